@@ -1,0 +1,29 @@
+# The two commands of the README, plus a build-only target.
+#   make run    install what is missing, build (release), play
+#   make test   install what is missing, build (release), run every test
+#   make build  build only (release preset)
+PRESET ?= release
+JOBS ?= $(shell nproc)
+GUMLAB_WERROR ?= OFF
+export GUMLAB_WERROR
+BIN := build/$(PRESET)/app/gumlab
+
+.PHONY: run test build deps configure clean
+
+deps:
+	@scripts/install-deps.sh
+
+configure:
+	@cmake --preset $(PRESET) >/dev/null
+
+build: deps configure
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@scripts/run.sh $(BIN) $(ARGS)
+
+test: build
+	@ctest --preset $(PRESET) -j $(JOBS)
+
+clean:
+	rm -rf build

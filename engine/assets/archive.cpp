@@ -1,0 +1,151 @@
+#include "engine/assets/archive.h"
+
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+std::string Describe(const Json& j) {
+  std::string t = j.type_name();
+  std::string d = j.dump();
+  if (d.size() > 40) d = d.substr(0, 37) + "...";
+  return t + " " + d;
+}
+std::unordered_map<uintptr_t, std::shared_ptr<Asset>>& Runtime() {
+  static std::unordered_map<uintptr_t, std::shared_ptr<Asset>> m;
+  return m;
+}
+}  // namespace
+
+Archive::Archive(Mode mode, Json& node, std::string file, std::string pointer, ReferenceTable* refs)
+    : mode_(mode), node_(node), file_(std::move(file)), pointer_(std::move(pointer)), refs_(refs) {}
+
+std::string Archive::Child(const std::string& key) const {
+  // JSON pointer escaping: ~ -> ~0, / -> ~1.
+  std::string k;
+  for (char c : key) {
+    if (c == '~') k += "~0";
+    else if (c == '/') k += "~1";
+    else k += c;
+  }
+  return pointer_ + "/" + k;
+}
+
+void Archive::Fail(const std::string& ptr, const std::string& expected, const Json& got) const {
+  throw ContentError(file_ + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + expected + ", got " + Describe(got));
+}
+
+void Archive::Read(const Json& j, bool& v, const std::string& p) {
+  if (!j.is_boolean()) Fail(p, "a boolean", j);
+  v = j.get<bool>();
+}
+void Archive::Read(const Json& j, float& v, const std::string& p) {
+  if (!j.is_number()) Fail(p, "a number", j);
+  v = j.get<float>();
+}
+void Archive::Read(const Json& j, double& v, const std::string& p) {
+  if (!j.is_number()) Fail(p, "a number", j);
+  v = j.get<double>();
+}
+void Archive::Read(const Json& j, std::string& v, const std::string& p) {
+  if (!j.is_string()) Fail(p, "a string", j);
+  v = j.get<std::string>();
+}
+void Archive::Read(const Json& j, int64_t& v, const std::string& p) {
+  if (j.is_number_integer() || j.is_number_unsigned()) {
+    v = j.get<int64_t>();
+    return;
+  }
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (std::isfinite(d) && std::floor(d) == d) {
+      v = static_cast<int64_t>(d);
+      return;
+    }
+  }
+  Fail(p, "an integer", j);
+}
+
+static void ReadFloats(Archive& a, const Json& j, float* out, size_t n, const std::string& p, const char* what) {
+  if (!j.is_array() || j.size() != n) a.Fail(p, what, j);
+  for (size_t i = 0; i < n; ++i) {
+    if (!j[i].is_number()) a.Fail(p + "/" + std::to_string(i), "a number", j[i]);
+    out[i] = j[i].get<float>();
+  }
+}
+
+void Archive::Read(const Json& j, Vec2& v, const std::string& p) { ReadFloats(*this, j, &v.x, 2, p, "[x, y]"); }
+void Archive::Read(const Json& j, Vec3& v, const std::string& p) { ReadFloats(*this, j, &v.x, 3, p, "[x, y, z]"); }
+void Archive::Read(const Json& j, Vec4& v, const std::string& p) { ReadFloats(*this, j, &v.x, 4, p, "[x, y, z, w]"); }
+void Archive::Read(const Json& j, Quat& v, const std::string& p) {
+  if (j.is_object() && j.contains("euler")) {
+    Vec3 e;
+    Read(j["euler"], e, p + "/euler");
+    v = Euler(e);
+    return;
+  }
+  float f[4];
+  ReadFloats(*this, j, f, 4, p, "[x, y, z, w] or {\"euler\": [x, y, z]}");
+  Quat q(f[3], f[0], f[1], f[2]);
+  float len = glm::length(q);
+  if (!(len > 1e-6f)) Fail(p, "a non-zero quaternion", j);
+  v = q / len;
+}
+void Archive::Read(const Json& j, Color& v, const std::string& p) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    auto hex = [&](size_t i) { return std::stoi(s.substr(i, 2), nullptr, 16); };
+    bool ok = !s.empty() && s[0] == '#' && (s.size() == 7 || s.size() == 9) &&
+              s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+    if (!ok) Fail(p, "a colour \"#RRGGBB\" or \"#RRGGBBAA\"", j);
+    v = Color::FromBytes(hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 255);
+    return;
+  }
+  if (j.is_array() && j.size() == 3) {
+    float f[3];
+    ReadFloats(*this, j, f, 3, p, "[r, g, b, a]");
+    v = {f[0], f[1], f[2], 1.f};
+    return;
+  }
+  float f[4];
+  ReadFloats(*this, j, f, 4, p, "[r, g, b, a] or \"#RRGGBB\"");
+  v = {f[0], f[1], f[2], f[3]};
+}
+
+void Archive::EnumFieldInt(const char* name, int& v, const std::vector<const char*>& names) {
+  if (writing()) {
+    if (v >= 0 && static_cast<size_t>(v) < names.size()) node_[name] = names[static_cast<size_t>(v)];
+    else node_[name] = v;
+    return;
+  }
+  auto it = node_.find(name);
+  if (it == node_.end()) return;
+  std::string p = Child(name);
+  if (it->is_string()) {
+    std::string s = it->get<std::string>();
+    for (size_t i = 0; i < names.size(); ++i)
+      if (s == names[i]) {
+        v = static_cast<int>(i);
+        return;
+      }
+    std::string list;
+    for (auto* n : names) list += (list.empty() ? "" : ", ") + std::string(n);
+    Fail(p, "one of " + list, *it);
+  }
+  int64_t x = v;
+  Read(*it, x, p);
+  v = static_cast<int>(x);
+}
+
+std::shared_ptr<Asset> Archive::RuntimeAsset(uintptr_t key) {
+  auto it = Runtime().find(key);
+  return it == Runtime().end() ? nullptr : it->second;
+}
+void Archive::KeepRuntimeAsset(const std::shared_ptr<Asset>& a) {
+  Runtime()[reinterpret_cast<uintptr_t>(a.get())] = a;
+}
+void Archive::ClearRuntimeAssets() { Runtime().clear(); }
+
+}  // namespace engine

@@ -1,0 +1,372 @@
+#include "engine/assets/template.h"
+
+#include <unordered_map>
+
+#include "engine/assets/registry.h"
+#include "engine/assets/resources.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+extern void (*g_transformSerialize)(Transform&, Archive&);
+
+namespace {
+
+void SerializeTransform(Transform& t, Archive& ar) {
+  Vec3 p = t.localPosition(), s = t.localScale();
+  Quat r = t.localRotation();
+  ar.Field("position", p);
+  ar.Field("rotation", r);
+  ar.Field("scale", s);
+  if (ar.reading()) {
+    t.SetLocalPosition(p);
+    t.SetLocalRotation(r);
+    t.SetLocalScale(s);
+  }
+}
+
+void InstallTransformFields() { g_transformSerialize = &SerializeTransform; }
+
+// One id space per document (a nested template has its own).
+class DocRefs final : public ReferenceTable {
+ public:
+  std::unordered_map<std::string, Object*> ids;
+  std::vector<std::function<void()>> fixups;
+
+  std::string IdOf(const Object*) override { return ""; }
+  Object* Resolve(const std::string& id) override {
+    auto it = ids.find(id);
+    return it == ids.end() ? nullptr : it->second;
+  }
+  Object* ResolveLive(int64_t iid) override { return Object::FindByInstanceId(iid); }
+  void Defer(std::function<void()> f) override { fixups.push_back(std::move(f)); }
+  std::shared_ptr<Asset> LoadAsset(const std::string& path, const std::type_info& type) override {
+    return Resources::Load(path, std::type_index(type));
+  }
+  void RunFixups() {
+    for (size_t i = 0; i < fixups.size(); ++i) fixups[i]();
+    fixups.clear();
+  }
+};
+
+class Builder {
+ public:
+  World& world;
+  std::vector<Component*> created;  // for OnAfterDeserialize, in build order
+  int depth = 0;
+
+  explicit Builder(World& w) : world(w) {}
+
+  [[noreturn]] static void Fail(const std::string& file, const std::string& ptr, const std::string& what,
+                                const Json& got) {
+    std::string d = got.dump();
+    if (d.size() > 40) d = d.substr(0, 37) + "...";
+    throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + what + ", got " +
+                       got.type_name() + " " + d);
+  }
+
+  void RegisterId(DocRefs& refs, const Json& node, const std::string& file, const std::string& ptr, Object* o) {
+    auto it = node.find("id");
+    if (it == node.end()) return;
+    if (!it->is_string() || it->get<std::string>().empty()) Fail(file, ptr + "/id", "a non-empty string", *it);
+    std::string id = it->get<std::string>();
+    if (!refs.ids.emplace(id, o).second) throw ContentError(file + ": " + ptr + "/id: duplicate id \"" + id + "\"");
+  }
+
+  void ApplyObjectKeys(GameObject* g, Json& node, const std::string& file, const std::string& ptr, DocRefs& refs) {
+    if (auto it = node.find("name"); it != node.end()) {
+      if (!it->is_string()) Fail(file, ptr + "/name", "a string", *it);
+      g->SetName(it->get<std::string>());
+    }
+    if (auto it = node.find("active"); it != node.end()) {
+      if (!it->is_boolean()) Fail(file, ptr + "/active", "a boolean", *it);
+      g->SetActive(it->get<bool>());
+    }
+    if (auto it = node.find("tag"); it != node.end()) {
+      if (!it->is_string()) Fail(file, ptr + "/tag", "a string", *it);
+      g->SetTag(it->get<std::string>());
+    }
+    if (auto it = node.find("layer"); it != node.end()) {
+      int l = -1;
+      if (it->is_string()) l = Layers::NameToLayer(it->get<std::string>());
+      else if (it->is_number_integer()) l = it->get<int>();
+      if (l < 0 || l >= Layers::kCount) Fail(file, ptr + "/layer", "a layer name or 0-31", *it);
+      g->SetLayer(l);
+    }
+    Archive ar(Archive::Mode::Read, node, file, ptr, &refs);
+    SerializeTransform(*g->transform(), ar);
+  }
+
+  void ReadComponent(Component* c, Json& cj, const std::string& file, const std::string& ptr, DocRefs& refs) {
+    if (auto it = cj.find("enabled"); it != cj.end()) {
+      if (!it->is_boolean()) Fail(file, ptr + "/enabled", "a boolean", *it);
+      c->SetEnabled(it->get<bool>());
+    }
+    Archive ar(Archive::Mode::Read, cj, file, ptr, &refs);
+    c->Serialize(ar);
+  }
+
+  GameObject* Build(Json& node, const std::string& file, const std::string& ptr, Transform* parent, DocRefs& refs) {
+    if (!node.is_object()) Fail(file, ptr, "an object", node);
+    if (auto it = node.find("template"); it != node.end()) return BuildInstance(node, *it, file, ptr, parent, refs);
+
+    GameObject* g = world.CreateObject("GameObject", parent, false);
+    RegisterId(refs, node, file, ptr, g);
+    ApplyObjectKeys(g, node, file, ptr, refs);
+    if (auto it = node.find("components"); it != node.end()) {
+      if (!it->is_array()) Fail(file, ptr + "/components", "an array", *it);
+      for (size_t i = 0; i < it->size(); ++i) {
+        Json& cj = (*it)[i];
+        std::string cp = ptr + "/components/" + std::to_string(i);
+        if (!cj.is_object()) Fail(file, cp, "a component object", cj);
+        auto t = cj.find("type");
+        if (t == cj.end() || !t->is_string()) Fail(file, cp + "/type", "a component type name", t == cj.end() ? Json() : *t);
+        std::string type = t->get<std::string>();
+        if (type == "Transform") {
+          Archive ar(Archive::Mode::Read, cj, file, cp, &refs);
+          SerializeTransform(*g->transform(), ar);
+          RegisterId(refs, cj, file, cp, g->transform());
+          continue;
+        }
+        auto comp = ComponentRegistry::Create(type);
+        if (!comp) throw ContentError(file + ": " + cp + "/type: unknown component \"" + type + "\"");
+        Component* c = g->AttachComponent(std::move(comp));
+        RegisterId(refs, cj, file, cp, c);
+        ReadComponent(c, cj, file, cp, refs);
+        created.push_back(c);
+      }
+    }
+    if (auto it = node.find("children"); it != node.end()) {
+      if (!it->is_array()) Fail(file, ptr + "/children", "an array", *it);
+      for (size_t i = 0; i < it->size(); ++i)
+        Build((*it)[i], file, ptr + "/children/" + std::to_string(i), g->transform(), refs);
+    }
+    return g;
+  }
+
+  GameObject* BuildInstance(Json& node, const Json& tpath, const std::string& file, const std::string& ptr,
+                            Transform* parent, DocRefs& refs) {
+    if (!tpath.is_string()) Fail(file, ptr + "/template", "a template resource path", tpath);
+    if (++depth > 32) throw ContentError(file + ": " + ptr + "/template: templates nest more than 32 deep (a cycle?)");
+    std::string path = tpath.get<std::string>();
+    auto t = Resources::Load<Template>(path);
+    if (!t) throw ContentError(file + ": " + ptr + "/template: template \"" + path + "\" not found or invalid");
+    DocRefs inner;
+    GameObject* g = Build(t->doc, t->file, "", parent, inner);
+    inner.RunFixups();
+    --depth;
+    RegisterId(refs, node, file, ptr, g);
+    ApplyObjectKeys(g, node, file, ptr, refs);
+    if (auto it = node.find("overrides"); it != node.end()) {
+      if (!it->is_array()) Fail(file, ptr + "/overrides", "an array", *it);
+      for (size_t i = 0; i < it->size(); ++i) ApplyOverride(g, (*it)[i], file, ptr + "/overrides/" + std::to_string(i), refs);
+    }
+    return g;
+  }
+
+  void ApplyOverride(GameObject* root, Json& o, const std::string& file, const std::string& ptr, DocRefs& refs) {
+    if (!o.is_object()) Fail(file, ptr, "an override object", o);
+    std::string path;
+    if (auto it = o.find("path"); it != o.end()) {
+      if (!it->is_string()) Fail(file, ptr + "/path", "a child path string", *it);
+      path = it->get<std::string>();
+    }
+    Transform* t = path.empty() ? root->transform() : root->transform()->Find(path);
+    if (!t) throw ContentError(file + ": " + ptr + "/path: no child \"" + path + "\" in the template");
+    GameObject* g = t->gameObject();
+    if (auto it = o.find("component"); it != o.end()) {
+      if (!it->is_string()) Fail(file, ptr + "/component", "a component type name", *it);
+      std::string type = it->get<std::string>();
+      int index = 0;
+      if (auto ix = o.find("index"); ix != o.end()) {
+        if (!ix->is_number_integer()) Fail(file, ptr + "/index", "an integer", *ix);
+        index = ix->get<int>();
+      }
+      Component* target = nullptr;
+      int seen = 0;
+      for (auto& c : g->components()) {
+        std::string n = dynamic_cast<Transform*>(c.get()) ? "Transform" : ComponentRegistry::NameOf(*c);
+        if (n == type && seen++ == index) { target = c.get(); break; }
+      }
+      if (!target) throw ContentError(file + ": " + ptr + "/component: \"" + path + "\" has no " + type + " #" + std::to_string(index));
+      auto f = o.find("fields");
+      if (f != o.end()) {
+        if (!f->is_object()) Fail(file, ptr + "/fields", "an object of fields", *f);
+        if (auto* tr = dynamic_cast<Transform*>(target)) {
+          Archive ar(Archive::Mode::Read, *f, file, ptr + "/fields", &refs);
+          SerializeTransform(*tr, ar);
+        } else {
+          ReadComponent(target, *f, file, ptr + "/fields", refs);
+        }
+      }
+    } else if (auto f = o.find("fields"); f != o.end()) {
+      ApplyObjectKeys(g, *f, file, ptr + "/fields", refs);
+    }
+    if (auto it = o.find("active"); it != o.end()) {
+      if (!it->is_boolean()) Fail(file, ptr + "/active", "a boolean", *it);
+      g->SetActive(it->get<bool>());
+    }
+  }
+
+  void Finish(GameObject* root) {
+    for (Component* c : created)
+      if (c->IsAlive()) c->OnAfterDeserialize();
+    world.FinishBuild(root);
+  }
+};
+
+World& CurrentWorld() {
+  World* w = World::Current();
+  if (!w) throw std::logic_error("Instantiate: no current world");
+  return *w;
+}
+
+GameObject* BuildFrom(Json& doc, const std::string& file, Transform* parent) {
+  InstallTransformFields();
+  World& w = CurrentWorld();
+  Builder b(w);
+  DocRefs refs;
+  GameObject* root = nullptr;
+  try {
+    // Build under no parent first so a failure never leaves half a tree in the scene.
+    root = b.Build(doc, file, "", nullptr, refs);
+    refs.RunFixups();
+  } catch (...) {
+    if (root) w.DestroyImmediate(root);
+    else {
+      // The root itself failed mid-build: its partial object is the newest unbuilt root.
+      auto roots = w.roots();
+      for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        if (!(*it)->built()) { w.DestroyImmediate(*it); break; }
+    }
+    throw;
+  }
+  if (parent) root->transform()->SetParent(parent, false);
+  b.Finish(root);
+  return root;
+}
+
+}  // namespace
+
+GameObject* InstantiateOrThrow(const std::shared_ptr<Template>& t, Transform* parent) {
+  if (!t) throw ContentError("Instantiate: template is null");
+  Json doc = t->doc;  // the builder may read through non-const accessors
+  return BuildFrom(doc, t->file.empty() ? t->path() : t->file, parent);
+}
+
+GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent) {
+  try {
+    return InstantiateOrThrow(t, parent);
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+    return nullptr;
+  }
+}
+
+GameObject* Instantiate(const std::shared_ptr<Template>& t, const Vec3& position, const Quat& rotation,
+                        Transform* parent) {
+  GameObject* g = Instantiate(t, parent);
+  if (g) g->transform()->SetPositionAndRotation(position, rotation);
+  return g;
+}
+
+GameObject* InstantiatePath(const std::string& path, Transform* parent) {
+  auto t = Resources::Load<Template>(path);
+  if (!t) {
+    Log::Error("Instantiate: template \"" + path + "\" not found");
+    return nullptr;
+  }
+  return Instantiate(t, parent);
+}
+
+namespace {
+class WriteRefs final : public ReferenceTable {
+ public:
+  std::unordered_map<const Object*, std::string> ids;
+  std::string IdOf(const Object* o) override {
+    auto it = ids.find(o);
+    return it == ids.end() ? "" : it->second;
+  }
+  Object* Resolve(const std::string&) override { return nullptr; }
+  Object* ResolveLive(int64_t) override { return nullptr; }
+  void Defer(std::function<void()> f) override { f(); }
+  std::shared_ptr<Asset> LoadAsset(const std::string& path, const std::type_info& type) override {
+    return Resources::Load(path, std::type_index(type));
+  }
+};
+
+void AssignIds(const GameObject* g, WriteRefs& refs, int& n) {
+  refs.ids[g] = "o" + std::to_string(n++);
+  for (auto& c : g->components()) refs.ids[c.get()] = "c" + std::to_string(n++);
+  for (Transform* t : g->transform()->children()) AssignIds(t->gameObject(), refs, n);
+}
+
+Json WriteObject(const GameObject* g, WriteRefs& refs) {
+  Json j = Json::object();
+  j["name"] = g->name();
+  j["id"] = refs.ids[g];
+  j["active"] = g->activeSelf();
+  j["tag"] = g->tag();
+  j["layer"] = g->layer();
+  {
+    Archive ar(Archive::Mode::Write, j, "", "", &refs);
+    SerializeTransform(*g->transform(), ar);
+  }
+  Json comps = Json::array();
+  for (auto& c : g->components()) {
+    if (c->pendingDestroy()) continue;
+    if (dynamic_cast<Transform*>(c.get())) continue;
+    std::string type = ComponentRegistry::NameOf(*c);
+    if (type.empty())
+      throw ContentError(std::string("Instantiate: component ") + typeid(*c).name() + " on '" + g->name() +
+                         "' is not registered and cannot be cloned");
+    Json cj = Json::object();
+    cj["type"] = type;
+    cj["id"] = refs.ids[c.get()];
+    cj["enabled"] = c->enabled();
+    Archive ar(Archive::Mode::Write, cj, "", "", &refs);
+    c->Serialize(ar);
+    comps.push_back(std::move(cj));
+  }
+  j["components"] = std::move(comps);
+  Json kids = Json::array();
+  for (Transform* t : g->transform()->children())
+    if (!t->gameObject()->pendingDestroy()) kids.push_back(WriteObject(t->gameObject(), refs));
+  j["children"] = std::move(kids);
+  return j;
+}
+}  // namespace
+
+Json SerializeTree(const GameObject* root) {
+  InstallTransformFields();
+  WriteRefs refs;
+  int n = 0;
+  AssignIds(root, refs, n);
+  return WriteObject(root, refs);
+}
+
+GameObject* Instantiate(const GameObject* original, Transform* parent) {
+  if (!original || !original->IsAlive()) {
+    Log::Error("Instantiate: the original object is null or destroyed");
+    return nullptr;
+  }
+  try {
+    Json doc = SerializeTree(original);
+    return BuildFrom(doc, "clone of '" + original->name() + "'", parent);
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+    return nullptr;
+  }
+}
+
+void LoadLayersFromContent() {
+  if (!Resources::Exists("Settings/Layers", typeid(DataAsset))) return;
+  auto d = Resources::Load<DataAsset>("Settings/Layers");
+  if (!d || !d->data.contains("layers") || !d->data["layers"].is_array()) return;
+  auto& arr = d->data["layers"];
+  for (size_t i = 0; i < arr.size() && i < static_cast<size_t>(Layers::kCount); ++i)
+    if (arr[i].is_string()) Layers::SetName(static_cast<int>(i), arr[i].get<std::string>());
+}
+
+}  // namespace engine

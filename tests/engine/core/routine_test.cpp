@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+using namespace engine;
+
+namespace {
+struct Host : Behaviour {};
+
+struct Routines : ::testing::Test {
+  void SetUp() override { Time::Reset(); }
+};
+
+Routine WaitThenMark(float s, int* doneFrame) {
+  co_await WaitSeconds{s};
+  *doneFrame = static_cast<int>(Time::frameCount);
+}
+}  // namespace
+
+TEST_F(Routines, ScaledWaitNeverSameFrameAndStopsAtScaleZero) {
+  struct Case { float scale; float seconds; int expectFrame; };
+  // 60 fps frames. Frame 1 starts the wait.
+  for (Case c : {Case{1.f, 0.f, 2}, Case{1.f, 0.5f, 31}, Case{0.1f, 0.1f, 61}, Case{0.f, 0.f, -1}}) {
+    World w;
+    Time::Reset();
+    Time::timeScale = c.scale;
+    auto* h = w.CreateObject("h")->AddComponent<Host>();
+    int done = -1;
+    w.AddHook(Phase::Input, 0, [&] {
+      if (w.frameCount() == 1) StartRoutine(h, WaitThenMark(c.seconds, &done));
+    });
+    for (int i = 0; i < 120; ++i) w.Frame(1.f / 60.f);
+    EXPECT_EQ(done, c.expectFrame) << "scale " << c.scale << " wait " << c.seconds;
+  }
+}
+
+TEST_F(Routines, RealtimeWaitRunsAtScaleZero) {
+  World w;
+  Time::timeScale = 0;
+  auto* h = w.CreateObject("h")->AddComponent<Host>();
+  int done = -1;
+  StartRoutine(h, [](int* d) -> Routine {
+    co_await WaitRealtime{0.25f};
+    *d = static_cast<int>(Time::frameCount);
+  }(&done));
+  for (int i = 0; i < 30; ++i) w.Frame(1.f / 60.f);
+  EXPECT_EQ(done, 15);
+}
+
+TEST_F(Routines, NestedRoutineRunsToItsEndAndRethrows) {
+  World w;
+  auto* h = w.CreateObject("h")->AddComponent<Host>();
+  std::vector<std::string> trace;
+  auto child = [](std::vector<std::string>* t, bool fail) -> Routine {
+    t->push_back("child start");
+    co_await NextFrame{};
+    if (fail) throw std::runtime_error("child failed");
+    t->push_back("child end");
+  };
+  auto parent = [&](bool fail) -> Routine {
+    trace.push_back("parent start");
+    try {
+      co_await child(&trace, fail);
+      trace.push_back("parent after child");
+    } catch (const std::runtime_error& e) {
+      trace.push_back(std::string("caught ") + e.what());
+    }
+  };
+  StartRoutine(h, parent(false));
+  EXPECT_EQ(trace, (std::vector<std::string>{"parent start", "child start"}));
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(trace.back(), "parent after child");
+  trace.clear();
+  StartRoutine(h, parent(true));
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(trace.back(), "caught child failed");
+}
+
+TEST_F(Routines, StopsWithHostAndLogsEscapingException) {
+  World w;
+  auto* go = w.CreateObject("h");
+  auto* h = go->AddComponent<Host>();
+  int ticks = 0;
+  auto loop = [](int* n) -> Routine {
+    for (;;) {
+      ++*n;
+      co_await NextFrame{};
+    }
+  };
+  auto handle = StartRoutine(h, loop(&ticks));
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(ticks, 2);
+  go->SetActive(false);
+  EXPECT_FALSE(w.routines().IsRunning(handle));
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(ticks, 2);
+
+  go->SetActive(true);
+  int64_t before = Log::count(LogKind::Exception);
+  StartRoutine(h, []() -> Routine {
+    co_await NextFrame{};
+    throw std::runtime_error("boom");
+  }());
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(Log::count(LogKind::Exception), before + 1);
+  EXPECT_EQ(w.routines().count(), 0u);
+}
+
+TEST_F(Routines, PostedWorkRunsOnMainThreadNextFrame) {
+  World w;
+  std::thread::id ran;
+  std::thread t([&] { w.Post([&] { ran = std::this_thread::get_id(); }); });
+  t.join();
+  EXPECT_EQ(ran, std::thread::id());
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(ran, std::this_thread::get_id());
+}

@@ -1,0 +1,141 @@
+// Log, random, prefs, math conventions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+
+using namespace engine;
+
+TEST(LogTest, SubscriberGetsKindTextAndStackAndMayLog) {
+  std::vector<std::tuple<std::string, bool, LogKind>> got;
+  int id = Log::Subscribe([&](const std::string& t, const std::string& st, LogKind k) {
+    got.emplace_back(t, !st.empty(), k);
+    if (t == "<color=red>hot</color>") Log::Info("nested from listener");
+  });
+  Log::Warning("<color=red>hot</color>");
+  Log::Exception(std::runtime_error("bad"));
+  std::thread([] { Log::Error("from worker"); }).join();
+  size_t beforeFlush = got.size();
+  Log::FlushPending();
+  Log::Unsubscribe(id);
+  Log::Info("after unsubscribe");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(beforeFlush, 2u) << "worker messages wait for the main thread";
+  EXPECT_EQ(std::get<0>(got[0]), "<color=red>hot</color>") << "rich text is kept verbatim";
+  EXPECT_EQ(std::get<2>(got[0]), LogKind::Warning);
+  EXPECT_TRUE(std::get<1>(got[1])) << "exceptions carry a stack trace";
+  EXPECT_EQ(std::get<2>(got[1]), LogKind::Exception);
+  EXPECT_NE(std::get<0>(got[1]).find("bad"), std::string::npos);
+  EXPECT_EQ(std::get<0>(got[2]), "from worker");
+}
+
+TEST(RandomTest, StateSwapRestoresTheSequence) {
+  Random::InitState(42);
+  RandomState saved = Random::state();
+  float a = Random::value(), b = Random::value();
+  Random::InitState(7);
+  float other = Random::value();
+  Random::SetState(saved);
+  EXPECT_EQ(Random::value(), a);
+  EXPECT_EQ(Random::value(), b);
+  EXPECT_NE(other, a);
+}
+
+TEST(RandomTest, RangesAndShapes) {
+  Random::InitState(1);
+  bool sawMax = false;
+  for (int i = 0; i < 20000; ++i) {
+    float v = Random::value();
+    ASSERT_GE(v, 0.f);
+    ASSERT_LE(v, 1.f);
+    int r = Random::Range(3, 6);
+    ASSERT_GE(r, 3);
+    ASSERT_LT(r, 6) << "int max is exclusive";
+    sawMax |= r == 5;
+    float f = Random::Range(-2.f, 2.f);
+    ASSERT_GE(f, -2.f);
+    ASSERT_LE(f, 2.f);
+    ASSERT_LE(glm::length(Random::insideUnitSphere()), 1.0001f);
+    ASSERT_NEAR(glm::length(Random::onUnitSphere()), 1.f, 1e-4f);
+    ASSERT_LE(glm::length(Random::insideUnitCircle()), 1.0001f);
+    float n = Random::PerlinNoise(i * 0.137f, i * 0.071f);
+    ASSERT_GE(n, 0.f);
+    ASSERT_LE(n, 1.f);
+  }
+  EXPECT_TRUE(sawMax);
+  EXPECT_EQ(Random::Range(5, 5), 5);
+  EXPECT_EQ(Random::Range(5, 2), 5);
+}
+
+namespace {
+std::string TempFile(const char* name) {
+  return ::testing::TempDir() + name + std::to_string(::getpid());
+}
+}  // namespace
+
+TEST(PrefsTest, SurvivesCrashBetweenWriteAndRename) {
+  std::string f = TempFile("prefs_crash");
+  std::remove(f.c_str());
+  Prefs::Open(f);
+  Prefs::SetInt("LevelIndex", 4);
+  Prefs::SetFloat("volume", 0.5f);
+  Prefs::SetString("name", "ガム");
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::SetInt("LevelIndex", 9);
+  ASSERT_TRUE(Prefs::SaveWithoutCommitForTest());  // the process dies here
+  Prefs::ResetForTest();
+  Prefs::Open(f);
+  EXPECT_EQ(Prefs::GetInt("LevelIndex"), 4);
+  EXPECT_FLOAT_EQ(Prefs::GetFloat("volume"), 0.5f);
+  EXPECT_EQ(Prefs::GetString("name"), "ガム");
+  EXPECT_EQ(Prefs::GetInt("volume", -1), -1) << "typed: a float key is not an int";
+  Prefs::DeleteKey("name");
+  EXPECT_FALSE(Prefs::HasKey("name"));
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::ResetForTest();
+  std::remove(f.c_str());
+}
+
+TEST(PrefsTest, CorruptFileIsMovedAsideAndStoreStartsEmpty) {
+  std::string f = TempFile("prefs_corrupt");
+  { std::ofstream(f) << "{\"ints\": {\"LevelIndex\": 3"; }
+  int64_t warnings = Log::count(LogKind::Warning);
+  Prefs::Open(f);
+  EXPECT_FALSE(Prefs::HasKey("LevelIndex"));
+  EXPECT_EQ(Log::count(LogKind::Warning), warnings + 1);
+  EXPECT_FALSE(std::ifstream(f).good()) << "the bad file was moved aside";
+  Prefs::SetInt("LevelIndex", 1);
+  EXPECT_TRUE(Prefs::Save());
+  Prefs::ResetForTest();
+  std::remove(f.c_str());
+}
+
+TEST(MathTest, EulerZXYRoundTripAndConventions) {
+  for (Vec3 e : {Vec3{10, 20, 30}, Vec3{350, 0, 90}, Vec3{0, 270, 0}, Vec3{45, 135, 225}}) {
+    Vec3 back = EulerAngles(Euler(e));
+    Quat a = Euler(e), b = Euler(back);
+    EXPECT_LT(AngleBetween(a, b), 0.01f) << e.x << "," << e.y << "," << e.z;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(back[i], 0.f);
+      EXPECT_LT(back[i], 360.f);
+    }
+  }
+  // Left-handed: yaw +90 turns forward into right.
+  Vec3 f = Euler({0, 90, 0}) * vec3::forward;
+  EXPECT_NEAR(f.x, 1, 1e-5f);
+  EXPECT_NEAR(f.z, 0, 1e-5f);
+  Quat look = LookRotation({1, 0, 0});
+  EXPECT_LT(AngleBetween(look, Euler({0, 90, 0})), 0.01f);
+  EXPECT_EQ(LookRotation({0, 0, 0}), QuatIdentity());
+  EXPECT_EQ(Normalized({1e-6f, 0, 0}), Vec3(0));
+  EXPECT_EQ(RoundToInt(59.94f), 60);
+  EXPECT_EQ(RoundToInt(60.5f), 60);
+  EXPECT_EQ(RoundToInt(61.5f), 62);
+  EXPECT_EQ(RoundToInt(-0.5f), 0);
+}
