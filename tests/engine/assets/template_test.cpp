@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "engine/assets/registry.h"
+#include "engine/assets/resources.h"
+#include "engine/assets/template.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+using namespace engine;
+
+namespace {
+struct Probe : Behaviour {
+  float mass = 1;
+  std::string label;
+  std::vector<Vec3> points;
+  Ref<GameObject> target;
+  Ref<Probe> other;
+  std::shared_ptr<TextAsset> note;
+  int awakeSawTarget = -1;
+  void Serialize(Archive& ar) override {
+    Behaviour::Serialize(ar);
+    ar.Field("mass", mass);
+    ar.Field("label", label);
+    ar.Field("points", points);
+    ar.Field("target", target);
+    ar.Field("other", other);
+    ar.Field("note", note);
+  }
+  void Awake() override { awakeSawTarget = target ? 1 : 0; }
+};
+
+struct Templates : ::testing::Test {
+  World world;
+  void SetUp() override {
+    Time::Reset();
+    Paths::SetContent(std::string(GUMLAB_TEST_DATA) + "/content");
+    Resources::ClearCache();
+    Resources::RegisterCoreLoaders();
+    ComponentRegistry::Register<Probe>("Probe");
+  }
+  std::string ErrorOf(const char* path) {
+    auto t = Resources::Load<Template>(path);
+    if (!t) return "load failed";
+    try {
+      InstantiateOrThrow(t);
+    } catch (const ContentError& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+}  // namespace
+
+TEST_F(Templates, NestedInstancesOverridesAndReferences) {
+  GameObject* shelf = InstantiatePath("Fixtures/Shelf");
+  ASSERT_NE(shelf, nullptr);
+  EXPECT_EQ(shelf->tag(), "Prop");
+  auto* sp = shelf->GetComponent<Probe>();
+  ASSERT_EQ(sp->points.size(), 2u);
+  ASSERT_TRUE(sp->note);
+  EXPECT_EQ(sp->note->text, "a note\n");
+  Transform* left = shelf->transform()->Find("LeftCrate");
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(sp->target.get(), left->gameObject()) << "an instance id lives in the outer document";
+  EXPECT_EQ(sp->awakeSawTarget, 1) << "references are resolved before Awake";
+  auto* leftProbe = left->gameObject()->GetComponent<Probe>();
+  EXPECT_EQ(leftProbe->target.get(), shelf) << "override with an outer reference";
+  EXPECT_EQ(leftProbe->other.get(), leftProbe) << "inner reference stays inside its own copy";
+  EXPECT_FLOAT_EQ(left->Find("Lid")->gameObject()->GetComponent<Probe>()->mass, 7.5f);
+  Transform* right = shelf->transform()->Find("RightCrate");
+  EXPECT_FALSE(right->gameObject()->activeSelf());
+  EXPECT_FLOAT_EQ(right->Find("Lid")->gameObject()->GetComponent<Probe>()->mass, 0.5f);
+  EXPECT_EQ(right->Find("Lid")->gameObject()->GetComponent<Probe>()->target.get(), right->Find("Lid")->gameObject());
+  // Local placement is the template's; the root's world placement follows it.
+  Vec3 lp = left->position();
+  EXPECT_NEAR(lp.x, 1, 1e-4);
+  EXPECT_NEAR(lp.z, 4, 1e-4) << "yaw 90 turns the crate's -X offset into +Z";
+}
+
+TEST_F(Templates, UnderAParentKeepsLocalPlacement) {
+  auto* holder = world.CreateObject("holder");
+  holder->transform()->SetPosition({10, 0, 0});
+  GameObject* shelf = Instantiate(Resources::Load<Template>("Fixtures/Shelf"), holder->transform());
+  ASSERT_NE(shelf, nullptr);
+  EXPECT_EQ(shelf->transform()->parent(), holder->transform());
+  EXPECT_NEAR(shelf->transform()->localPosition().x, 1, 1e-5);
+  EXPECT_NEAR(shelf->transform()->position().x, 11, 1e-5);
+}
+
+TEST_F(Templates, CloneRemapsInnerReferencesAndKeepsOuterOnes) {
+  auto* outside = world.CreateObject("outside");
+  GameObject* shelf = InstantiatePath("Fixtures/Shelf");
+  auto* sp = shelf->GetComponent<Probe>();
+  sp->other.Reset(outside->AddComponent<Probe>());
+  sp->mass = 3.25f;
+  GameObject* copy = Instantiate(shelf);
+  ASSERT_NE(copy, nullptr);
+  auto* cp = copy->GetComponent<Probe>();
+  EXPECT_FLOAT_EQ(cp->mass, 3.25f);
+  EXPECT_EQ(cp->target.get(), copy->transform()->Find("LeftCrate")->gameObject());
+  EXPECT_EQ(cp->other.get(), outside->GetComponent<Probe>());
+  EXPECT_EQ(cp->note, sp->note) << "assets are shared, not copied";
+  EXPECT_FALSE(copy->transform()->Find("RightCrate")->gameObject()->activeSelf());
+}
+
+TEST_F(Templates, ContentErrorsNameFilePointerAndExpectation) {
+  struct Case { const char* path; std::vector<std::string> parts; };
+  for (const Case& c : {
+           Case{"Fixtures/BadType", {"BadType.json", "/children/0/components/0/mass", "expected a number", "string"}},
+           Case{"Fixtures/BadComponent", {"BadComponent.json", "/components/1/type", "unknown component \"Teleporter\""}},
+           Case{"Fixtures/BadRef", {"BadRef.json", "/components/0/target", "#nowhere"}},
+       }) {
+    size_t roots = world.roots().size();
+    std::string err = ErrorOf(c.path);
+    for (auto& p : c.parts) EXPECT_NE(err.find(p), std::string::npos) << c.path << ": " << err;
+    EXPECT_EQ(world.roots().size(), roots) << "a failed build leaves nothing behind";
+  }
+  int64_t errors = Log::count(LogKind::Error);
+  EXPECT_EQ(Resources::Load<Template>("Fixtures/BadSyntax"), nullptr);
+  EXPECT_EQ(Log::count(LogKind::Error), errors + 1);
+  EXPECT_NE(Log::first(LogKind::Error).size(), 0u);
+  EXPECT_EQ(InstantiatePath("Fixtures/DoesNotExist"), nullptr);
+  EXPECT_EQ(Resources::Load<TextAsset>("../secrets"), nullptr) << "paths never leave content/";
+}
+
+TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
+  auto req = Resources::LoadAsync<Template>("Fixtures/Crate");
+  struct Host : Behaviour {};
+  auto* h = world.CreateObject("h")->AddComponent<Host>();
+  bool done = false;
+  StartRoutine(h, [](std::shared_ptr<ResourceRequest> r, bool* d) -> Routine {
+    co_await r;
+    *d = r->get<Template>() != nullptr;
+  }(req, &done));
+  for (int i = 0; i < 200 && !done; ++i) world.Frame(1.f / 60.f);
+  EXPECT_TRUE(done);
+  size_t cached = Resources::cachedCount();
+  auto held = Resources::Load<TextAsset>("Fixtures/note");
+  req.reset();
+  Resources::UnloadUnusedAssets();
+  EXPECT_LT(Resources::cachedCount(), cached + 1);
+  EXPECT_EQ(Resources::Load<TextAsset>("Fixtures/note"), held) << "a held asset stays cached";
+}
