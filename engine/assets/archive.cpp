@@ -1,6 +1,8 @@
 #include "engine/assets/archive.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -137,6 +139,13 @@ void Archive::EnumFieldInt(const char* name, int& v, const std::vector<const cha
   int64_t x = v;
   Read(*it, x, p);
   v = static_cast<int>(x);
+}
+
+double Archive::ShortFloat(float v) {
+  if (!std::isfinite(v)) return static_cast<double>(v);
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof(buf), v);
+  return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
 }
 
 std::shared_ptr<Asset> Archive::RuntimeAsset(uintptr_t key) {

@@ -180,14 +180,24 @@ class Archive {
   }
 
   void Write(Json& j, const bool& v, const std::string&) { j = v; }
-  void Write(Json& j, const float& v, const std::string&) { j = v; }
+  // Shortest text that reads back as the same float (0.1f is written "0.1", not 0.100000001).
+  void Write(Json& j, const float& v, const std::string&) { j = ShortFloat(v); }
+  static double ShortFloat(float v);
   void Write(Json& j, const double& v, const std::string&) { j = v; }
   void Write(Json& j, const std::string& v, const std::string&) { j = v; }
-  void Write(Json& j, const Vec2& v, const std::string&) { j = Json::array({v.x, v.y}); }
-  void Write(Json& j, const Vec3& v, const std::string&) { j = Json::array({v.x, v.y, v.z}); }
-  void Write(Json& j, const Vec4& v, const std::string&) { j = Json::array({v.x, v.y, v.z, v.w}); }
-  void Write(Json& j, const Quat& v, const std::string&) { j = Json::array({v.x, v.y, v.z, v.w}); }
-  void Write(Json& j, const Color& v, const std::string&) { j = Json::array({v.r, v.g, v.b, v.a}); }
+  void Write(Json& j, const Vec2& v, const std::string&) { j = Json::array({ShortFloat(v.x), ShortFloat(v.y)}); }
+  void Write(Json& j, const Vec3& v, const std::string&) {
+    j = Json::array({ShortFloat(v.x), ShortFloat(v.y), ShortFloat(v.z)});
+  }
+  void Write(Json& j, const Vec4& v, const std::string&) {
+    j = Json::array({ShortFloat(v.x), ShortFloat(v.y), ShortFloat(v.z), ShortFloat(v.w)});
+  }
+  void Write(Json& j, const Quat& v, const std::string&) {
+    j = Json::array({ShortFloat(v.x), ShortFloat(v.y), ShortFloat(v.z), ShortFloat(v.w)});
+  }
+  void Write(Json& j, const Color& v, const std::string&) {
+    j = Json::array({ShortFloat(v.r), ShortFloat(v.g), ShortFloat(v.b), ShortFloat(v.a)});
+  }
   template <class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
   void Write(Json& j, const I& v, const std::string&) { j = static_cast<int64_t>(v); }

@@ -143,3 +143,38 @@ TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
   EXPECT_LT(Resources::cachedCount(), cached + 1);
   EXPECT_EQ(Resources::Load<TextAsset>("Fixtures/note"), held) << "a held asset stays cached";
 }
+
+#include "engine/assets/json_record.h"
+
+namespace {
+struct Record {
+  int zeta = 1;
+  std::string alpha = "a";
+  std::vector<int> list{1, 2};
+  float mid = 0.1f;
+  void Serialize(Archive& ar) {
+    ar.Field("zeta", zeta);
+    ar.Field("alpha", alpha);
+    ar.Field("list", list);
+    ar.Field("mid", mid);
+  }
+};
+}  // namespace
+
+TEST(JsonRecord, KeepsDeclarationOrderAndRejectsBadTextWholesale) {
+  Record r;
+  r.alpha = "ガム";
+  std::string text = ToJsonText(r);
+  EXPECT_EQ(text, R"({"zeta":1,"alpha":"ガム","list":[1,2],"mid":0.1})");
+  Record back;
+  back.zeta = 0;
+  ASSERT_TRUE(FromJsonTextOverwrite(R"({"alpha":"x","zeta":9})", back));
+  EXPECT_EQ(back.zeta, 9);
+  EXPECT_EQ(back.alpha, "x");
+  EXPECT_EQ(back.list, (std::vector<int>{1, 2})) << "missing keys keep their values";
+  std::string err;
+  EXPECT_FALSE(FromJsonTextOverwrite(R"({"zeta": 5, "list": "oops"})", back, &err));
+  EXPECT_EQ(back.zeta, 9) << "a failed read changes nothing";
+  EXPECT_NE(err.find("/list"), std::string::npos);
+  EXPECT_FALSE(FromJsonTextOverwrite("{truncated", back));
+}
