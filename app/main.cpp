@@ -1,1 +1,195 @@
-int main() { return 0; }
+// gumlab: command line, platform (window or headless), the frame loop and the run report.
+//
+// Decisions:
+// - The input script is parsed in full before anything starts: a bad line stops the run with
+//   exit code 2 and a message naming the line.
+// - Without a display the SDL platform cannot open; the app then says so and runs headless.
+// - Headless frames are a fixed 1/60 s; windowed frames use the measured frame time (vsync when
+//   the driver gives it, else paced to the display's refresh rate).
+// - --level N writes "LevelIndex" before the scene starts, as a saved game would hold it.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "app/frame_stats.h"
+#include "app/modules.h"
+#include "app/options.h"
+#include "engine/assets/template.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+#include "engine/core/report.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/platform/device_facts.h"
+#include "engine/platform/input.h"
+#include "engine/platform/input_script.h"
+#include "engine/platform/platform.h"
+#if __has_include("engine/render/render_system.h")
+#include "engine/render/gl_context.h"
+#include "engine/render/render_system.h"
+#define GUMLAB_HAS_RENDER 1
+#endif
+#if __has_include("engine/audio/audio.h")
+#include "engine/audio/audio.h"
+#define GUMLAB_HAS_AUDIO 1
+#endif
+
+using namespace engine;
+
+namespace {
+
+nlohmann::ordered_json LogSummary(LogKind k) {
+  nlohmann::ordered_json j;
+  j["count"] = Log::count(k);
+  j["first"] = Log::first(k);
+  return j;
+}
+
+bool WriteReport(const std::string& file, int64_t frames, const gumlab::FrameStats& stats) {
+  nlohmann::ordered_json r;
+  r["frames"] = frames;
+  for (const char* k : {"currentLevelIndex", "levelsStarted", "levelsCompleted", "liveLinks"})
+    r[k] = RunReport::Value(k);
+  nlohmann::ordered_json errors = LogSummary(LogKind::Error);
+  // Exceptions are errors too, for whoever reads the report.
+  errors["count"] = Log::count(LogKind::Error) + Log::count(LogKind::Exception);
+  for (auto& m : Log::first(LogKind::Exception))
+    if (errors["first"].size() < 10) errors["first"].push_back(m);
+  r["errors"] = errors;
+  r["warnings"] = LogSummary(LogKind::Warning);
+  r["frameCpuMs"] = stats.ToJson();
+  std::string tmp = file + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << r.dump(2) << "\n";
+    if (!out) return false;
+  }
+  return std::rename(tmp.c_str(), file.c_str()) == 0;
+}
+
+std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
+  PlatformOptions po;
+  po.width = o.width;
+  po.height = o.height;
+  po.fullscreen = o.fullscreen;
+  if (!o.headless) {
+    try {
+      return CreateSdlPlatform(po);
+    } catch (const std::exception& e) {
+      Log::Warning(std::string("no display (") + e.what() + "): running headless");
+      o.headless = true;
+      if (o.frames < 0) o.frames = 600;
+    }
+  }
+  po.headless = true;
+  return CreateHeadlessPlatform(po);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gumlab::Options o;
+  if (int code = gumlab::ParseOptions(argc, argv, o); code >= 0) return code;
+  Log::SetLevel(o.logLevel);
+
+  InputScriptPlayer script;
+  if (!o.input.empty()) {
+    try {
+      script = InputScriptPlayer(InputScript::Load(o.input));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "gumlab: %s\n", e.what());
+      return 2;
+    }
+  }
+
+  std::string dataDir = o.dataDir;
+  if (dataDir.empty()) dataDir = SdlPrefPath();
+  if (!dataDir.empty()) Paths::SetData(dataDir);
+  if (!Paths::EnsureDir(Paths::data())) {
+    std::fprintf(stderr, "gumlab: cannot create the data folder %s\n", Paths::data().c_str());
+    return 1;
+  }
+  Log::OpenFile(Paths::Join(Paths::data(), "gumlab.log"));
+  Prefs::Open(Paths::Join(Paths::data(), "prefs.json"));
+  if (o.seed) Random::InitState(*o.seed);
+  if (o.level) {
+    Prefs::SetInt("LevelIndex", *o.level);
+    Prefs::Save();
+  }
+
+  gumlab::RegisterEverything();
+
+#ifdef GUMLAB_HAS_AUDIO
+  if (!o.playSound.empty()) return PlaySoundOnce(o.playSound) ? 0 : 1;
+#else
+  if (!o.playSound.empty()) {
+    std::fprintf(stderr, "gumlab: this build has no audio\n");
+    return 1;
+  }
+#endif
+
+  if (o.headless && o.frames < 0) o.frames = 600;
+  auto platform = MakePlatform(o);
+  Platform::SetCurrent(platform.get());
+  Time::Reset();
+
+  int exitCode = 0;
+  int64_t frame = 0;
+  gumlab::FrameStats stats;
+  {
+    World world;
+#ifdef GUMLAB_HAS_RENDER
+    bool wantRender = !o.headless || !o.screenshot.empty();
+    RenderSystem* render = nullptr;
+    if (wantRender && GlContext::Init(platform->nativeWindow())) render = &world.Service<RenderSystem>();
+    else if (wantRender) Log::Error("OpenGL 3.3 is not available: nothing will be drawn");
+#endif
+    if (!InstantiatePath(o.scene)) Log::Error("the scene \"" + o.scene + "\" could not be started");
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    bool quit = false;
+    while (!quit && (o.frames < 0 || frame < o.frames)) {
+      Input::BeginFrame();
+      if (!platform->PollEvents()) quit = true;
+      script.Feed(frame + 1, platform->screenSize());
+      float dt = o.headless ? 1.f / 60.f : platform->FrameTime();
+      auto t0 = Clock::now();
+      world.Frame(dt);
+      ++frame;
+#ifdef GUMLAB_HAS_RENDER
+      if (render && !o.screenshot.empty() && (frame == o.atFrame || (o.atFrame < 0 && frame == o.frames))) {
+        if (!render->SaveScreenshot(o.screenshot)) {
+          Log::Error("screenshot " + o.screenshot + " could not be written");
+          exitCode = 1;
+        }
+      }
+#endif
+      stats.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      platform->SwapBuffers();
+      if (!o.headless && Time::targetFrameRate > 0) {
+        auto budget = std::chrono::duration<double>(1.0 / Time::targetFrameRate);
+        auto spent = Clock::now() - last;
+        if (spent < budget) std::this_thread::sleep_for(budget - spent);
+      }
+      last = Clock::now();
+    }
+    if (!o.screenshot.empty() && o.atFrame > frame) {
+      Log::Error("--at-frame " + std::to_string(o.atFrame) + " is after the last frame " + std::to_string(frame));
+      exitCode = 1;
+    }
+    Prefs::Save();
+    world.Clear();
+  }
+  if (!o.report.empty() && !WriteReport(o.report, frame, stats)) {
+    std::fprintf(stderr, "gumlab: cannot write the report %s\n", o.report.c_str());
+    exitCode = 1;
+  }
+  Platform::SetCurrent(nullptr);
+  Log::CloseFile();
+  return exitCode;
+}

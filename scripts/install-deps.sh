@@ -18,6 +18,7 @@ PACKAGES=(
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sox libsox-fmt-all espeak-ng
+  python3
 )
 
 missing=()
