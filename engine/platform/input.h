@@ -27,6 +27,7 @@ struct PointerState {
   bool pressed = false;   // held now
   bool wentDown = false;  // pressed this frame
   bool wentUp = false;    // released this frame
+  bool isTouch = false;   // a finger (else the mouse or a script pointer)
 };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };

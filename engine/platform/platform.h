@@ -37,6 +37,9 @@ struct PlatformOptions {
   int width = 540, height = 960;
   std::string title = "gumlab";
   float headlessFrameTime = 1.f / 60.f;
+  // SDL falls back to its offscreen or dummy video driver when there is no display; that is
+  // "no display" for the app, but tests may ask for such a window on purpose.
+  bool allowOffscreen = false;
 };
 
 class Platform {
