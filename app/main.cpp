@@ -34,6 +34,7 @@
 #endif
 #if __has_include("engine/audio/audio.h")
 #include "engine/audio/audio.h"
+#include "engine/audio/audio_device.h"
 #define GUMLAB_HAS_AUDIO 1
 #endif
 
@@ -148,6 +149,13 @@ int main(int argc, char** argv) {
     if (wantRender && GlContext::Init(platform->nativeWindow())) render = &world.Service<RenderSystem>();
     else if (wantRender) Log::Error("OpenGL 3.3 is not available: nothing will be drawn");
 #endif
+    platform->onPause = [&world](bool paused) {
+#ifdef GUMLAB_HAS_AUDIO
+      SetAudioPaused(paused);
+#endif
+      world.SendApplicationPause(paused);
+    };
+    platform->onFocus = [&world](bool focused) { world.SendApplicationFocus(focused); };
     if (!InstantiatePath(o.scene)) Log::Error("the scene \"" + o.scene + "\" could not be started");
 
     using Clock = std::chrono::steady_clock;
@@ -184,6 +192,8 @@ int main(int argc, char** argv) {
     }
     Prefs::Save();
     world.Clear();
+    platform->onPause = nullptr;
+    platform->onFocus = nullptr;
   }
   if (!o.report.empty() && !WriteReport(o.report, frame, stats)) {
     std::fprintf(stderr, "gumlab: cannot write the report %s\n", o.report.c_str());

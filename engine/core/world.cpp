@@ -298,6 +298,24 @@ void World::CallBehaviours(void (Behaviour::*fn)()) {
   }
 }
 
+void World::SendApplicationPause(bool paused) {
+  std::vector<Behaviour*> list;
+  CollectBehaviours(list);
+  std::vector<std::shared_ptr<ControlBlock>> blocks;
+  for (auto* b : list) blocks.push_back(b->control());
+  for (size_t i = 0; i < list.size(); ++i)
+    if (blocks[i]->alive && Callable(list[i])) list[i]->OnApplicationPause(paused);
+}
+
+void World::SendApplicationFocus(bool focused) {
+  std::vector<Behaviour*> list;
+  CollectBehaviours(list);
+  std::vector<std::shared_ptr<ControlBlock>> blocks;
+  for (auto* b : list) blocks.push_back(b->control());
+  for (size_t i = 0; i < list.size(); ++i)
+    if (blocks[i]->alive && Callable(list[i])) list[i]->OnApplicationFocus(focused);
+}
+
 void World::Post(std::function<void()> fn) {
   std::lock_guard<std::mutex> lock(postMutex_);
   posted_.push_back(std::move(fn));

@@ -102,6 +102,10 @@ class World {
     return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
 
+  // Application state changes, sent to every active, enabled behaviour in scene order.
+  void SendApplicationPause(bool paused);
+  void SendApplicationFocus(bool focused);
+
   // Thread-safe: runs `fn` on the main thread in step 4 of the next frame.
   void Post(std::function<void()> fn);
 
