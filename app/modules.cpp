@@ -20,6 +20,7 @@
 #include "engine/audio/audio.h"
 #define GUMLAB_HAS_AUDIO 1
 #endif
+#include "game/audio_input/audio_input.h"
 #if __has_include("engine/anim/anim.h")
 #include "engine/anim/anim.h"
 #define GUMLAB_HAS_ANIM 1
@@ -32,6 +33,7 @@ void RegisterEverything() {
   engine::RegisterAssetComponents();
 #ifdef GUMLAB_HAS_PHYSICS
   engine::RegisterPhysicsComponents();
+  engine::PhysicsSettings::LoadFromContent();
 #endif
 #ifdef GUMLAB_HAS_RENDER
   engine::RegisterRenderComponents();
@@ -41,11 +43,11 @@ void RegisterEverything() {
 #endif
 #ifdef GUMLAB_HAS_AUDIO
   engine::RegisterAudioComponents();
+  RegisterAudioInputComponents();
 #endif
 #ifdef GUMLAB_HAS_ANIM
   engine::RegisterAnimComponents();
 #endif
-  engine::LoadLayersFromContent();
 }
 
 }  // namespace gumlab

@@ -360,13 +360,5 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
   }
 }
 
-void LoadLayersFromContent() {
-  if (!Resources::Exists("Settings/Layers", typeid(DataAsset))) return;
-  auto d = Resources::Load<DataAsset>("Settings/Layers");
-  if (!d || !d->data.contains("layers") || !d->data["layers"].is_array()) return;
-  auto& arr = d->data["layers"];
-  for (size_t i = 0; i < arr.size() && i < static_cast<size_t>(Layers::kCount); ++i)
-    if (arr[i].is_string()) Layers::SetName(static_cast<int>(i), arr[i].get<std::string>());
-}
 
 }  // namespace engine

@@ -50,7 +50,4 @@ T* Instantiate(const T* originalComponent, Transform* parent = nullptr) {
 // Serialises a live tree into a template document (inspection, clone).
 Json SerializeTree(const GameObject* root);
 
-// Loads layer names from content "Settings/Layers" ({"layers": ["Default", ...]}) if present.
-void LoadLayersFromContent();
-
 }  // namespace engine

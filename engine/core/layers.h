@@ -1,5 +1,5 @@
-// The 32 named layers and layer masks. Names come from content ("Settings/Layers", loaded by
-// the assets module); until then layer 0 is "Default" and the rest are unnamed.
+// The 32 named layers and layer masks. Names come from content ("Settings/Physics", loaded with
+// the collision matrix by the physics module); until then layer 0 is "Default", the rest unnamed.
 #pragma once
 
 #include <cstdint>

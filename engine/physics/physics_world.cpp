@@ -1,0 +1,928 @@
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/physics/detail/bullet_bridge.h"
+#include "engine/physics/physic_material.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+// A contact counts while its gap is below this (metres); triggers need a real overlap.
+constexpr float kContactOffset = 0.01f;
+
+ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
+
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    if (!PairAllowed(TagOf(a), TagOf(b))) return false;
+    if (!a->isActive() && !b->isActive()) return false;
+    return a->checkCollideWith(b) && b->checkCollideWith(a);
+  }
+};
+
+class Filter final : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    return PairAllowed(TagOf(o0), TagOf(o1));
+  }
+};
+
+int LayerOf(const Collider* c) { return c->gameObject()->layer(); }
+
+// Children of compound bodies may sit on different layers than their siblings.
+bool ChildPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
+  auto* c0 = static_cast<Collider*>(s0->getUserPointer());
+  auto* c1 = static_cast<Collider*>(s1->getUserPointer());
+  if (!c0 || !c1) return true;
+  return !PhysicsSettings::GetIgnoreLayerCollision(c0->state()->layer, c1->state()->layer);
+}
+
+Collider* ColliderOfShape(const btCollisionObjectWrapper* w) {
+  return w ? static_cast<Collider*>(w->getCollisionShape()->getUserPointer()) : nullptr;
+}
+
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
+                  int, int) {
+  Collider* c0 = ColliderOfShape(w0);
+  Collider* c1 = ColliderOfShape(w1);
+  static const PhysicMaterial kDefault;
+  const PhysicMaterial& m0 = c0 && c0->sharedMaterial() ? *c0->sharedMaterial() : kDefault;
+  const PhysicMaterial& m1 = c1 && c1->sharedMaterial() ? *c1->sharedMaterial() : kDefault;
+  cp.m_combinedFriction = PhysicMaterial::Combine(m0.dynamicFriction, m0.frictionCombine, m1.dynamicFriction, m1.frictionCombine);
+  cp.m_combinedRestitution = PhysicMaterial::Combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
+  return true;
+}
+
+void InstallGlobalCallbacks() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  gCompoundChildShapePairCallback = &ChildPairFilter;
+  gContactAddedCallback = &ContactAdded;
+}
+
+template <class T>
+void InsertBySerial(std::vector<T*>& v, T* x) {
+  auto it = std::lower_bound(v.begin(), v.end(), x, [](T* a, T* b) { return a->serial() < b->serial(); });
+  if (it == v.end() || *it != x) v.insert(it, x);
+}
+template <class T>
+void EraseFrom(std::vector<T*>& v, T* x) {
+  v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+
+bool SameTransform(const btTransform& a, const btTransform& b) {
+  return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
+         std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.f) < 1e-7f;
+}
+
+int DepthOf(const GameObject* g) {
+  int d = 0;
+  for (const GameObject* p = g->parentObject(); p; p = p->parentObject()) ++d;
+  return d;
+}
+
+// Nearest registered (enabled, active) body at or above the collider's object.
+Rigidbody* FindBody(const Collider* c) {
+  for (const GameObject* g = c->gameObject(); g; g = g->parentObject()) {
+    for (auto& comp : g->components()) {
+      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->state()) return rb;
+    }
+  }
+  return nullptr;
+}
+
+void SendSafely(GameObject* g, const std::function<void(Behaviour&)>& f) {
+  if (!g || !g->IsAlive() || g->pendingDestroy() || !g->activeInHierarchy()) return;
+  g->ForEachBehaviour([&](Behaviour& b) {
+    try {
+      f(b);
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    }
+  });
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ filtering
+
+bool physics_detail::PairAllowed(const ObjectTag* a, const ObjectTag* b) {
+  if (!a || !b) return false;
+  if (a->empty || b->empty) return false;
+  if (a->body && a->body == b->body) return false;
+  if ((a->layers & b->collidesWith) == 0) return false;
+  if (a->trigger || b->trigger) return true;
+  return a->dynamic || b->dynamic;
+}
+
+std::unique_ptr<btDiscreteDynamicsWorld> physics_detail::MakeDynamicsWorld(btCollisionDispatcher* d,
+                                                                          btBroadphaseInterface* b,
+                                                                          btConstraintSolver* s,
+                                                                          btCollisionConfiguration* c) {
+  auto w = std::make_unique<btDiscreteDynamicsWorld>(d, b, s, c);
+  w->getSolverInfo().m_numIterations = 10;
+  return w;
+}
+
+// ------------------------------------------------------------------------------ WorldImpl
+
+WorldImpl::WorldImpl(World& w, PhysicsWorld& p) : world(w), pw(p) {
+  InstallGlobalCallbacks();
+  config = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<Dispatcher>(config.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  filter = std::make_unique<Filter>();
+  broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
+  solver = std::make_unique<SpringSolver>();
+  dyn = MakeDynamicsWorld(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  // Sleeping and static objects keep their boxes; we update moved ones ourselves.
+  dyn->setForceUpdateAllAabbs(false);
+  gravity = PhysicsSettings::defaultGravity();
+  dyn->setGravity(ToBt(gravity));
+  matrixRevision = PhysicsSettings::revision();
+}
+
+WorldImpl::~WorldImpl() {
+  // Components normally left already (World::Clear runs first); drop whatever is left.
+  for (Joint* j : std::vector<Joint*>(joints)) DropJoint(j);
+  for (int i = dyn->getNumConstraints() - 1; i >= 0; --i) dyn->removeConstraint(dyn->getConstraint(i));
+  for (int i = dyn->getNumCollisionObjects() - 1; i >= 0; --i) dyn->removeCollisionObject(dyn->getCollisionObjectArray()[i]);
+}
+
+void WorldImpl::AddBody(Rigidbody* rb) {
+  auto st = std::make_unique<BodyState>();
+  st->empty = std::make_unique<btEmptyShape>();
+  btRigidBody::btRigidBodyConstructionInfo ci(rb->mass_, nullptr, st->empty.get(), btVector3(1, 1, 1));
+  st->rb = std::make_unique<btRigidBody>(ci);
+  st->rb->setUserPointer(&st->tag);
+  st->tag.body = rb;
+  st->tag.empty = true;
+  st->depth = DepthOf(rb->gameObject());
+  rb->state_ = std::move(st);
+  InsertBySerial(bodies, rb);
+  structureDirty = orderDirty = pending = true;
+  MarkJointsOf(rb);
+}
+
+void WorldImpl::RemoveBody(Rigidbody* rb) {
+  BodyState* st = rb->state_.get();
+  if (!st) return;
+  for (Joint* j : joints) {
+    JointState* js = j->state();
+    if (js && (js->builtOwn == rb || js->builtConnected == rb)) DropJoint(j);
+  }
+  MarkJointsOf(rb);
+  if (st->inWorld) dyn->removeRigidBody(st->rb.get());
+  st->inWorld = false;
+  for (Collider* c : colliders)
+    if (c->state()->body == rb) {
+      c->state()->body = nullptr;
+      c->state()->childIndex = -1;
+    }
+  EraseFrom(bodies, rb);
+  EraseFrom(writeOrder, rb);
+  rb->pendingVelocity_ = Vec3(0);
+  rb->pendingAngular_ = Vec3(0);
+  rb->state_.reset();
+  structureDirty = pending = true;
+}
+
+void WorldImpl::AddCollider(Collider* c) {
+  auto st = std::make_unique<ColliderState>();
+  st->layer = LayerOf(c);
+  st->tag.single = c;
+  c->state_ = std::move(st);
+  InsertBySerial(colliders, c);
+  structureDirty = pending = true;
+}
+
+void WorldImpl::RemoveCollider(Collider* c) {
+  ColliderState* st = c->state_.get();
+  if (!st) return;
+  PurgePairs(c);
+  if (st->object && st->inObjectWorld) dyn->removeCollisionObject(st->object.get());
+  if (st->body) {
+    if (BodyState* bs = st->body->state()) {
+      bs->shapeDirty = true;
+      EraseFrom(bs->children, c);
+      EraseFrom(bs->triggers, c);
+    }
+  }
+  EraseFrom(colliders, c);
+  // The body's compound may still point at the shape: rebuild it before the shape dies.
+  if (st->body && st->body->state() && !c->isTrigger_) RebuildBodyShape(st->body);
+  c->state_.reset();
+  structureDirty = pending = true;
+}
+
+void WorldImpl::AddJoint(Joint* j) {
+  j->state_ = std::make_unique<JointState>();
+  InsertBySerial(joints, j);
+  pending = true;
+}
+
+void WorldImpl::RemoveJoint(Joint* j) {
+  if (!j->state_) return;
+  DropJoint(j);
+  EraseFrom(joints, j);
+  j->state_.reset();
+}
+
+void WorldImpl::MarkJointsOf(Rigidbody* rb) {
+  for (Joint* j : joints) {
+    JointState* js = j->state();
+    if (!js) continue;
+    if (!js->c || js->builtOwn == rb || js->builtConnected == rb || j->gameObject() == rb->gameObject() ||
+        j->connectedBody_.raw() == rb) {
+      js->dirty = true;
+      pending = true;
+    }
+  }
+}
+
+void WorldImpl::PurgePairs(const Collider* c) {
+  uint64_t s = c->serial();
+  for (auto* m : {&contacts, &triggers})
+    for (auto it = m->begin(); it != m->end();) {
+      if (it->first.a == s || it->first.b == s) it = m->erase(it);
+      else ++it;
+    }
+}
+
+btTransform WorldImpl::ColliderWorld(const Collider* c) const {
+  const Transform* t = c->transform();
+  return MakeBt(t->TransformPoint(ColliderCenter(*c)), t->rotation());
+}
+
+void WorldImpl::ReAdd(btCollisionObject* o) {
+  if (auto* rb = btRigidBody::upcast(o)) {
+    dyn->removeRigidBody(rb);
+    dyn->addRigidBody(rb, 1, -1);
+  } else {
+    dyn->removeCollisionObject(o);
+    dyn->addCollisionObject(o, 1, -1);
+  }
+}
+
+void WorldImpl::RefreshTag(Rigidbody* rb) {
+  BodyState* st = rb->state();
+  ObjectTag& t = st->tag;
+  t.body = rb;
+  t.dynamic = !rb->isKinematic_;
+  t.trigger = false;
+  t.layers = 0;
+  t.collidesWith = 0;
+  for (Collider* c : st->children) {
+    int l = c->state()->layer;
+    t.layers |= 1u << l;
+    t.collidesWith |= PhysicsSettings::CollisionMask(l);
+  }
+  t.empty = st->children.empty();
+  t.single = st->children.size() == 1 ? st->children[0] : nullptr;
+  t.children = st->children.size() > 1 ? &st->children : nullptr;
+}
+
+void WorldImpl::RefreshTag(Collider* c) {
+  ColliderState* st = c->state();
+  ObjectTag& t = st->tag;
+  t.body = st->body;
+  t.single = c;
+  t.children = nullptr;
+  t.trigger = c->isTrigger_;
+  t.dynamic = false;
+  t.empty = false;
+  t.layers = 1u << st->layer;
+  t.collidesWith = PhysicsSettings::CollisionMask(st->layer);
+}
+
+void WorldImpl::PlaceColliderObject(Collider* c) {
+  ColliderState* st = c->state();
+  if (!st->object) return;
+  btTransform w;
+  if (st->body) w = st->body->state()->Pivot() * st->rel;
+  else w = ColliderWorld(c);
+  st->object->setWorldTransform(w);
+  st->object->setInterpolationWorldTransform(w);
+  if (st->inObjectWorld) dyn->updateSingleAabb(st->object.get());
+}
+
+void WorldImpl::WakeAround(const btCollisionObject* o) {
+  struct Waker : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* p) override {
+      auto* obj = static_cast<btCollisionObject*>(p->m_clientObject);
+      if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject() && !rb->isActive()) rb->activate(true);
+      return true;
+    }
+  } waker;
+  btVector3 mn, mx;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+  broadphase->aabbTest(mn, mx, waker);
+}
+
+void WorldImpl::ApplyBodyMode(Rigidbody* rb) {
+  BodyState* st = rb->state();
+  btRigidBody* b = st->rb.get();
+  bool wasIn = st->inWorld;
+  if (wasIn) dyn->removeRigidBody(b);
+  int flags = b->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+  if (rb->isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  else flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
+  b->setCollisionFlags(flags);
+  btVector3 inertia = st->jointed ? ConditionInertia(st->localInertia) : st->localInertia;
+  if (rb->isKinematic_) {
+    b->setMassProps(0, btVector3(0, 0, 0));
+    b->setLinearVelocity(btVector3(0, 0, 0));
+    b->setAngularVelocity(btVector3(0, 0, 0));
+    b->setInterpolationWorldTransform(b->getWorldTransform());
+    b->forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    b->setMassProps(rb->mass_, inertia);
+    if (b->getActivationState() == DISABLE_DEACTIVATION || !wasIn) b->forceActivationState(ACTIVE_TAG);
+    b->activate(true);
+  }
+  b->updateInertiaTensor();
+  auto freeze = [&](int bit) { return (rb->constraints_ & bit) ? 0.f : 1.f; };
+  b->setLinearFactor(btVector3(freeze(kFreezePositionX), freeze(kFreezePositionY), freeze(kFreezePositionZ)));
+  b->setAngularFactor(btVector3(freeze(kFreezeRotationX), freeze(kFreezeRotationY), freeze(kFreezeRotationZ)));
+  b->setDamping(0, 0);
+  b->setSleepingThresholds(0.1f, 0.1f);
+  int bflags = b->getFlags();
+  if (rb->useGravity_) bflags &= ~BT_DISABLE_WORLD_GRAVITY;
+  else bflags |= BT_DISABLE_WORLD_GRAVITY;
+  b->setFlags(bflags);
+  RefreshTag(rb);
+  dyn->addRigidBody(b, 1, -1);
+  st->inWorld = true;
+  b->setGravity(rb->useGravity_ && !rb->isKinematic_ ? ToBt(gravity) : btVector3(0, 0, 0));
+}
+
+void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
+  BodyState* st = rb->state();
+  st->shapeDirty = false;
+  Transform* t = rb->transform();
+  btTransform pivot = (st->inWorld && st->version == t->version()) ? st->Pivot() : MakeBt(t->position(), t->rotation());
+  btTransform oldPrincipal = st->principal;
+  btTransform pivotInv = pivot.inverse();
+  for (Collider* c : st->children) {
+    ColliderState* cs = c->state();
+    if (!cs->shape || cs->shapeDirty) {
+      cs->scale = c->transform()->lossyScale();
+      cs->shape = MakeShape(*c, cs->scale, &cs->volume);
+      cs->shape->setUserPointer(c);
+      cs->shapeDirty = false;
+    }
+    cs->rel = pivotInv * ColliderWorld(c);
+  }
+  for (Collider* c : st->triggers) c->state()->rel = pivotInv * ColliderWorld(c);
+  float mass = rb->mass_;
+  btCollisionShape* shape;
+  auto oldCompound = std::move(st->compound);
+  size_t n = st->children.size();
+  if (n == 0) {
+    shape = st->empty.get();
+    st->principal.setIdentity();
+    st->localInertia = btVector3(1, 1, 1) * (mass / 6.f);
+  } else if (n == 1 && st->children[0]->kind() != Collider::Kind::Mesh) {
+    ColliderState* cs = st->children[0]->state();
+    shape = cs->shape.get();
+    cs->childIndex = 0;
+    st->principal = cs->rel;
+    shape->calculateLocalInertia(mass, st->localInertia);
+  } else {
+    st->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(n));
+    std::vector<btScalar> masses;
+    float totalVolume = 0;
+    for (Collider* c : st->children) totalVolume += std::max(1e-9f, c->state()->volume);
+    for (size_t i = 0; i < n; ++i) {
+      ColliderState* cs = st->children[i]->state();
+      st->compound->addChildShape(cs->rel, cs->shape.get());
+      cs->childIndex = static_cast<int>(i);
+      masses.push_back(mass * std::max(1e-9f, cs->volume) / totalVolume);
+    }
+    btTransform principal;
+    btVector3 inertia;
+    st->compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    btTransform inv = principal.inverse();
+    for (size_t i = 0; i < n; ++i)
+      st->compound->updateChildTransform(static_cast<int>(i), inv * st->children[i]->state()->rel, false);
+    st->compound->recalculateLocalAabb();
+    st->principal = principal;
+    st->localInertia = inertia;
+    shape = st->compound.get();
+  }
+  for (int i = 0; i < 3; ++i)
+    if (!(st->localInertia[i] > 1e-9f)) st->localInertia[i] = 1e-9f;
+  btRigidBody* b = st->rb.get();
+  b->setCollisionShape(shape);
+  btTransform wt = pivot * st->principal;
+  // A kinematic body keeps its previous pose as the start of this step's motion.
+  b->setWorldTransform(wt);
+  if (!rb->isKinematic_ || !st->inWorld) b->setInterpolationWorldTransform(wt);
+  if (!st->inWorld) {
+    b->setLinearVelocity(ToBt(rb->pendingVelocity_));
+    b->setAngularVelocity(ToBt(rb->pendingAngular_));
+  }
+  st->version = t->version();
+  ApplyBodyMode(rb);  // re-adds: pairs are refiltered and the box recomputed
+  for (Collider* c : st->triggers) PlaceColliderObject(c);
+  if (!SameTransform(oldPrincipal, st->principal)) MarkJointsOf(rb);
+}
+
+void WorldImpl::Flush() {
+  if (!pending && PhysicsSettings::revision() == matrixRevision) return;
+  pending = false;
+  if (PhysicsSettings::revision() != matrixRevision) {
+    matrixRevision = PhysicsSettings::revision();
+    for (Collider* c : colliders) {
+      RefreshTag(c);
+      if (c->state()->object && c->state()->inObjectWorld) ReAdd(c->state()->object.get());
+    }
+    for (Rigidbody* rb : bodies)
+      if (rb->state()->inWorld) {
+        RefreshTag(rb);
+        ReAdd(rb->state()->rb.get());
+      }
+  }
+  if (structureDirty) {
+    structureDirty = false;
+    for (Collider* c : colliders) {
+      ColliderState* cs = c->state();
+      Rigidbody* nb = FindBody(c);
+      if (nb != cs->body) {
+        if (cs->body) cs->body->state()->shapeDirty = true;
+        if (nb) nb->state()->shapeDirty = true;
+        cs->body = nb;
+      }
+    }
+    for (Rigidbody* rb : bodies) {
+      std::vector<Collider*> kids, trig;
+      for (Collider* c : colliders)
+        if (c->state()->body == rb) (c->isTrigger_ ? trig : kids).push_back(c);
+      BodyState* bs = rb->state();
+      if (kids != bs->children || !bs->inWorld) bs->shapeDirty = true;
+      bs->children = std::move(kids);
+      bs->triggers = std::move(trig);
+    }
+    for (Collider* c : colliders) {
+      ColliderState* cs = c->state();
+      bool needsObject = !cs->body || c->isTrigger_;
+      if (!cs->shape || cs->shapeDirty) {
+        cs->scale = c->transform()->lossyScale();
+        auto old = std::move(cs->shape);
+        cs->shape = MakeShape(*c, cs->scale, &cs->volume);
+        cs->shape->setUserPointer(c);
+        cs->shapeDirty = false;
+        if (cs->body && !c->isTrigger_) cs->body->state()->shapeDirty = true;
+        if (cs->object) cs->object->setCollisionShape(cs->shape.get());
+        if (old && cs->body && !c->isTrigger_) {
+          // Keep the old shape alive until the body is rebuilt below.
+          cs->graveyard.push_back(std::move(old));
+        }
+      }
+      if (!cs->body) cs->childIndex = -1;
+      RefreshTag(c);
+      if (needsObject && !cs->object) {
+        cs->object = std::make_unique<btCollisionObject>();
+        cs->object->setCollisionShape(cs->shape.get());
+        cs->object->setUserPointer(&cs->tag);
+      }
+      if (cs->object) {
+        int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (!cs->body) flags |= btCollisionObject::CF_STATIC_OBJECT;
+        else flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        cs->object->setCollisionFlags(flags);
+        if (c->isTrigger_ || cs->body) cs->object->forceActivationState(DISABLE_DEACTIVATION);
+      }
+      if (!needsObject && cs->object) {
+        if (cs->inObjectWorld) dyn->removeCollisionObject(cs->object.get());
+        cs->inObjectWorld = false;
+        cs->object.reset();
+      }
+    }
+    orderDirty = true;
+  }
+  for (Collider* c : colliders) {
+    ColliderState* cs = c->state();
+    if (cs->shapeDirty) {
+      cs->graveyard.push_back(std::move(cs->shape));
+      cs->scale = c->transform()->lossyScale();
+      cs->shape = MakeShape(*c, cs->scale, &cs->volume);
+      cs->shape->setUserPointer(c);
+      cs->shapeDirty = false;
+      if (cs->object) {
+        cs->object->setCollisionShape(cs->shape.get());
+        if (cs->inObjectWorld)
+          dyn->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(cs->object->getBroadphaseHandle(),
+                                                                               dispatcher.get());
+      }
+      if (cs->body && !c->isTrigger_) cs->body->state()->shapeDirty = true;
+    }
+  }
+  for (Rigidbody* rb : bodies)
+    if (rb->state()->shapeDirty) RebuildBodyShape(rb);
+  for (Collider* c : colliders) {
+    ColliderState* cs = c->state();
+    cs->graveyard.clear();
+    if (cs->object) {
+      if (cs->body) cs->rel = cs->body->state()->Pivot().inverse() * ColliderWorld(c);
+      PlaceColliderObject(c);
+      if (!cs->inObjectWorld) {
+        dyn->addCollisionObject(cs->object.get(), 1, -1);
+        cs->inObjectWorld = true;
+        dyn->updateSingleAabb(cs->object.get());
+        if (!c->isTrigger_ && !cs->body) WakeAround(cs->object.get());
+      }
+    }
+    if (cs->version == 0) cs->version = c->transform()->version();
+  }
+  if (orderDirty) {
+    orderDirty = false;
+    for (Rigidbody* rb : bodies) rb->state()->depth = DepthOf(rb->gameObject());
+    writeOrder = bodies;
+    std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                     [](Rigidbody* a, Rigidbody* b) { return a->state()->depth < b->state()->depth; });
+  }
+  for (Joint* j : joints)
+    if (j->state()->dirty) BuildJoint(j);
+}
+
+void WorldImpl::Sync() {
+  Flush();
+  for (Rigidbody* rb : bodies) {
+    BodyState* st = rb->state();
+    Transform* t = rb->transform();
+    uint64_t v = t->version();
+    if (v == st->version) continue;
+    st->version = v;
+    btTransform wt = MakeBt(t->position(), t->rotation()) * st->principal;
+    btRigidBody* b = st->rb.get();
+    b->setWorldTransform(wt);
+    if (!rb->isKinematic_) {
+      b->setInterpolationWorldTransform(wt);
+      b->activate(true);
+    }
+    dyn->updateSingleAabb(b);
+    int depth = DepthOf(rb->gameObject());
+    if (depth != st->depth) orderDirty = true;
+  }
+  bool again = false;
+  for (Collider* c : colliders) {
+    ColliderState* cs = c->state();
+    Transform* t = c->transform();
+    uint64_t v = t->version();
+    int layer = LayerOf(c);
+    if (v == cs->version && layer == cs->layer) continue;
+    cs->version = v;
+    if (FindBody(c) != cs->body) {
+      structureDirty = true;
+      again = true;
+      continue;
+    }
+    Vec3 scale = t->lossyScale();
+    if (scale != cs->scale) {
+      cs->shapeDirty = true;
+      again = true;
+    }
+    if (layer != cs->layer) {
+      cs->layer = layer;
+      RefreshTag(c);
+      if (cs->object && cs->inObjectWorld) ReAdd(cs->object.get());
+      if (cs->body && !c->isTrigger_) {
+        RefreshTag(cs->body);
+        ReAdd(cs->body->state()->rb.get());
+      }
+    }
+    if (cs->body) {
+      btTransform rel = cs->body->state()->Pivot().inverse() * ColliderWorld(c);
+      if (!SameTransform(rel, cs->rel)) {
+        cs->rel = rel;
+        if (!c->isTrigger_) {
+          cs->body->state()->shapeDirty = true;
+          again = true;
+        }
+      }
+    }
+    if (cs->object) {
+      PlaceColliderObject(c);
+      if (!cs->body && !c->isTrigger_) WakeAround(cs->object.get());
+    }
+  }
+  if (again || orderDirty) {
+    pending = true;
+    Flush();
+  }
+}
+
+// ------------------------------------------------------------------------------ stepping
+
+void WorldImpl::PreStep(float dt) {
+  for (Joint* j : joints) {
+    JointState* js = j->state();
+    js->fb.m_appliedForceBodyA.setZero();
+    js->fb.m_appliedForceBodyB.setZero();
+    js->fb.m_appliedTorqueBodyA.setZero();
+    js->fb.m_appliedTorqueBodyB.setZero();
+    if (js->c && j->kind() == Joint::Kind::Spring) {
+      auto* s = static_cast<SpringLinkConstraint*>(js->c.get());
+      auto* sj = static_cast<SpringJoint*>(j);
+      s->spring = sj->spring();
+      s->damper = sj->damper();
+      s->minDistance = sj->minDistance();
+      s->maxDistance = sj->maxDistance();
+    }
+  }
+  for (Rigidbody* rb : bodies) {
+    BodyState* st = rb->state();
+    btRigidBody* b = st->rb.get();
+    if (rb->isKinematic_ || !b->isActive()) {
+      st->velBefore = rb->isKinematic_ ? btVector3(0, 0, 0) : b->getLinearVelocity();
+      continue;
+    }
+    if (rb->drag_ > 0) b->setLinearVelocity(b->getLinearVelocity() * (1.f / (1.f + rb->drag_ * dt)));
+    if (rb->angularDrag_ > 0) b->setAngularVelocity(b->getAngularVelocity() * (1.f / (1.f + rb->angularDrag_ * dt)));
+    st->velBefore = b->getLinearVelocity();
+  }
+}
+
+void WorldImpl::WriteBack() {
+  std::vector<Rigidbody*> moved;
+  for (Rigidbody* rb : writeOrder) {
+    if (rb->isKinematic_) continue;
+    BodyState* st = rb->state();
+    Transform* t = rb->transform();
+    if (!st->rb->isActive() && t->version() == st->version) continue;
+    btTransform p = st->Pivot();
+    t->SetPositionAndRotation(FromBt(p.getOrigin()), FromBt(p.getRotation()));
+    moved.push_back(rb);
+  }
+  for (Rigidbody* rb : moved) {
+    BodyState* st = rb->state();
+    st->version = rb->transform()->version();
+    for (Collider* c : st->children) c->state()->version = c->transform()->version();
+    for (Collider* c : st->triggers) {
+      c->state()->version = c->transform()->version();
+      PlaceColliderObject(c);
+    }
+  }
+}
+
+void WorldImpl::ReadJoints(std::vector<Joint*>& broken) {
+  for (Joint* j : joints) {
+    JointState* js = j->state();
+    if (js->broken) continue;
+    Vec3 f(0), tq(0);
+    if (js->c && js->c->isEnabled() && js->builtOwn) {
+      btRigidBody& b = js->c->getRigidBodyB();
+      btVector3 F = js->fb.m_appliedForceBodyB;
+      btVector3 anchor = js->builtOwn->state()->Pivot() * js->frameOwn.getOrigin();
+      btVector3 T = js->fb.m_appliedTorqueBodyB - (anchor - b.getCenterOfMassPosition()).cross(F);
+      f = FromBt(F);
+      tq = FromBt(T);
+    }
+    js->force = f;
+    js->torque = tq;
+    if (Magnitude(f) >= j->breakForce_ || Magnitude(tq) >= j->breakTorque_) {
+      js->broken = true;
+      if (js->c) js->c->setEnabled(false);
+      broken.push_back(j);
+    }
+  }
+}
+
+void WorldImpl::CollectPairs(std::map<PairKey, PairRecord>& cont, std::map<PairKey, PairRecord>& trig) {
+  auto velocityOf = [](const Collider* c) -> Vec3 {
+    Rigidbody* rb = c->state()->body;
+    if (!rb) return Vec3(0);
+    BodyState* bs = rb->state();
+    return rb->isKinematic_ ? FromBt(bs->rb->getLinearVelocity()) : FromBt(bs->velBefore);
+  };
+  int n = dispatcher->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    int np = m->getNumContacts();
+    if (!np) continue;
+    ObjectTag* t0 = TagOf(m->getBody0());
+    ObjectTag* t1 = TagOf(m->getBody1());
+    if (!t0 || !t1) continue;
+    bool isTrig = t0->trigger || t1->trigger;
+    for (int k = 0; k < np; ++k) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      float d = p.getDistance();
+      if (isTrig ? d >= 0.f : d >= kContactOffset) continue;
+      Collider* c0 = t0->ColliderAt(p.m_index0);
+      Collider* c1 = t1->ColliderAt(p.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      bool swap = c0->serial() > c1->serial();
+      Collider* ca = swap ? c1 : c0;
+      Collider* cb = swap ? c0 : c1;
+      PairKey key{ca->serial(), cb->serial()};
+      auto& map = isTrig ? trig : cont;
+      auto it = map.find(key);
+      if (it == map.end()) {
+        PairRecord r;
+        r.ca = ca;
+        r.cb = cb;
+        r.relVelAtoB = velocityOf(cb) - velocityOf(ca);
+        it = map.emplace(key, std::move(r)).first;
+      }
+      if (isTrig) break;
+      PairRecord& r = it->second;
+      // Bullet's normal points from body 1 towards body 0.
+      btVector3 nrm = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+      ContactPoint cp;
+      cp.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+      cp.normal = FromBt(nrm);
+      cp.separation = d;
+      cp.thisCollider = ca;
+      cp.otherCollider = cb;
+      r.points.push_back(cp);
+      r.impulseOnA += nrm * p.getAppliedImpulse();
+    }
+  }
+}
+
+namespace {
+
+Collision MakeCollision(const PairRecord& r, bool fromA, bool withContacts) {
+  Collision col;
+  Collider* other = fromA ? r.cb.get() : r.ca.get();
+  Collider* self = fromA ? r.ca.get() : r.cb.get();
+  col.collider = other;
+  Rigidbody* body = other && other->state() ? other->state()->body : nullptr;
+  col.rigidbody = body;
+  GameObject* g = body ? body->gameObject() : other ? other->gameObject() : nullptr;
+  col.gameObject = g;
+  col.transform = g ? g->transform() : nullptr;
+  col.relativeVelocity = fromA ? r.relVelAtoB : -r.relVelAtoB;
+  col.impulse = fromA ? FromBt(r.impulseOnA) : -FromBt(r.impulseOnA);
+  if (withContacts) {
+    col.contacts.reserve(r.points.size());
+    for (const ContactPoint& p : r.points) {
+      ContactPoint q = p;
+      if (!fromA) {
+        q.normal = -p.normal;
+        q.thisCollider = self;
+        q.otherCollider = other;
+      }
+      col.contacts.push_back(q);
+    }
+  }
+  return col;
+}
+
+// The collider's object, and its body's object when that is another one.
+void Receivers(Collider* c, GameObject* out[2]) {
+  out[0] = c->gameObject();
+  Rigidbody* rb = c->state() ? c->state()->body : nullptr;
+  out[1] = rb && rb->gameObject() != out[0] ? rb->gameObject() : nullptr;
+}
+
+enum class Ev { Enter, Stay, Exit };
+
+}  // namespace
+
+void WorldImpl::Dispatch(std::map<PairKey, PairRecord>& cont, std::map<PairKey, PairRecord>& trig,
+                         const std::vector<Joint*>& broken) {
+  struct Event {
+    Ev kind;
+    PairRecord rec;
+  };
+  auto diff = [](std::map<PairKey, PairRecord>& prev, std::map<PairKey, PairRecord>& now) {
+    std::vector<Event> out;
+    auto a = prev.begin();
+    auto b = now.begin();
+    while (a != prev.end() || b != now.end()) {
+      if (b == now.end() || (a != prev.end() && a->first < b->first)) {
+        out.push_back({Ev::Exit, a->second});
+        ++a;
+      } else if (a == prev.end() || b->first < a->first) {
+        out.push_back({Ev::Enter, b->second});
+        ++b;
+      } else {
+        out.push_back({Ev::Stay, b->second});
+        ++a;
+        ++b;
+      }
+    }
+    prev = std::move(now);
+    return out;
+  };
+  std::vector<Event> ce = diff(contacts, cont);
+  std::vector<Event> te = diff(triggers, trig);
+
+  for (Event& e : ce) {
+    if (!e.rec.ca || !e.rec.cb) continue;
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = side == 0 ? e.rec.ca.get() : e.rec.cb.get();
+      if (!self || !self->state()) {
+        if (e.kind != Ev::Exit) continue;
+      }
+      if (!Alive(self)) continue;
+      Collision col = MakeCollision(e.rec, side == 0, e.kind != Ev::Exit);
+      GameObject* rc[2];
+      rc[0] = self->gameObject();
+      Rigidbody* rb = self->state() ? self->state()->body : nullptr;
+      rc[1] = rb && rb->gameObject() != rc[0] ? rb->gameObject() : nullptr;
+      for (GameObject* g : rc) {
+        if (!g) continue;
+        SendSafely(g, [&](Behaviour& b) {
+          if (e.kind == Ev::Enter) b.OnCollisionEnter(col);
+          else if (e.kind == Ev::Stay) b.OnCollisionStay(col);
+          else b.OnCollisionExit(col);
+        });
+      }
+    }
+  }
+  for (Event& e : te) {
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = side == 0 ? e.rec.ca.get() : e.rec.cb.get();
+      Collider* other = side == 0 ? e.rec.cb.get() : e.rec.ca.get();
+      if (!self || !other) continue;
+      if (e.kind != Ev::Exit && (!self->state() || !other->state())) continue;
+      GameObject* rc[2];
+      Receivers(self, rc);
+      for (GameObject* g : rc) {
+        if (!g) continue;
+        SendSafely(g, [&](Behaviour& b) {
+          if (e.kind == Ev::Enter) b.OnTriggerEnter(other);
+          else if (e.kind == Ev::Stay) b.OnTriggerStay(other);
+          else b.OnTriggerExit(other);
+        });
+      }
+    }
+  }
+  for (Joint* j : broken) {
+    if (!Alive(j)) continue;
+    float bf = j->breakForce_;
+    SendSafely(j->gameObject(), [&](Behaviour& b) { b.OnJointBreak(bf); });
+    if (Alive(j)) world.Destroy(j);
+  }
+}
+
+void WorldImpl::Step(float dt) {
+  Sync();
+  PreStep(dt);
+  stepping = true;
+  dyn->stepSimulation(dt, 0, dt);
+  stepping = false;
+  ++steps;
+  WriteBack();
+  std::vector<Joint*> broken;
+  ReadJoints(broken);
+  std::map<PairKey, PairRecord> cont, trig;
+  CollectPairs(cont, trig);
+  Dispatch(cont, trig, broken);
+}
+
+// ------------------------------------------------------------------------------ PhysicsWorld
+
+PhysicsWorld::PhysicsWorld(World& w) : world_(w), impl_(std::make_unique<WorldImpl>(w, *this)) {
+  hookPhysics_ = w.AddHook(Phase::Physics, 0, [this] { FixedStep(); });
+  hookKinematic_ = w.AddHook(Phase::KinematicSync, 0, [this] { SyncTransforms(); });
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+
+void PhysicsWorld::SetGravity(const Vec3& g) {
+  impl_->gravity = g;
+  impl_->dyn->setGravity(ToBt(g));
+  for (Rigidbody* rb : impl_->bodies) {
+    btRigidBody* b = rb->state()->rb.get();
+    if (rb->isKinematic()) continue;
+    b->activate(true);
+    b->setGravity(rb->useGravity() ? ToBt(g) : btVector3(0, 0, 0));
+  }
+}
+
+int PhysicsWorld::solverIterations() const { return impl_->dyn->getSolverInfo().m_numIterations; }
+void PhysicsWorld::SetSolverIterations(int n) { impl_->dyn->getSolverInfo().m_numIterations = std::max(1, n); }
+
+void PhysicsWorld::FixedStep() {
+  float dt = Time::fixedDeltaTime;
+  if (!(dt > 0)) return;
+  impl_->Step(dt);
+}
+
+void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
+int64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+
+}  // namespace engine

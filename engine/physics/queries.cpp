@@ -1,0 +1,240 @@
+#include <algorithm>
+#include <set>
+
+#include "engine/core/world.h"
+#include "engine/physics/detail/bullet_bridge.h"
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+// Rays and sweeps this long stay precise in single-precision Bullet.
+constexpr float kMaxQueryDistance = 10000.f;
+
+WorldImpl* Impl() {
+  World* w = World::Current();
+  if (!w) return nullptr;
+  WorldImpl* impl = &w->Service<PhysicsWorld>().impl();
+  impl->Sync();
+  return impl;
+}
+
+bool HitTriggers(QueryTriggerInteraction q) {
+  return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
+}
+
+// Object-level filter shared by the query callbacks.
+bool ObjectPasses(const btBroadphaseProxy* proxy, uint32_t mask, bool triggers) {
+  auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+  auto* t = static_cast<ObjectTag*>(o->getUserPointer());
+  if (!t || t->empty) return false;
+  if (!triggers && t->trigger) return false;
+  return (t->layers & mask) != 0;
+}
+
+bool ColliderPasses(const Collider* c, uint32_t mask, bool triggers) {
+  if (!c || !c->state()) return false;
+  if (!triggers && c->isTrigger()) return false;
+  return (mask >> c->state()->layer) & 1u;
+}
+
+Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
+  auto* t = static_cast<ObjectTag*>(o->getUserPointer());
+  return t ? t->ColliderAt(childIndex) : nullptr;
+}
+
+RaycastHit MakeHit(Collider* c, const Vec3& point, const Vec3& normal, float distance) {
+  RaycastHit h;
+  h.point = point;
+  h.normal = normal;
+  h.distance = distance;
+  h.collider = c;
+  Rigidbody* rb = c->state()->body;
+  h.rigidbody = rb;
+  h.transform = rb ? rb->transform() : c->transform();
+  return h;
+}
+
+struct RayHitRec {
+  Collider* c;
+  float fraction;
+  Vec3 normal;
+};
+
+struct RayCollector : btCollisionWorld::RayResultCallback {
+  uint32_t mask;
+  bool triggers;
+  Vec3 origin;
+  bool all;
+  std::vector<RayHitRec> hits;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = ColliderOf(r.m_collisionObject, child);
+    if (!ColliderPasses(c, mask, triggers)) return m_closestHitFraction;
+    // A ray that starts inside a collider does not see it.
+    if (c->ClosestPoint(origin) == origin) return m_closestHitFraction;
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    hits.push_back({c, r.m_hitFraction, FromBt(n.normalized())});
+    m_collisionObject = r.m_collisionObject;
+    if (!all) m_closestHitFraction = std::min(m_closestHitFraction, r.m_hitFraction);
+    return all ? m_closestHitFraction : r.m_hitFraction;
+  }
+};
+
+std::vector<RaycastHit> RunRay(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t mask,
+                               QueryTriggerInteraction q, bool all) {
+  std::vector<RaycastHit> out;
+  WorldImpl* impl = Impl();
+  Vec3 dir = Normalized(direction);
+  if (!impl || dir == Vec3(0) || !(maxDistance > 0)) return out;
+  float len = std::min(maxDistance, kMaxQueryDistance);
+  RayCollector cb;
+  cb.mask = mask;
+  cb.triggers = HitTriggers(q);
+  cb.origin = origin;
+  cb.all = all;
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
+  impl->dyn->rayTest(from, to, cb);
+  // Nearest first; one hit per collider; ties in collider creation order.
+  std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHitRec& a, const RayHitRec& b) {
+    return a.fraction != b.fraction ? a.fraction < b.fraction : a.c->serial() < b.c->serial();
+  });
+  std::set<const Collider*> seen;
+  for (const RayHitRec& h : cb.hits) {
+    if (!seen.insert(h.c).second) continue;
+    out.push_back(MakeHit(h.c, origin + dir * (len * h.fraction), h.normal, len * h.fraction));
+    if (!all) break;
+  }
+  return out;
+}
+
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+  uint32_t mask;
+  bool triggers;
+  const btCollisionObject* self;
+  std::set<Collider*> found;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, triggers); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObjectWrapper* other = w0->getCollisionObject() == self ? w1 : w0;
+    auto* c = static_cast<Collider*>(other->getCollisionShape()->getUserPointer());
+    if (ColliderPasses(c, mask, triggers)) found.insert(c);
+    return 0;
+  }
+};
+
+std::vector<Collider*> RunOverlap(WorldImpl* impl, const Vec3& centre, float radius, uint32_t mask, bool triggers) {
+  std::vector<Collider*> out;
+  if (!impl || !(radius >= 0)) return out;
+  btSphereShape sphere(std::max(radius, 1e-4f));
+  btCollisionObject obj;
+  obj.setCollisionShape(&sphere);
+  obj.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+  OverlapCollector cb;
+  cb.mask = mask;
+  cb.triggers = triggers;
+  cb.self = &obj;
+  impl->dyn->contactTest(&obj, cb);
+  out.assign(cb.found.begin(), cb.found.end());
+  std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
+  return out;
+}
+
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+  uint32_t mask;
+  bool triggers;
+  const std::vector<Collider*>* exclude;
+  Collider* best = nullptr;
+  float bestFraction = 2;
+  Vec3 point{0}, normal{0};
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = ColliderOf(r.m_hitCollisionObject, child);
+    if (!ColliderPasses(c, mask, triggers)) return m_closestHitFraction;
+    if (std::binary_search(exclude->begin(), exclude->end(), c,
+                           [](Collider* a, Collider* b) { return a->serial() < b->serial(); }))
+      return m_closestHitFraction;
+    float f = r.m_hitFraction;
+    if (f < bestFraction || (f == bestFraction && best && c->serial() < best->serial())) {
+      best = c;
+      bestFraction = f;
+      point = FromBt(r.m_hitPointLocal);
+      btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      normal = FromBt(n.normalized());
+      m_closestHitFraction = f;
+    }
+    return m_closestHitFraction;
+  }
+};
+
+}  // namespace
+
+Vec3 Physics::gravity() {
+  World* w = World::Current();
+  return w ? w->Service<PhysicsWorld>().gravity() : PhysicsSettings::defaultGravity();
+}
+
+void Physics::SetGravity(const Vec3& g) {
+  if (World* w = World::Current()) w->Service<PhysicsWorld>().SetGravity(g);
+}
+
+void Physics::SyncTransforms() { Impl(); }
+
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
+                      uint32_t layerMask, QueryTriggerInteraction q) {
+  auto hits = RunRay(origin, direction, maxDistance, layerMask, q, false);
+  if (hits.empty()) return false;
+  if (hit) *hit = hits.front();
+  return true;
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                            uint32_t layerMask, QueryTriggerInteraction q) {
+  return RunRay(origin, direction, maxDistance, layerMask, q, true);
+}
+
+bool Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit, float maxDistance,
+                         uint32_t layerMask, QueryTriggerInteraction q) {
+  WorldImpl* impl = Impl();
+  Vec3 dir = Normalized(direction);
+  if (!impl || dir == Vec3(0) || !(maxDistance > 0) || !(radius > 0)) return false;
+  bool triggers = HitTriggers(q);
+  float len = std::min(maxDistance, kMaxQueryDistance);
+  // Colliders the sphere already touches at its start are not hits.
+  std::vector<Collider*> start = RunOverlap(impl, origin, radius, layerMask, triggers);
+  btSphereShape sphere(radius);
+  SweepCollector cb;
+  cb.mask = layerMask;
+  cb.triggers = triggers;
+  cb.exclude = &start;
+  btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+  btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * len));
+  impl->dyn->convexSweepTest(&sphere, from, to, cb, 0.f);
+  if (!cb.best) return false;
+  if (hit) *hit = MakeHit(cb.best, cb.point, cb.normal, len * cb.bestFraction);
+  return true;
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const Vec3& centre, float radius, uint32_t layerMask,
+                                              QueryTriggerInteraction q) {
+  return RunOverlap(Impl(), centre, radius, layerMask, HitTriggers(q));
+}
+
+int Physics::OverlapSphereNonAlloc(const Vec3& centre, float radius, Collider** results, int capacity,
+                                   uint32_t layerMask, QueryTriggerInteraction q) {
+  if (!results || capacity <= 0) return 0;
+  auto all = RunOverlap(Impl(), centre, radius, layerMask, HitTriggers(q));
+  int n = std::min(capacity, static_cast<int>(all.size()));
+  std::copy(all.begin(), all.begin() + n, results);
+  return n;
+}
+
+}  // namespace engine

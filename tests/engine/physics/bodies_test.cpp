@@ -1,0 +1,235 @@
+#include <cmath>
+#include <cstring>
+
+#include "physics_fixture.h"
+
+namespace engine::testing_physics {
+namespace {
+
+using Bodies = PhysicsTest;
+
+TEST_F(Bodies, FallsUnderGravityAndWritesItsPivot) {
+  Rigidbody* rb = BodyBox("Box", Vec3(0, 10, 0));
+  Run(60);
+  // One second of free fall with per-step integration: 0.5 g t^2 within a step's worth.
+  EXPECT_NEAR(rb->transform()->position().y, 10 - 0.5f * 9.81f, 0.1f);
+  EXPECT_NEAR(rb->velocity().y, -9.81f, 0.01f);
+}
+
+TEST_F(Bodies, TimeScaleZeroTakesNoStepsAndATenthTakesTenTimesFewer) {
+  BodyBox("Box", Vec3(0, 10, 0));
+  Run(1);
+  int64_t s0 = physics().stepCount();
+  Time::timeScale = 0;
+  Run(30);
+  EXPECT_EQ(physics().stepCount(), s0);
+  Time::timeScale = 0.1f;
+  Run(100);
+  EXPECT_NEAR(static_cast<double>(physics().stepCount() - s0), 10.0, 1.0);
+}
+
+TEST_F(Bodies, PivotStaysWhereTheObjectIsWhileTheCentreOfMassIsOffset) {
+  GameObject* g = Make("Hammer", Vec3(0, 5, 0));
+  auto* rb = g->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  rb->SetAngularDrag(0);
+  GameObject* head = Make("Head", Vec3(1, 5, 0), g->transform());
+  head->AddComponent<BoxCollider>()->SetSize(Vec3(0.4f));
+  Run(1);
+  EXPECT_NEAR(rb->worldCenterOfMass().x, 1, 1e-4f);
+  EXPECT_NEAR(rb->position().x, 0, 1e-4f);
+  EXPECT_NEAR(g->transform()->position().x, 0, 1e-4f);
+  rb->SetAngularVelocity(Vec3(0, 0, 3.14159265f));
+  Run(60);  // half a turn about the centre of mass
+  EXPECT_NEAR(g->transform()->position().x, 2, 0.03f);
+  EXPECT_NEAR(head->transform()->position().x, 1, 0.03f);
+}
+
+TEST_F(Bodies, KinematicToDynamicThenImpulseMoves) {
+  Rigidbody* rb = BodyBox("Box", Vec3(0, 3, 0));
+  rb->SetIsKinematic(true);
+  Run(10);
+  EXPECT_EQ(rb->transform()->position().y, 3);
+  rb->SetIsKinematic(false);
+  rb->AddForce(Vec3(0, 0, 5), ForceMode::Impulse);
+  Run(10);
+  EXPECT_NEAR(rb->transform()->position().z, 5.f * 10 / 60, 0.02f);
+  EXPECT_LT(rb->transform()->position().y, 3 - 0.1f) << "gravity is back";
+}
+
+TEST_F(Bodies, SleepingBodyFollowsAGravityChange) {
+  Ground();
+  Rigidbody* rb = BodyBox("Box", Vec3(0, 0.5f, 0));
+  bool slept = false;
+  for (int i = 0; i < 400 && !slept; ++i) {
+    Run(1);
+    slept = rb->IsSleeping();
+  }
+  ASSERT_TRUE(slept);
+  Physics::SetGravity(Vec3(0, 9.81f, 0));
+  Run(30);
+  EXPECT_FALSE(rb->IsSleeping());
+  EXPECT_GT(rb->transform()->position().y, 1.5f);
+  EXPECT_EQ(Physics::gravity(), Vec3(0, 9.81f, 0));
+}
+
+TEST_F(Bodies, ForceModesScaleAsTheyShould) {
+  struct Case { ForceMode mode; float expectedSpeed; };
+  // 2 kg body, push of 6 along x for one step.
+  for (Case c : {Case{ForceMode::Force, 6.f / 2 / 60}, Case{ForceMode::Acceleration, 6.f / 60},
+                 Case{ForceMode::Impulse, 3.f}, Case{ForceMode::VelocityChange, 6.f}}) {
+    world.reset();
+    world = std::make_unique<World>();
+    Rigidbody* rb = BodyBox("Box", Vec3(0), Vec3(1), 2.f);
+    rb->SetUseGravity(false);
+    rb->AddForce(Vec3(6, 0, 0), c.mode);
+    Run(1);
+    EXPECT_NEAR(rb->velocity().x, c.expectedSpeed, 1e-3f) << static_cast<int>(c.mode);
+  }
+}
+
+TEST_F(Bodies, ExplosionFallsOffLinearlyWithDistance) {
+  struct Case { float distance, expected; };
+  for (Case c : {Case{0.f, 10.f}, Case{2.5f, 7.5f}, Case{5.f, 5.f}, Case{10.f, 0.f}, Case{12.f, 0.f}}) {
+    world.reset();
+    world = std::make_unique<World>();
+    Rigidbody* rb = BodySphere("Ball", Vec3(c.distance, 0, 0), 0.2f);
+    rb->SetUseGravity(false);
+    rb->AddExplosionForce(10, Vec3(0, 0, 0), 10, 0, ForceMode::VelocityChange);
+    EXPECT_NEAR(glm::length(rb->velocity()), c.expected, 1e-3f) << c.distance;
+    if (c.distance > 0 && c.expected > 0) {
+      EXPECT_GT(rb->velocity().x, 0);
+    }
+  }
+  // Upwards modifier lowers the centre: the push gains lift.
+  Rigidbody* rb = BodySphere("Lift", Vec3(3, 0, 0), 0.2f);
+  rb->AddExplosionForce(10, Vec3(0), 10, 1, ForceMode::VelocityChange);
+  EXPECT_GT(rb->velocity().y, 0);
+}
+
+TEST_F(Bodies, FreezeConstraintsHoldAxes) {
+  Rigidbody* rb = BodyBox("Box", Vec3(0, 5, 0));
+  rb->SetConstraints(kFreezePositionY | kFreezeRotation);
+  rb->AddForce(Vec3(1, 1, 0), ForceMode::VelocityChange);
+  rb->AddTorque(Vec3(3, 3, 3), ForceMode::VelocityChange);
+  Run(20);
+  EXPECT_FLOAT_EQ(rb->transform()->position().y, 5);
+  EXPECT_GT(rb->transform()->position().x, 0.2f);
+  EXPECT_LT(AngleBetween(rb->transform()->rotation(), QuatIdentity()), 0.01f);
+}
+
+TEST_F(Bodies, ScriptMovesTeleportDynamicBodiesAndKinematicOnesPush) {
+  Rigidbody* rb = BodyBox("Box", Vec3(0, 5, 0));
+  rb->SetUseGravity(false);
+  Run(2);
+  rb->transform()->SetPosition(Vec3(3, 1, 0));
+  Run(1);
+  EXPECT_NEAR(rb->transform()->position().x, 3, 1e-5f);
+  // A kinematic paddle moved by script imparts its motion.
+  Rigidbody* paddle = BodyBox("Paddle", Vec3(-3, 1, 0), Vec3(1, 1, 1));
+  paddle->SetIsKinematic(true);
+  for (int i = 0; i < 60; ++i) {
+    paddle->transform()->SetPosition(Vec3(-3 + 0.1f * i, 1, 0));
+    Run(1);
+  }
+  EXPECT_GT(rb->velocity().x, 3.f) << "hit by a paddle moving at 6 m/s";
+}
+
+TEST_F(Bodies, AddedAndRemovedAtRunTime) {
+  Ground();
+  Run(5);
+  GameObject* g = Make("Late", Vec3(0, 3, 0));
+  auto* rb = g->AddComponent<Rigidbody>();
+  rb->SetVelocity(Vec3(1, 0, 0));  // before its collider exists
+  g->AddComponent<SphereCollider>()->SetRadius(0.5f);
+  Run(90);
+  EXPECT_NEAR(g->transform()->position().y, 0.5f, 0.05f);
+  EXPECT_GT(g->transform()->position().x, 0.5f);
+  Destroy(rb);
+  Run(1);
+  EXPECT_EQ(g->GetComponent<Rigidbody>(), nullptr);
+  EXPECT_EQ(g->GetComponent<SphereCollider>()->attachedRigidbody(), nullptr);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0) + Vec3(g->transform()->position().x, 0, 0), vec3::down, &hit));
+  EXPECT_EQ(hit.collider->gameObject(), g) << "the collider stays as a fixed one";
+}
+
+TEST_F(Bodies, SameSceneTwiceIsBitIdentical) {
+  auto run = [&] {
+    world.reset();
+    world = std::make_unique<World>();
+    Ground();
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 12; ++i)
+      bodies.push_back(BodyBox("B" + std::to_string(i), Vec3(0.3f * (i % 3), 1 + 1.1f * i, 0.2f * (i % 2)), Vec3(0.5f)));
+    Rigidbody* hanger = BodySphere("Hanger", Vec3(3, 4, 0), 0.3f);
+    auto* s = hanger->gameObject()->AddComponent<SpringJoint>();
+    s->SetAutoConfigureConnectedAnchor(false);
+    s->SetConnectedBody(bodies[5]);
+    s->SetSpring(800);
+    auto* h = bodies[2]->gameObject()->AddComponent<HingeJoint>();
+    h->SetConnectedBody(bodies[3]);
+    bodies.push_back(hanger);
+    Run(240);
+    std::vector<float> out;
+    for (Rigidbody* b : bodies) {
+      Vec3 p = b->transform()->position();
+      Quat q = b->transform()->rotation();
+      out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    return out;
+  };
+  std::vector<float> a = run();
+  std::vector<float> b = run();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+}
+
+TEST_F(Bodies, CapsuleHeightIsTipToTipOnEachAxis) {
+  struct Case { int direction; Vec3 extents; };
+  for (Case c : {Case{0, Vec3(1, 0.5f, 0.5f)}, Case{1, Vec3(0.5f, 1, 0.5f)}, Case{2, Vec3(0.5f, 0.5f, 1)}}) {
+    GameObject* g = Make("Cap" + std::to_string(c.direction), Vec3(10.f * c.direction, 0, 0));
+    auto* cap = g->AddComponent<CapsuleCollider>();
+    cap->SetDirection(c.direction);
+    Bounds b = cap->bounds();
+    EXPECT_NEAR(glm::length(b.extents - c.extents), 0, 1e-5f) << c.direction;
+    Vec3 axis(0);
+    axis[c.direction] = 1;
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(g->transform()->position() + axis * 5.f, -axis, &hit));
+    EXPECT_NEAR(hit.distance, 4.f, 1e-3f) << "tip at height / 2";
+  }
+  // Shorter than its diameter: a sphere.
+  GameObject* g = Make("Ball", Vec3(0, 20, 0));
+  auto* cap = g->AddComponent<CapsuleCollider>();
+  cap->SetHeight(0);
+  EXPECT_NEAR(cap->bounds().extents.y, 0.5f, 1e-5f);
+}
+
+TEST_F(Bodies, BoundsAndClosestPointPerShape) {
+  GameObject* b = Make("Box", Vec3(1, 0, 0));
+  b->transform()->SetRotation(Euler(Vec3(0, 0, 45)));
+  auto* box = b->AddComponent<BoxCollider>();
+  box->SetSize(Vec3(2, 2, 2));
+  EXPECT_NEAR(box->bounds().extents.x, std::sqrt(2.f), 1e-4f);
+  EXPECT_EQ(box->ClosestPoint(Vec3(1.2f, 0.1f, 0)), Vec3(1.2f, 0.1f, 0)) << "inside returns the point";
+  EXPECT_NEAR(glm::length(box->ClosestPoint(Vec3(1, 5, 0)) - Vec3(1, std::sqrt(2.f), 0)), 0, 1e-4f);
+
+  GameObject* s = Make("Sphere", Vec3(0, 10, 0));
+  s->transform()->SetLocalScale(Vec3(2, 1, 1));
+  auto* sphere = s->AddComponent<SphereCollider>();
+  sphere->SetCenter(Vec3(0, 1, 0));
+  EXPECT_NEAR(glm::length(sphere->bounds().center - Vec3(0, 11, 0)), 0, 1e-5f);
+  EXPECT_NEAR(sphere->bounds().extents.y, 1.f, 1e-5f) << "radius scales by the largest axis";
+  EXPECT_NEAR(glm::length(sphere->ClosestPoint(Vec3(0, 20, 0)) - Vec3(0, 12, 0)), 0, 1e-4f);
+
+  GameObject* m = Make("Hull", Vec3(0, -10, 0));
+  auto* hull = m->AddComponent<MeshCollider>();
+  hull->SetPoints({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, {0, 2, 0}});
+  EXPECT_NEAR(glm::length(hull->bounds().center - Vec3(0, -9, 0)), 0, 1e-5f);
+  EXPECT_NEAR(hull->ClosestPoint(Vec3(0, -12, 0)).y, -10, 1e-3f);
+  EXPECT_EQ(hull->ClosestPoint(Vec3(0, -9.5f, 0)), Vec3(0, -9.5f, 0));
+}
+
+}  // namespace
+}  // namespace engine::testing_physics
