@@ -182,8 +182,8 @@ void EventSystem::HandleEnterExit(PointerEventData& d, GameObject* newEnter) {
   GameObject* old = d.pointerEnter.get();
   if (!newEnter || !old) {
     // Leave everything hovered.
-    for (GameObject* g : d.hovered)
-      if (Alive(g)) ExecuteEvents::Execute<IPointerExitHandler>(g, d, &IPointerExitHandler::OnPointerExit);
+    for (auto& g : d.hovered)
+      if (g) ExecuteEvents::Execute<IPointerExitHandler>(g.get(), d, &IPointerExitHandler::OnPointerExit);
     d.hovered.clear();
     d.pointerEnter.Reset();
     if (!newEnter) return;
@@ -194,7 +194,7 @@ void EventSystem::HandleEnterExit(PointerEventData& d, GameObject* newEnter) {
   if (old) {
     for (GameObject* g = old; g && g != common; g = g->parentObject()) {
       ExecuteEvents::Execute<IPointerExitHandler>(g, d, &IPointerExitHandler::OnPointerExit);
-      std::erase(d.hovered, g);
+      std::erase_if(d.hovered, [g](const Ref<GameObject>& h) { return h.raw() == g || !h; });
     }
   }
   d.pointerEnter.Reset(newEnter);
@@ -202,7 +202,7 @@ void EventSystem::HandleEnterExit(PointerEventData& d, GameObject* newEnter) {
   for (GameObject* g = newEnter; g && g != common; g = g->parentObject()) chain.push_back(g);
   for (GameObject* g : chain) {
     ExecuteEvents::Execute<IPointerEnterHandler>(g, d, &IPointerEnterHandler::OnPointerEnter);
-    d.hovered.push_back(g);
+    d.hovered.emplace_back(g);
   }
 }
 

@@ -87,7 +87,7 @@ class PointerEventData : public BaseEventData {
   Ref<GameObject> pointerDrag;
   RaycastResult pointerCurrentRaycast;
   RaycastResult pointerPressRaycast;
-  std::vector<GameObject*> hovered;
+  std::vector<Ref<GameObject>> hovered;  // handles: a hovered object may be destroyed
 
   bool IsPointerMoving() const { return delta.x != 0 || delta.y != 0; }
 };
