@@ -49,11 +49,19 @@ nlohmann::ordered_json LogSummary(LogKind k) {
   return j;
 }
 
-bool WriteReport(const std::string& file, int64_t frames, const gumlab::FrameStats& stats) {
+// Game fields are read while the world still exists (the link count is a scene query).
+nlohmann::ordered_json GameFields() {
   nlohmann::ordered_json r;
-  r["frames"] = frames;
   for (const char* k : {"currentLevelIndex", "levelsStarted", "levelsCompleted", "liveLinks"})
     r[k] = RunReport::Value(k);
+  return r;
+}
+
+bool WriteReport(const std::string& file, int64_t frames, const nlohmann::ordered_json& game,
+                 const gumlab::FrameStats& stats) {
+  nlohmann::ordered_json r;
+  r["frames"] = frames;
+  for (auto& [k, v] : game.items()) r[k] = v;
   nlohmann::ordered_json errors = LogSummary(LogKind::Error);
   // Exceptions are errors too, for whoever reads the report.
   errors["count"] = Log::count(LogKind::Error) + Log::count(LogKind::Exception);
@@ -70,6 +78,23 @@ bool WriteReport(const std::string& file, int64_t frames, const gumlab::FrameSta
     if (!out) return false;
   }
   return std::rename(tmp.c_str(), file.c_str()) == 0;
+}
+
+// A first start has no settings.json: it gets a copy of the shipped example, whose placeholder
+// keys make the desktop stand-ins behave like a configured build. A user's file is never touched.
+void SeedSettings() {
+  std::string dir = Paths::config();
+  std::string file = Paths::Join(dir, "settings.json");
+  if (std::ifstream(file).good()) return;
+  std::ifstream example(Paths::Join(Paths::content(), "Settings/settings.example.json"), std::ios::binary);
+  if (!example || !Paths::EnsureDir(dir)) return;
+  std::string tmp = file + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << example.rdbuf();
+    if (!out) return;
+  }
+  if (std::rename(tmp.c_str(), file.c_str()) == 0) Log::Info("created " + file + " from the example settings");
 }
 
 std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
@@ -115,6 +140,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Log::OpenFile(Paths::Join(Paths::data(), "gumlab.log"));
+  if (!o.configDir.empty()) Paths::SetConfig(o.configDir);
+  SeedSettings();
   Prefs::Open(Paths::Join(Paths::data(), "prefs.json"));
   if (o.seed) Random::InitState(*o.seed);
   if (o.level) {
@@ -138,9 +165,14 @@ int main(int argc, char** argv) {
   Platform::SetCurrent(platform.get());
   Time::Reset();
 
+#ifdef GUMLAB_HAS_AUDIO
+  // Headless sound is mixed by frame time, so play positions depend only on the frames run.
+  if (o.headless) AudioDevice::OpenLoopback(48000, 2, true);
+#endif
   int exitCode = 0;
   int64_t frame = 0;
   gumlab::FrameStats stats;
+  nlohmann::ordered_json game;
   {
     World world;
 #ifdef GUMLAB_HAS_RENDER
@@ -190,12 +222,13 @@ int main(int argc, char** argv) {
       Log::Error("--at-frame " + std::to_string(o.atFrame) + " is after the last frame " + std::to_string(frame));
       exitCode = 1;
     }
+    game = GameFields();
     Prefs::Save();
     world.Clear();
     platform->onPause = nullptr;
     platform->onFocus = nullptr;
   }
-  if (!o.report.empty() && !WriteReport(o.report, frame, stats)) {
+  if (!o.report.empty() && !WriteReport(o.report, frame, game, stats)) {
     std::fprintf(stderr, "gumlab: cannot write the report %s\n", o.report.c_str());
     exitCode = 1;
   }

@@ -17,6 +17,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
   app.add_option("--screenshot", o.screenshot, "Write a PNG of frame --at-frame (default: the last frame)");
   app.add_option("--at-frame", o.atFrame, "Frame number for --screenshot (1-based)")->check(CLI::PositiveNumber);
   app.add_option("--data-dir", o.dataDir, "Folder for saves, preferences, logs and analytics files");
+  app.add_option("--config-dir", o.configDir, "Folder of settings.json (SDK keys, ad behaviour, debug options)");
   app.add_option("--seed", o.seed, "Seed of the random generator");
   app.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));

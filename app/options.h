@@ -17,6 +17,7 @@ struct Options {
   std::string screenshot;
   int atFrame = -1;  // -1: the last frame
   std::string dataDir;
+  std::string configDir;
   std::optional<int> seed;
   std::string logLevel = "info";
   int width = 540, height = 960;

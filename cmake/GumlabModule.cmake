@@ -2,6 +2,10 @@
 # Includes are rooted at the project: #include "engine/core/object.h".
 function(gumlab_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+  # GCC 12 at -O3 reports std::string concatenation as overlapping memcpy (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(GUMLAB_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

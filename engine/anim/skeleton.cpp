@@ -55,7 +55,7 @@ JointAngles DecomposeJointRotation(const Quat& rest, const Quat& local) {
   return a;
 }
 
-bool JointLimits::Contains(const JointAngles& a, float slack) const {
+bool BoneLimits::Contains(const JointAngles& a, float slack) const {
   auto in = [slack](float v, const Vec2& r) { return v >= r.x - slack && v <= r.y + slack; };
   return in(a.swingX, swingX) && in(a.twistY, twistY) && in(a.swingZ, swingZ);
 }

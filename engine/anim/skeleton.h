@@ -42,7 +42,7 @@ struct JointAngles {
 // Twist / swing angles of `local` relative to `rest` (see the header comment).
 JointAngles DecomposeJointRotation(const Quat& rest, const Quat& local);
 
-struct JointLimits {
+struct BoneLimits {
   Vec2 swingX{-180, 180};
   Vec2 twistY{-180, 180};
   Vec2 swingZ{-180, 180};
@@ -72,7 +72,7 @@ struct SkeletonBone {
   bool hasCollider = false;
   SkeletonCollider collider;
   bool hasLimits = false;
-  JointLimits limits;
+  BoneLimits limits;
 };
 
 class SkeletonDefinition : public Asset {

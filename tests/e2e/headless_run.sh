@@ -6,7 +6,7 @@ bin="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-"$bin" --headless --frames 120 --report "$work/r.json" --data-dir "$work/data" --seed 1
+"$bin" --headless --frames 120 --report "$work/r.json" --data-dir "$work/data" --config-dir "$work/config" --seed 1
 python3 - "$work/r.json" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))
@@ -18,10 +18,11 @@ for k in ("mean", "p50", "p99", "max"):
 assert r["errors"]["count"] == 0, r["errors"]
 PY
 test -s "$work/data/gumlab.log"
+test -s "$work/config/settings.json"
 
 printf '{"frame": 1, "event": "down", "x": 0.5, "y": 0.5}\n{"frame": 2, "event": "sideways"}\n' > "$work/bad.jsonl"
 set +e
-"$bin" --headless --frames 10 --input "$work/bad.jsonl" --report "$work/bad.json" --data-dir "$work/data" 2> "$work/err.txt"
+"$bin" --headless --frames 10 --input "$work/bad.jsonl" --report "$work/bad.json" --data-dir "$work/data" --config-dir "$work/config" 2> "$work/err.txt"
 code=$?
 set -e
 test "$code" -ne 0

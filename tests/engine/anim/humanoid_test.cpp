@@ -94,7 +94,7 @@ TEST(JointAngles, SingleAxisRotationsReadAsThatAxis) {
   JointAngles st = DecomposeJointRotation(QuatIdentity(), AngleAxis(50, vec3::right) * AngleAxis(-35, vec3::up));
   EXPECT_NEAR(st.swingX, 50, 1e-3f);
   EXPECT_NEAR(st.twistY, -35, 1e-3f);
-  JointLimits knee{{-5, 160}, {-15, 15}, {-8, 8}};
+  BoneLimits knee{{-5, 160}, {-15, 15}, {-8, 8}};
   EXPECT_TRUE(knee.Contains({90, 0, 0}));
   EXPECT_FALSE(knee.Contains({-20, 0, 0}));
   EXPECT_TRUE(knee.Contains({-5.4f, 0, 0}, 0.5f));

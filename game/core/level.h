@@ -1,0 +1,167 @@
+// The level base and the contracts between the main system, a level and the objects inside it.
+//
+// Every level template's root carries a component derived from AbstractLevel. The main system
+// instantiates it and calls Init; the level then counts its completion conditions (usually its
+// enemies), keeps its clock, feeds the pointer to its link manager and tells the main system
+// when it is complete.
+//
+// Decisions:
+// - The link manager lives with the link mechanics, which build on this module; a level reaches
+//   it through GumManagerBase, the part of it a level drives (touch flags, pointer position,
+//   "the settings window opened"). GumManager derives from it.
+// - Condition listeners hold a weak handle of the level, so a condition that fires while its
+//   level is being torn down does nothing.
+// - Screen size comes from the platform (the reference frame when there is none).
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "engine/core/object.h"
+#include "game/core/event.h"
+#include "game/core/randomize.h"
+
+namespace engine {
+class Material;
+class Rigidbody;
+}  // namespace engine
+
+class TutorialUI;
+
+namespace Moldwork {
+
+class MainSystem;
+
+class ISceneObject {
+ public:
+  virtual ~ISceneObject() = default;
+  virtual engine::GameObject* sceneObject() const = 0;
+  virtual engine::Transform* placement() const = 0;
+};
+
+class ILevel : public virtual ISceneObject {
+ public:
+  virtual void Init(MainSystem* mainSystem) = 0;
+};
+
+class ILevelCompleteCondition {
+ public:
+  virtual ~ILevelCompleteCondition() = default;
+  virtual Event<>& OnComplete() = 0;
+};
+
+class ILevelFailCondition {
+ public:
+  virtual ~ILevelFailCondition() = default;
+  virtual Event<>& OnFail() = 0;
+};
+
+template <class T>
+class INeedsLevel {
+ public:
+  virtual ~INeedsLevel() = default;
+  virtual void SetLevel(T* level) = 0;
+};
+
+class IPhysical : public virtual ISceneObject {
+ public:
+  virtual engine::Rigidbody* Rigidbody() const = 0;
+};
+
+// What a level drives on its link manager (see the header comment).
+class GumManagerBase : public engine::Behaviour {
+ public:
+  bool IsTouchStartFrame = false;
+  bool IsTouchEndFrame = false;
+  engine::Vec3 CurrentMousePosition{0, 0, 0};
+  // The settings window opened: end a touch in progress as if the finger were lifted.
+  virtual void OpenSettingWindow() {}
+};
+
+class AbstractLevel : public engine::Behaviour, public ILevel {
+ public:
+  std::shared_ptr<engine::Material> skyboxMaterial;
+  std::optional<Moldwork::Randomize> Randomize;
+  engine::Ref<Moldwork::MainSystem> MainSystem;
+  float LevelStartTime = 0;
+  float LevelCurrentTime = 0;
+  int CompleteConditionCount = 0;
+  int CompletedCount = 0;
+  bool IsFailed = false;
+  bool IsFinished = false;
+  bool IsDowned = false;
+  engine::Vec2 RawScreenPosition{0, 0};
+  float DownXRatio = 0, DownYRatio = 0;
+  float CurrentDownXRatio = 0, CurrentDownYRatio = 0;
+  float DiffX = 0, DiffY = 0;
+
+  const std::shared_ptr<engine::Material>& SkyboxMaterial() const { return skyboxMaterial; }
+  float LevelElapsedTime() const { return LevelCurrentTime - LevelStartTime; }
+  bool IsCompleted() const { return CompletedCount >= CompleteConditionCount; }
+
+  engine::GameObject* sceneObject() const override { return gameObject(); }
+  engine::Transform* placement() const override { return transform(); }
+
+  virtual void AddLevelCompleteCondition(ILevelCompleteCondition* condition);
+  void Init(Moldwork::MainSystem* mainSystem) override;
+  virtual void HandleAchievedLevelCompleteCondition();
+  virtual void KumiteCount();
+  virtual void HandleLevelFailed();
+  virtual void OnUpdate();
+  virtual void SetupNeedsLevelObjects();
+  virtual void SetupLevelCompleteConditions();
+  virtual void SetupLevelFailConditions();
+  virtual void SetupSkybox();
+  virtual void UpdateDevelopment() {}
+  virtual void UpdtePointerData();
+  virtual void UpdateTime();
+
+  void Update() override { OnUpdate(); }
+  void Serialize(engine::Archive& ar) override;
+
+  // The pointer-ratio rule of UpdtePointerData for a screen of w x h pixels.
+  static engine::Vec2 PointerRatio(engine::Vec2 screenPosition, float w, float h);
+
+ protected:
+  // Serves every INeedsLevel<T> on the level object or its active descendants.
+  template <class T>
+  void SetupNeedsLevelObjects(T* level) {
+    for (auto* n : gameObject()->GetComponentsInChildren<INeedsLevel<T>>()) n->SetLevel(level);
+  }
+};
+
+// A normal level.
+class LocalLevel : public AbstractLevel {
+ public:
+  engine::Ref<GumManagerBase> gumManager;
+
+  void OnUpdate() override;
+  void Start() override;
+  void OnDestroy() override;
+  const char* TypeName() const override { return "LocalLevel"; }
+
+ protected:
+  void UpdateTouch();
+};
+
+// The playable-advertisement variant: sets itself up at its own start, without a main system.
+class PlayableLevel : public AbstractLevel {
+ public:
+  engine::Ref<TutorialUI> tutorialUI;
+  engine::Ref<GumManagerBase> gumManager;
+
+  void HandleAchievedLevelCompleteCondition() override;
+  void OnUpdate() override;
+  void Start() override;
+  void OnDestroy() override;
+  void Serialize(engine::Archive& ar) override;
+  const char* TypeName() const override { return "PlayableLevel"; }
+
+ protected:
+  void UpdateTouch();
+};
+
+// Writes the primary pointer's state of this frame into a link manager.
+void UpdateGumTouch(GumManagerBase* gum);
+
+}  // namespace Moldwork

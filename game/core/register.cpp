@@ -1,0 +1,18 @@
+#include "engine/assets/registry.h"
+#include "game/core/core.h"
+
+void RegisterGameCoreComponents() {
+  using engine::ComponentRegistry;
+  ComponentRegistry::Register<Moldwork::MainSystem>("MainSystem");
+  ComponentRegistry::Register<Moldwork::CoroutioneManager>("CoroutioneManager");
+  ComponentRegistry::Register<Moldwork::ResourceManager>("ResourceManager");
+  ComponentRegistry::Register<Moldwork::Console>("Console");
+  ComponentRegistry::Register<Moldwork::LocalLevel>("LocalLevel");
+  ComponentRegistry::Register<Moldwork::PlayableLevel>("PlayableLevel");
+  ComponentRegistry::Register<Moldwork::InputHandlerWrapper>("InputHandlerWrapper");
+  ComponentRegistry::Register<Corvel::FullScreenInputHandler>("FullScreenInputHandler");
+  ComponentRegistry::Register<CameraSafeArea>("CameraSafeArea");
+  ComponentRegistry::Register<LookAtMainCamera>("LookAtMainCamera");
+  ComponentRegistry::Register<Shaker>("Shaker");
+  Moldwork::RegisterLevelDataLoaders();
+}

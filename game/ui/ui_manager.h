@@ -1,0 +1,109 @@
+// The in-game HUD on the game's screen canvas: level number and restart button of normal levels,
+// the countdown and defeat counter of kumite levels, the finish display, the banner announcing
+// the next special stage, the settings button that opens the settings window while pausing the
+// game, and the panel that reports a level that could not be loaded.
+//
+// Decisions:
+// - Buttons are wired here in code (templates carry no method names): the reset button restarts,
+//   the settings button opens the settings window, the error panel's button retries the load.
+//   Until a mode switch has set MainSystem, the buttons talk to MainSystem::Singleton().
+// - The countdown, the timer pulse and the banner run on real time, so hit stops and the paused
+//   settings window do not hold them.
+// - A second press of the settings button while the window is open is ignored; the window
+//   routine puts the time scale back to 1 however it ends (also if the HUD is destroyed).
+// - OnCompleted fires when a kumite countdown reaches zero, before the level end is requested.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "game/core/async.h"
+#include "game/core/event.h"
+
+namespace engine {
+class Canvas;
+class Text;
+class Button;
+class Template;
+}  // namespace engine
+
+namespace Moldwork {
+class MainSystem;
+class ISoundPlayer;
+class IVibrationPlayer;
+}  // namespace Moldwork
+
+class TutorialUI;
+
+class UiManager : public engine::Behaviour {
+ public:
+  engine::Ref<engine::GameObject> resetButton;
+  engine::Ref<engine::GameObject> settingButton;
+  engine::Ref<engine::Text> levelUi;
+  engine::Ref<TutorialUI> tutorialUi;
+  std::shared_ptr<engine::Template> uiSettingWindow;
+  engine::Ref<engine::GameObject> enemyCounter;
+  engine::Ref<engine::Text> timer;
+  engine::Ref<engine::GameObject> nextSpesialStageGameObject;
+  engine::Ref<engine::GameObject> finifshGameObject;
+  engine::Ref<engine::GameObject> inner;
+  int leftTimeThreshold = 10;
+  bool isOpeningSettingWindow = false;
+  engine::Ref<Moldwork::MainSystem> MainSystem;
+  engine::Ref<engine::Text> enemyCounterText;
+  bool IsCompleted = false;
+  engine::RoutineHandle timerRoutine;
+  int enemyCount = 0;
+  engine::RoutineHandle fontAnimRoutine;
+  int baseFontSize = 0;
+  Moldwork::Event<> OnCompleted;
+
+  // The load-error panel (its text and retry button).
+  engine::Ref<engine::GameObject> levelErrorPanel;
+  engine::Ref<engine::Text> levelErrorText;
+  engine::Ref<engine::Button> levelErrorRetryButton;
+
+  TutorialUI* GetTutorialUI() const { return tutorialUi.get(); }
+  bool IsOpeningSettingWindow() const { return isOpeningSettingWindow; }
+  engine::Canvas* Canvas() const { return canvas_.get(); }
+  void SetCanvas(engine::Canvas* c);
+
+  void SetNormalUi(Moldwork::MainSystem* main, int num);
+  void SetKumiteUi(Moldwork::MainSystem* main);
+  void StartKumiteTimer(int seconds);
+  void UpdateEnemyCount();
+  void UpdateTimerText(int totalSeconds);
+  Moldwork::Task PlayNextSpecialStageBannerAsync(float durationSec, Moldwork::CancellationToken token);
+  void DeactivateNextSpecialStageBanner();
+  void OpenSettingWindow(Moldwork::IVibrationPlayer* vibrationPlayer, Moldwork::ISoundPlayer* soundPlayer);
+
+  void ShowLevelLoadError(const std::string& title, const std::string& detail, std::function<void()> retry);
+  void HideLevelLoadError();
+
+  // "{0:00}:{1:00}" of minutes and seconds.
+  static std::string FormatTime(int totalSeconds);
+  static engine::Color TimerColor(int totalSeconds, int threshold);
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+  void Serialize(engine::Archive& ar) override;
+  const char* TypeName() const override { return "UiManager"; }
+
+ private:
+  engine::Routine CountDown(int seconds);
+  engine::Routine FontSizeAnim();
+  engine::Routine CoOpenSettingWindow(engine::Ref<Moldwork::IVibrationPlayer> vibrationPlayer,
+                                      engine::Ref<Moldwork::ISoundPlayer> soundPlayer);
+  engine::Routine DeactivateBannerLater();
+  Moldwork::MainSystem* Main() const;
+  void StopTimer();
+  static void SetShown(const engine::Ref<engine::GameObject>& go, bool shown);
+
+  engine::Ref<engine::Canvas> canvas_;
+  std::function<void()> retry_;
+  int wiredReset_ = 0, wiredSetting_ = 0, wiredRetry_ = 0;
+};

@@ -1,0 +1,513 @@
+// The main system: start-up order, the level cycle, the game-end decisions, hit stops, the sound
+// front and the stored indices, on fixture levels and a stand-in service layer.
+#include <cmath>
+
+#include "engine/core/time.h"
+#include "engine/platform/input.h"
+#include "tests/game/core/game_test_support.h"
+
+using namespace Moldwork;
+using engine::testing::Harness;
+using gametest::FakeServices;
+using gametest::LogCapture;
+using gametest::MainScene;
+
+namespace {
+
+struct MainSystemTest : ::testing::Test {
+  std::unique_ptr<Harness> h;
+  MainScene s;
+  void SetUp() override {
+    gametest::ResetGlobals();
+    h = std::make_unique<Harness>();
+  }
+  void TearDown() override { h.reset(); }
+  // Builds the scene and runs the frames of its start-up and first load.
+  void Start(int frames = 4) {
+    if (!s.root) s.Build(h->world());
+    h->Step(frames);
+  }
+  int Frames(float seconds) const { return static_cast<int>(std::ceil(seconds * 60.f)) + 1; }
+};
+
+}  // namespace
+
+TEST_F(MainSystemTest, StartUpRunsItsStepsInOrder) {
+  engine::Prefs::SetInt(MainSystem::LEVEL_INDEX_KEY, 2);
+  engine::Prefs::SetInt(MainSystem::KUMITE_INDEX_KEY, 5);
+  h->controls().SetRefreshRate({60000, 1001});
+  s.Build(h->world());
+  // An A/B manager with a level table that the set-up step assigns, as the service wrapper does.
+  engine::GameObject* ab = h->world().CreateObject("AbTests", s.root->transform());
+  auto* manager = ab->AddComponent<AbTestManager>();
+  auto* table = ab->AddComponent<LevelTableTest>();
+  table->items.push_back(
+      {LevelTableTest::Names::V12_E, engine::Resources::Load<LevelMasterData>("GameCore/OtherLevelList")});
+  manager->units.push_back({"LevelTable", engine::Ref<IAbTestUnit>(table)});
+  s.main->abTestManager.Reset(manager);
+  auto sceneList = s.main->levelMasterData;
+
+  std::vector<std::string> seen;
+  s.services->onSetup = [&] {
+    seen.push_back(std::string("setup: list ") + (s.main->levelMasterData == sceneList ? "scene" : "other") +
+                   ", players " + (s.main->soundPlayer ? "found" : "none"));
+    manager->Init();
+    std::vector<std::string> stored;
+    manager->Assign(Corvel::HyperCasual::AbTestValueList(&stored));
+  };
+  s.services->onLateSetup = [&] {
+    seen.push_back(
+        std::string("late: list ") + (s.main->levelMasterData == sceneList ? "scene" : "other") + ", sound " +
+        (s.main->soundPlayer ? "found" : "none") + ", vibration " + (s.main->vibrationPlayer ? "found" : "none") +
+        ", interstitial " + (s.main->interstitialPlayer && s.main->interstitialMetrics ? "found" : "none") +
+        ", input " + (s.main->inputHandler ? "found" : "none") + ", fps " +
+        std::to_string(engine::Time::targetFrameRate) + ", level " + std::to_string(s.main->CurrentLevelIndex) +
+        ", kumite " + std::to_string(s.main->kumiteIndex) + ", loaded " + (s.main->currentLevel ? "yes" : "no"));
+  };
+  LogCapture log;
+  h->Step(4);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "setup: list scene, players none",
+                      "late: list other, sound found, vibration found, interstitial found, input found, fps 60, "
+                      "level 2, kumite 5, loaded no"}));
+  EXPECT_TRUE(log.Has("test: OtherLevelList"));
+  // Index 2 of a one-entry list: entry 0, which is Level_C; the game start was reported.
+  EXPECT_EQ(s.LevelName(), "Level_C");
+  EXPECT_EQ(s.services->trace, (std::vector<std::string>{"HandleSetup", "HandleLateSetup", "GameStart"}));
+  EXPECT_EQ(MainSystem::Singleton(), s.main);
+}
+
+TEST_F(MainSystemTest, TargetFrameRateRoundsTheRefreshRateToNearest) {
+  struct Case {
+    engine::RefreshRate rate;
+    int expected;
+  };
+  for (Case c : {Case{{60000, 1001}, 60}, Case{{120, 1}, 120}, Case{{144, 1}, 144}, Case{{2999, 100}, 30}}) {
+    h.reset();
+    gametest::ResetGlobals();
+    h = std::make_unique<Harness>();
+    h->controls().SetRefreshRate(c.rate);
+    MainScene scene;
+    scene.Build(h->world());
+    h->Step(1);
+    EXPECT_EQ(engine::Time::targetFrameRate, c.expected) << c.rate.numerator << "/" << c.rate.denominator;
+  }
+}
+
+TEST_F(MainSystemTest, StartUpErrorsAbortTheRestWithTheirMessages) {
+  {
+    LogCapture log;
+    s.Build(h->world(), "GameCore/LevelList", true, /*withInput*/ false);
+    h->Step(3);
+    EXPECT_TRUE(log.Has("[<color=cyan>Main</color>] IScreenInputが見つかりません。"));
+    EXPECT_EQ(s.services->trace, (std::vector<std::string>{"HandleSetup"}));  // earlier steps ran
+    EXPECT_EQ(s.main->currentLevel, nullptr);
+  }
+  // A second main system while the first lives.
+  h.reset();
+  gametest::ResetGlobals();
+  h = std::make_unique<Harness>();
+  MainScene first;
+  first.Build(h->world());
+  h->Step(3);
+  LogCapture log;
+  engine::GameObject* other = h->world().CreateObject("Main2");
+  other->AddComponent<CoroutioneManager>();
+  other->AddComponent<MainSystem>();
+  h->Step(3);
+  EXPECT_TRUE(log.Has("[<color=cyan>Main2</color>] 既にSingletonが設定されています。"));
+  EXPECT_EQ(MainSystem::Singleton(), first.main);
+}
+
+TEST_F(MainSystemTest, MissingMetricsWarnsAndStartUpContinues) {
+  LogCapture log;
+  s.Build(h->world(), "GameCore/LevelList", /*withServices*/ false);
+  h->Step(4);
+  EXPECT_TRUE(log.Has("[MainSystem] IInterstitialMetrics を実装したラッパーが見つかりません。"));
+  EXPECT_EQ(s.LevelName(), "Level_A");
+}
+
+TEST_F(MainSystemTest, NoStoredValuesStartAtZeroAndNegativeStoredIndicesReadAsZero) {
+  EXPECT_EQ(MainSystem::SavedLevelIndex(), 0);
+  EXPECT_EQ(MainSystem::SavedKumiteIndex(), 0);
+  engine::Prefs::SetInt("LevelIndex", -4);
+  engine::Prefs::SetInt("KumiteIndex", -1);
+  Start();
+  EXPECT_EQ(s.main->CurrentLevelIndex, 0);
+  EXPECT_EQ(s.main->kumiteIndex, 0);
+  EXPECT_EQ(s.LevelName(), "Level_A");
+}
+
+TEST_F(MainSystemTest, LevelsAdvanceWrapAndTheIndexIsStored) {
+  Start();
+  ASSERT_EQ(s.LevelName(), "Level_A");
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) {
+    s.KillAll();
+    // Game end: 0.5 s after the (absent) presentation, then the load's two frames.
+    h->Step(Frames(0.5f) + 4);
+    names.push_back(s.LevelName());
+    EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), i + 1);
+    EXPECT_EQ(s.LevelCount(), 1);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Level_B", "Level_C", "Level_A", "Level_B"}));
+  EXPECT_EQ(s.main->CurrentLevelIndex, 4);
+  EXPECT_EQ(s.main->LoopCount(), 1);
+  // The end of index 2 (the last entry, first pass) was the only looped one.
+  std::vector<std::string> ends;
+  for (auto& t : s.services->trace)
+    if (t.rfind("GameEnd", 0) == 0) ends.push_back(t);
+  EXPECT_EQ(ends, (std::vector<std::string>{"GameEnd -", "GameEnd -", "GameEnd looped", "GameEnd -"}));
+  const RunStats& stats = GetRunStats();
+  EXPECT_EQ(stats.currentLevelIndex, 4);
+  EXPECT_EQ(stats.levelsStarted, 5);
+  EXPECT_EQ(stats.levelsCompleted, 4);
+}
+
+TEST_F(MainSystemTest, IndexFortyNineOfFiftyLoopsAndNinetyNineDoesNot) {
+  auto list = std::make_shared<LevelMasterData>();
+  for (int i = 0; i < 50; ++i) list->leveList.push_back(i == 0 ? "GameCore/Level_B" : "GameCore/Level_A");
+  for (int start : {49, 99}) {
+    h.reset();
+    gametest::ResetGlobals();
+    h = std::make_unique<Harness>();
+    MainScene scene;
+    scene.Build(h->world(), "");
+    scene.main->levelMasterData = list;
+    engine::Prefs::SetInt("LevelIndex", start);
+    h->Step(4);
+    scene.KillAll();
+    h->Step(Frames(0.5f) + 4);
+    EXPECT_EQ(scene.services->trace[3], start == 49 ? "GameEnd looped" : "GameEnd -");
+    EXPECT_EQ(scene.main->CurrentLevelIndex, start + 1);
+    EXPECT_EQ(scene.LevelName(), "Level_B");  // entry 0
+  }
+}
+
+namespace {
+struct EndCase {
+  const char* name;
+  int level;
+  int unlock;
+  const char* kumiteCase;  // nullptr: no KumiteTest registered
+  float timer;
+  int count;
+  std::vector<std::string> expectedEnd;  // trace after the GameEnd report
+  int kumiteIndexAfter;
+};
+}  // namespace
+
+TEST_F(MainSystemTest, GameEndDecisionTable) {
+  const std::vector<EndCase> cases = {
+      {"below unlock", 2, 3, "Off", 1000, 0, {"GameStart"}, 0},
+      {"at unlock: forced, interval 0", 3, 3, "Off", 0, 0, {"Interstitial 0", "GameStart"}, 0},
+      {"after unlock, timer reached", 4, 3, "Off", 30, 0, {"Interstitial 30", "GameStart"}, 0},
+      {"after unlock, timer short (plain case still asks)", 4, 3, "Off", 10, 0, {"Interstitial 30", "GameStart"}, 0},
+      {"no kumite unit: never asks", 4, 3, nullptr, 1000, 0, {"GameStart"}, 0},
+      {"kumite On, timer short: nothing", 4, 3, "On", 10, 2, {"GameStart"}, 0},
+      {"kumite On, count 1: interstitial only", 4, 3, "On", 40, 1, {"Interstitial 30", "GameStart"}, 0},
+      {"kumite On, count 2: kumite level", 4, 3, "On", 40, 2, {"Interstitial 30", "GameStart"}, 1},
+      {"kumite On, count 6, forced", 3, 3, "On", 0, 6, {"Interstitial 0", "GameStart"}, 1},
+  };
+  // A list long enough that no case ends its last entry.
+  auto list = std::make_shared<LevelMasterData>();
+  for (int i = 0; i < 10; ++i) list->leveList.push_back(i % 2 ? "GameCore/Level_B" : "GameCore/Level_A");
+  for (const EndCase& c : cases) {
+    h.reset();
+    gametest::ResetGlobals();
+    h = std::make_unique<Harness>();
+    MainScene scene;
+    scene.Build(h->world(), "");
+    scene.main->levelMasterData = list;
+    scene.main->kumiteData = engine::Resources::Load<KumiteData>("GameCore/KumiteList");
+    scene.main->unlockInterstitialLevelIndex = c.unlock;
+    if (c.kumiteCase) scene.AddKumiteTest(h->world(), c.kumiteCase);
+    engine::Prefs::SetInt("LevelIndex", c.level);
+    h->Step(4);
+    scene.services->timer = c.timer;
+    scene.services->count = c.count;
+    scene.services->trace.clear();
+    scene.KillAll();
+    h->Step(Frames(0.5f + 1.2f) + 6);
+    ASSERT_FALSE(scene.services->trace.empty()) << c.name;
+    EXPECT_EQ(scene.services->trace.front(), "GameEnd -") << c.name;
+    std::vector<std::string> rest(scene.services->trace.begin() + 1, scene.services->trace.end());
+    EXPECT_EQ(rest, c.expectedEnd) << c.name;
+    EXPECT_EQ(scene.main->kumiteIndex, c.kumiteIndexAfter) << c.name;
+    if (c.kumiteIndexAfter) {
+      // Entry 0 of the kumite list; the normal index stays, the kumite index is stored.
+      EXPECT_EQ(scene.LevelName(), "Kumite_A") << c.name;
+      EXPECT_EQ(scene.main->CurrentLevelIndex, c.level) << c.name;
+      EXPECT_EQ(engine::Prefs::GetInt("KumiteIndex"), 1) << c.name;
+    } else {
+      EXPECT_EQ(scene.main->CurrentLevelIndex, c.level + 1) << c.name;
+    }
+  }
+}
+
+TEST_F(MainSystemTest, KumiteDecisionComesBeforeTheInterstitialAndWaitsForIt) {
+  s.Build(h->world());
+  s.main->kumiteData = engine::Resources::Load<KumiteData>("GameCore/KumiteList");
+  s.AddKumiteTest(h->world(), "On");
+  engine::Prefs::SetInt("LevelIndex", 1);
+  h->Step(4);
+  s.services->count = 2;
+  s.services->interstitialMs = 1000;
+  s.KillAll();
+  // 0.5 s, the banner's 1.2 s: the interstitial is being shown, nothing loaded yet.
+  h->Step(Frames(0.5f + 1.2f) + 2);
+  EXPECT_EQ(s.services->intervals.size(), 1u);
+  EXPECT_TRUE(s.main->loadKumiteOnNextLevel);
+  EXPECT_EQ(s.LevelName(), "Level_B");
+  h->Step(Frames(1.f) + 4);
+  EXPECT_EQ(s.LevelName(), "Kumite_A");
+  EXPECT_FALSE(s.main->loadKumiteOnNextLevel);
+  EXPECT_EQ(s.main->interstitialShownCount, 1);
+}
+
+TEST_F(MainSystemTest, KumiteLevelThatCannotLoadIsSkippedForTheNextNormalLevel) {
+  s.Build(h->world());
+  s.main->kumiteData = engine::Resources::Load<KumiteData>("GameCore/MissingKumiteList");
+  s.AddKumiteTest(h->world(), "On");
+  engine::Prefs::SetInt("LevelIndex", 1);
+  h->Step(4);
+  s.services->count = 2;
+  LogCapture log;
+  s.KillAll();
+  h->Step(Frames(0.5f + 1.2f) + 12);
+  EXPECT_TRUE(log.Has("組み手(0)が見つかりません。path=GameCore/NoSuchKumite"));
+  EXPECT_EQ(s.main->kumiteIndex, 1);
+  EXPECT_EQ(s.main->CurrentLevelIndex, 2);
+  EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), 2);
+  EXPECT_EQ(s.LevelName(), "Level_C");
+  // No kumite data at all is skipped the same way.
+  s.main->kumiteData = nullptr;
+  s.services->count = 2;
+  s.services->timer = 1000;
+  s.KillAll();
+  h->Step(Frames(0.5f + 1.2f) + 12);
+  EXPECT_TRUE(log.Has("組み手データが未設定、または0件です。"));
+  EXPECT_EQ(s.LevelName(), "Level_A");
+}
+
+TEST_F(MainSystemTest, LeftArrowAtLevelZeroReloadsItWithoutWaitsOrReports) {
+  Start();
+  s.services->trace.clear();
+  engine::GameObject* before = s.Level();
+  h->Key("Left");
+  h->Step(4);
+  EXPECT_EQ(s.main->CurrentLevelIndex, 0);
+  EXPECT_EQ(s.LevelName(), "Level_A");
+  EXPECT_NE(s.Level(), before);
+  EXPECT_EQ(s.services->trace, (std::vector<std::string>{"GameStart"}));
+  EXPECT_TRUE(s.services->intervals.empty());
+}
+
+TEST_F(MainSystemTest, RightArrowStepsForwardAndReportsTheEnd) {
+  Start();
+  s.services->trace.clear();
+  h->Key("Right");
+  h->Step(4);
+  EXPECT_EQ(s.main->CurrentLevelIndex, 1);
+  EXPECT_EQ(s.LevelName(), "Level_B");
+  EXPECT_EQ(s.services->trace, (std::vector<std::string>{"GameEnd -", "GameStart"}));
+  EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), 1);
+}
+
+TEST_F(MainSystemTest, TwoQuickArrowPressesLeaveOneLevelAndItsAwakeListenerSurvives) {
+  Start();
+  h->Key("Right");
+  h->Step(1);
+  h->Key("Right");
+  h->Step(10);
+  EXPECT_EQ(s.main->CurrentLevelIndex, 2);
+  EXPECT_EQ(s.LevelCount(), 1);
+  EXPECT_EQ(s.LevelName(), "Level_C");
+  // Back to Level_B, whose Awake subscribes to the bus: the old level's destruction must not
+  // clear that subscription.
+  h->Key("Left");
+  h->Step(1);
+  h->Key("Left");
+  h->Step(1);
+  h->Key("Right");
+  h->Step(12);
+  EXPECT_EQ(s.main->CurrentLevelIndex, 1);
+  EXPECT_EQ(s.LevelCount(), 1);
+  ASSERT_EQ(s.LevelName(), "Level_B");
+  auto* listener = s.Level()->GetComponent<gametest::GameTestAwakeListener>();
+  EventEmitter::Singleton().Emit(gametest::Ping{});
+  EXPECT_EQ(listener->heard, 1);
+}
+
+TEST_F(MainSystemTest, RestartIsBlockedFromGameEndUntilTheNextStart) {
+  Start();
+  engine::GameObject* level = s.Level();
+  s.main->CallGameRestart();
+  h->Step(4);
+  EXPECT_NE(s.Level(), level);  // restart reloads the same index
+  EXPECT_EQ(s.LevelName(), "Level_A");
+  s.KillAll();
+  h->Step(10);  // inside the game end's waits
+  EXPECT_TRUE(s.main->isBlockRestart);
+  s.main->CallGameRestart();
+  h->Step(Frames(0.5f) + 4);
+  EXPECT_EQ(s.LevelName(), "Level_B");
+  EXPECT_EQ(s.LevelCount(), 1);
+  EXPECT_FALSE(s.main->isBlockRestart);
+}
+
+TEST_F(MainSystemTest, ResetLevelIndexLeavesTheCurrentLevelAndIsOverwrittenByTheNextEnd) {
+  engine::Prefs::SetInt("LevelIndex", 2);
+  Start();
+  s.main->ResetLevelIndex();
+  EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), 0);
+  EXPECT_EQ(s.main->CurrentLevelIndex, 2);
+  s.KillAll();
+  h->Step(Frames(0.5f) + 4);
+  EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), 3);
+}
+
+TEST_F(MainSystemTest, LevelThatCannotLoadIsReportedAndNotInitialised) {
+  s.Build(h->world(), "GameCore/BrokenLevelList");
+  LogCapture log;
+  h->Step(4);
+  EXPECT_TRUE(log.Has("[<color=cyan>Main</color>] レベル(0)が見つかりません。"));
+  EXPECT_EQ(s.main->currentLevel, nullptr);
+  h->Key("Right");
+  h->Step(4);
+  EXPECT_TRUE(log.Has("[<color=cyan>Main</color>] JustAPropがILevelを実装していません。"));
+  EXPECT_EQ(s.main->currentLevel, nullptr);
+  EXPECT_EQ(s.services->trace, (std::vector<std::string>{"HandleSetup", "HandleLateSetup", "GameEnd -"}));
+  // An empty list.
+  s.main->levelMasterData = std::make_shared<LevelMasterData>();
+  s.main->LoadLevel(0);
+  h->Step(4);
+  EXPECT_TRUE(log.Has("レベルが1つも登録されていません。"));
+}
+
+TEST_F(MainSystemTest, LevelPlacedInTheSceneIsUsedWithAWarning) {
+  s.Build(h->world());
+  engine::GameObject* placed = h->world().CreateObject("DevLevel", s.root->transform());
+  placed->AddComponent<LocalLevel>();
+  LogCapture log;
+  h->Step(4);
+  EXPECT_TRUE(log.Has("[<color=cyan>Main</color>] シーンに存在するレベル(DevLevel)を使用します。"));
+  EXPECT_EQ(s.Level(), placed);
+  EXPECT_EQ(s.services->trace.back(), "GameStart");
+}
+
+TEST_F(MainSystemTest, DestroyingTheMainSystemEndsItsSequencesQuietly) {
+  Start();
+  s.KillAll();
+  h->Step(5);
+  LogCapture log;
+  engine::Destroy(s.root);
+  h->Step(60);
+  EXPECT_EQ(MainSystem::Singleton(), nullptr);
+  EXPECT_FALSE(log.Has("interstitialShownCount"));
+  for (auto k : log.kinds) EXPECT_NE(k, engine::LogKind::Exception);
+}
+
+// ---------------------------------------------------------------- hit stop
+
+TEST_F(MainSystemTest, HitStopSlowsTimeForItsRealDurationAndDoesNotStack) {
+  Start();
+  const int64_t f0 = h->frame();
+  s.main->EmitHitStop(0.5f);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 0.1f);
+  EXPECT_TRUE(MainSystem::isInSlowMotion);
+  h->Step(10);
+  s.main->EmitHitStop(2.f, 0.3f, 0.5f);  // refused while running
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 0.1f);
+  // 50 ms of game time at 0.1: 0.5 s of real time (30 frames), then 30 ms of cool-down.
+  h->StepUntil([] { return engine::Time::timeScale == 1.f; }, 100);
+  EXPECT_EQ(h->frame() - f0, 30);
+  EXPECT_TRUE(MainSystem::isInSlowMotion);
+  s.main->EmitHitStop(0.5f);  // refused in the cool-down
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1.f);
+  h->StepUntil([] { return !MainSystem::isInSlowMotion; }, 100);
+  EXPECT_EQ(h->frame() - f0, 32);
+  s.main->EmitHitStop(0.25f);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 0.1f);
+  s.main->EmitHitStop(0.f);
+}
+
+TEST_F(MainSystemTest, HitStopRestoresTheScaleItFoundAndZeroDurationDoesNothing) {
+  Start();
+  s.main->EmitHitStop(0);
+  s.main->EmitHitStop(-1);
+  EXPECT_FALSE(MainSystem::isInSlowMotion);
+  engine::Time::timeScale = 0.5f;
+  s.main->EmitHitStop(0.2f);
+  h->StepUntil([] { return !MainSystem::isInSlowMotion; }, 200);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 0.5f);
+}
+
+TEST_F(MainSystemTest, HitStopEndedByDestructionStillPutsTheScaleBack) {
+  Start();
+  s.main->EmitHitStop(1.f);
+  h->Step(5);
+  engine::Destroy(s.root);
+  h->Step(5);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1.f);
+  EXPECT_FALSE(MainSystem::isInSlowMotion);
+}
+
+// ---------------------------------------------------------------- sound front
+
+TEST_F(MainSystemTest, ASoundNamePlaysOncePerFrameAcrossBothFronts) {
+  Start();
+  int hook = h->world().AddHook(engine::Phase::Animation, 0, [&] {
+    EXPECT_EQ(s.main->PlaySE("Lab/completed", -6), 0);
+    EXPECT_EQ(s.main->PlaySE("Lab/completed", -6), -1);
+    EXPECT_EQ(s.main->PlaySE2("Lab/completed"), -1);
+    EXPECT_EQ(s.main->PlaySE2("Lab/hit"), 1);
+  });
+  h->Step(2);
+  h->world().RemoveHook(hook);
+  EXPECT_EQ(s.services->played,
+            (std::vector<std::string>{"Lab/completed -6", "Lab/hit 0", "Lab/completed -6", "Lab/hit 0"}));
+}
+
+TEST_F(MainSystemTest, SoundOffOrNoPlayerReturnsMinusOne) {
+  Start();
+  s.services->sound = false;
+  EXPECT_EQ(s.main->PlaySE("Lab/hit"), -1);
+  EXPECT_EQ(s.main->PlaySE2("Lab/hit"), -1);
+  EXPECT_EQ(s.main->PlayAttenuationSE({0, 0, 5}, "Lab/hit", -10), -1);
+  EXPECT_TRUE(s.services->played.empty());
+  s.main->soundPlayer.Reset();
+  s.main->vibrationPlayer.Reset();
+  EXPECT_EQ(s.main->PlaySE("Lab/hit"), -1);
+  s.main->PlayVibration();
+  s.main->OnToggleVibration();
+  EXPECT_EQ(s.services->vibrations, 0);
+}
+
+TEST_F(MainSystemTest, AttenuationScalesDecibelsByTheLogOfTheDistance) {
+  struct Case {
+    float distance, volume, expected;
+  };
+  for (Case c : {Case{10, -6, -6}, Case{100, -6, -12}, Case{1, -6, 0}, Case{0.1f, -6, 6}, Case{1000, 0, 0},
+                 Case{0, -6, 0}, Case{0, 0, 0}, Case{-1, -6, 0}}) {
+    float v = MainSystem::AttenuatedVolume(c.distance, c.volume);
+    EXPECT_TRUE(std::isfinite(v)) << c.distance;
+    EXPECT_NEAR(v, c.expected, 1e-4) << "distance " << c.distance << " volume " << c.volume;
+  }
+}
+
+TEST_F(MainSystemTest, PitchIsRandomWithinAQuarterEachWay) {
+  for (int i = 0; i < 200; ++i) {
+    float p = MainSystem::RandomPitch();
+    EXPECT_TRUE(p >= 0.75f && p <= 1.25f);
+  }
+}
+
+TEST(SoundCheckerTest, CheckIsTrueOncePerNameUntilCleared) {
+  SoundChecker c;
+  EXPECT_TRUE(c.Check("a"));
+  EXPECT_FALSE(c.Check("a"));
+  EXPECT_TRUE(c.Check("b"));
+  c.Clear();
+  EXPECT_TRUE(c.Check("a"));
+}

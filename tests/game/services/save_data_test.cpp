@@ -1,0 +1,250 @@
+// The save record: first and second starts, the read fix-ups, unreadable records, the reset
+// lock, the game's own user data and a crash in the middle of a save.
+#include <regex>
+
+#include "services_test_support.h"
+
+namespace servicestest {
+namespace {
+
+using Corvel::HyperCasual::SaveData;
+
+class SaveDataTest : public ServicesTest {};
+
+TEST_F(SaveDataTest, FirstStartDrawsStoresAndReportsTheFirstOpen) {
+  ServiceScene s = StartServices();
+  // The record is on disk with its keys in the record's order and the drawn groups.
+  auto j = StoredRecord();
+  std::vector<std::string> keys;
+  for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"totalPlayTime", "vibrationEnabled", "soundEnabled", "testGroupAssigned",
+                                            "reviewRequested", "testGroupValues", "urpDpi", "msaa",
+                                            "shadowCascadeEnabled", "firstOpenTime", "userData", "prevFps",
+                                            "prevUrpDpi", "prevMsaa", "prevShadowCascadeEnabled", "dFpsPerReso"}));
+  EXPECT_EQ(j["testGroupAssigned"], true);
+  EXPECT_EQ(j["testGroupValues"], nlohmann::ordered_json::array({"LevelTable_V12_E", "Kumite_Off"}));
+  EXPECT_EQ(j["urpDpi"], 250);
+  EXPECT_EQ(j["msaa"], 1);
+  EXPECT_TRUE(j["userData"].is_null());
+  EXPECT_TRUE(std::regex_match(j["firstOpenTime"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+  EXPECT_EQ(s.table->AssignedCase(), "V12_E");
+  EXPECT_EQ(s.kumite->AssignedCase(), "Off");
+
+  // The first-open event waits for the back end, which sends the user properties first.
+  EXPECT_EQ(Queued(s.service, "qz_first_open"), 1);
+  ASSERT_TRUE(StepUntilReal([&] { return BackendReady(s.service); }));
+  h->Step();
+  auto lines = AnalyticsLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["kind"], "user_property");
+  EXPECT_EQ(lines[0]["name"], "test_group_0");
+  EXPECT_EQ(lines[0]["value"], "LevelTable_V12_E");
+  EXPECT_EQ(lines[1]["name"], "test_group_1");
+  EXPECT_EQ(lines[1]["value"], "Kumite_Off");
+  EXPECT_EQ(lines[2]["kind"], "event");
+  EXPECT_EQ(lines[2]["name"], "qz_first_open");
+  ASSERT_TRUE(lines[2]["params"]["install_time"].is_number_integer());
+  const int64_t installTime = lines[2]["params"]["install_time"].get<int64_t>();
+  EXPECT_EQ(installTime, SystemService::GetInstallTimestamp());
+  EXPECT_GT(installTime, 0);
+  EXPECT_EQ(installTime % 1000000, 0);  // whole seconds, in microseconds
+  EXPECT_EQ(EventNames(lines), (std::vector<std::string>{"qz_first_open"}));
+}
+
+TEST_F(SaveDataTest, SecondStartKeepsTheStoredGroupsAndReportsThem) {
+  StartServices();
+  // A case the draw could never give: proof that the second start does not draw again.
+  auto j = StoredRecord();
+  j["testGroupValues"][1] = "Kumite_On";
+  j["totalPlayTime"] = 42.5;
+  engine::Prefs::SetString(SystemService::SAVE_DATA_KEY, j.dump());
+  engine::Prefs::Save();
+
+  Restart();
+  ServiceScene s = StartServices();
+  EXPECT_EQ(Queued(s.service, "qz_first_open"), 0);
+  EXPECT_EQ(s.service->saveData.testGroupValues, (std::vector<std::string>{"LevelTable_V12_E", "Kumite_On"}));
+  EXPECT_EQ(s.service->saveData.totalPlayTime, 42.5);
+  EXPECT_EQ(s.kumite->AssignedCase(), "On");
+  ASSERT_TRUE(StepUntilReal([&] { return BackendReady(s.service); }));
+  h->Step();
+  auto lines = AnalyticsLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["name"], "test_group_0");
+  EXPECT_EQ(lines[0]["value"], "LevelTable_V12_E");
+  EXPECT_EQ(lines[1]["name"], "test_group_1");
+  EXPECT_EQ(lines[1]["value"], "Kumite_On");
+  EXPECT_TRUE(EventNames(lines).empty());
+}
+
+struct ReadCase {
+  const char* name;
+  const char* stored;
+  float urpDpi;
+  int msaa;
+  std::vector<std::string> groups;
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveDataReadTest : public SaveDataTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(SaveDataReadTest, AStoredRecordIsReadWithItsFixUps) {
+  engine::Prefs::SetString(SystemService::SAVE_DATA_KEY, GetParam().stored);
+  ServiceScene s = StartServices();
+  EXPECT_EQ(Queued(s.service, "qz_first_open"), 0);
+  EXPECT_EQ(CountLog("could not be read"), 0);
+  EXPECT_FLOAT_EQ(s.service->saveData.urpDpi, GetParam().urpDpi);
+  EXPECT_EQ(s.service->saveData.msaa, GetParam().msaa);
+  EXPECT_EQ(s.service->saveData.testGroupValues, GetParam().groups);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveDataReadTest,
+    ::testing::Values(
+        ReadCase{"NoMsaaKey", R"({"testGroupAssigned": true, "urpDpi": 300})", 300, 1, {}},
+        ReadCase{"MsaaZero", R"({"testGroupAssigned": true, "msaa": 0, "urpDpi": 300})", 300, 1, {}},
+        ReadCase{"DpiZero", R"({"testGroupAssigned": true, "msaa": 4, "urpDpi": 0})", 250, 4, {}},
+        ReadCase{"NullGroupsAndText",
+                 R"({"testGroupAssigned": true, "testGroupValues": null, "firstOpenTime": null, "userData": null})",
+                 250, 1, {}},
+        ReadCase{"UnknownKeysIgnored", R"({"testGroupAssigned": true, "testGroupValues": ["A_x"], "future": 1})",
+                 250, 1, {"A_x"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SaveDataUnreadableTest : public SaveDataTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveDataUnreadableTest, AnUnreadableRecordIsAFirstStart) {
+  engine::Prefs::SetString(SystemService::SAVE_DATA_KEY, GetParam());
+  ServiceScene s = StartServices();
+  EXPECT_EQ(CountLog("SaveData could not be read", engine::LogKind::Exception), 1);
+  EXPECT_EQ(Queued(s.service, "qz_first_open"), 1);
+  EXPECT_EQ(s.service->saveData.testGroupValues, (std::vector<std::string>{"LevelTable_V12_E", "Kumite_Off"}));
+  // The new record replaced the bad one on disk.
+  EXPECT_EQ(StoredRecord()["testGroupAssigned"], true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveDataUnreadableTest,
+                         ::testing::Values("{\"totalPlayTime\": 3", "[1, 2]", R"({"msaa": "two"})",
+                                           R"({"testGroupValues": [1, 2]})"));
+
+TEST_F(SaveDataTest, AnEmptyOrNullRecordIsAQuietFirstStart) {
+  for (const char* text : {"", "null"}) {
+    engine::Prefs::SetString(SystemService::SAVE_DATA_KEY, text);
+    ServiceScene s = StartServices();
+    EXPECT_EQ(Queued(s.service, "qz_first_open"), 1) << text;
+    Restart();
+  }
+  EXPECT_EQ(CountLog("could not be read"), 0);
+}
+
+TEST_F(SaveDataTest, AfterAResetNothingIsSavedUntilTheNextStart) {
+  ServiceScene s = StartServices();
+  s.service->saveData.totalPlayTime = 500;
+  ASSERT_TRUE(s.service->Save());
+  s.service->ResetSaveData();
+  EXPECT_EQ(CountLog("SaveData has been reseted. REBOOT APPLICATION.", engine::LogKind::Warning), 1);
+  // The reset record (drawn again) is what is on disk.
+  EXPECT_EQ(StoredRecord()["totalPlayTime"], 0);
+  EXPECT_EQ(StoredRecord()["testGroupValues"], nlohmann::ordered_json::array({"LevelTable_V12_E", "Kumite_Off"}));
+
+  s.wrapper->HandleToggleSound();
+  EXPECT_FALSE(s.wrapper->SoundEnabled());  // in memory
+  EXPECT_EQ(StoredRecord()["soundEnabled"], true);
+  EXPECT_EQ(CountLog("SaveData has been reseted. REBOOT APPLICATION. Save() is ignored.", engine::LogKind::Error), 1);
+  EXPECT_FALSE(s.service->Save());
+
+  struct Progress {
+    int stars = 0;
+    void Serialize(engine::Archive& ar) { ar.Field("stars", stars); }
+  };
+  EXPECT_FALSE(s.service->SaveUserData(Progress{3}));  // refused by the lock: not saved
+  EXPECT_TRUE(StoredRecord()["userData"].is_null());
+
+  Restart();
+  ServiceScene again = StartServices();
+  EXPECT_TRUE(again.service->SoundEnabled());
+  EXPECT_EQ(again.service->saveData.totalPlayTime, 0);
+  EXPECT_EQ(Queued(again.service, "qz_first_open"), 0);
+  EXPECT_TRUE(again.service->Save());
+}
+
+TEST_F(SaveDataTest, ResetWithoutRememberedEntriesIsIgnored) {
+  MakeHarness();
+  auto* service = h->world().CreateObject("SystemService")->AddComponent<SystemService>();
+  service->saveData.totalPlayTime = 7;
+  service->ResetSaveData();
+  EXPECT_EQ(CountLog("No AB TestEntries Set. ResetSaveData() is ignored.", engine::LogKind::Error), 1);
+  EXPECT_EQ(service->saveData.totalPlayTime, 7);
+  EXPECT_TRUE(service->Save());
+}
+
+struct Progress {
+  int stars = 0;
+  std::string name;
+  std::vector<int> best;
+  void Serialize(engine::Archive& ar) {
+    ar.Field("stars", stars);
+    ar.Field("name", name);
+    ar.Field("best", best);
+  }
+};
+
+TEST_F(SaveDataTest, UserDataRoundTripsAndBadTextGivesANewRecord) {
+  ServiceScene s = StartServices();
+  EXPECT_FALSE(s.service->HasUserData());
+  EXPECT_EQ(s.service->LoadUserData<Progress>().stars, 0);
+  ASSERT_TRUE(s.service->SaveUserData(Progress{5, "ガム", {3, 1}}));
+  EXPECT_TRUE(s.service->HasUserData());
+
+  Restart();
+  ServiceScene again = StartServices();
+  Progress p = again.service->LoadUserData<Progress>();
+  EXPECT_EQ(p.stars, 5);
+  EXPECT_EQ(p.name, "ガム");
+  EXPECT_EQ(p.best, (std::vector<int>{3, 1}));
+
+  again.service->saveData.userData = "{\"stars\": \"many\"}";
+  Progress bad = again.service->LoadUserData<Progress>();
+  EXPECT_EQ(bad.stars, 0);
+  EXPECT_EQ(CountLog("SystemService.LoadUserData", engine::LogKind::Exception), 1);
+  again.service->saveData.userData = "null";
+  EXPECT_EQ(again.service->LoadUserData<Progress>().stars, 0);
+  EXPECT_EQ(CountLog("SystemService.LoadUserData", engine::LogKind::Exception), 1);
+}
+
+TEST_F(SaveDataTest, ACrashDuringASaveLeavesTheLastRecordReadable) {
+  ServiceScene s = StartServices();
+  s.service->saveData.totalPlayTime = 120;
+  ASSERT_TRUE(s.service->Save());
+  // The next save dies between writing its temporary file and putting it in place.
+  s.service->saveData.totalPlayTime = 999;
+  engine::Prefs::SetString(SystemService::SAVE_DATA_KEY, engine::ToJsonText(s.service->saveData));
+  ASSERT_TRUE(engine::Prefs::SaveWithoutCommitForTest());
+
+  Restart();
+  ServiceScene again = StartServices();
+  EXPECT_EQ(Queued(again.service, "qz_first_open"), 0);
+  EXPECT_EQ(again.service->saveData.totalPlayTime, 120);
+}
+
+TEST_F(SaveDataTest, SettingsTogglesPersistAcrossRestarts) {
+  ServiceScene s = StartServices();
+  s.wrapper->HandleToggleSound();
+  s.wrapper->HandleToggleVibration();
+  EXPECT_FALSE(s.wrapper->SoundEnabled());
+  EXPECT_FALSE(s.wrapper->VibrationEnabled());
+
+  Restart();
+  ServiceScene again = StartServices();
+  EXPECT_FALSE(again.wrapper->SoundEnabled());
+  EXPECT_FALSE(again.wrapper->VibrationEnabled());
+  // Toggling twice leaves the setting as it was, saved both times.
+  again.wrapper->HandleToggleSound();
+  EXPECT_EQ(StoredRecord()["soundEnabled"], true);
+  again.wrapper->HandleToggleSound();
+  EXPECT_EQ(StoredRecord()["soundEnabled"], false);
+}
+
+}  // namespace
+}  // namespace servicestest

@@ -1,0 +1,476 @@
+// The HUD and the settings window, on the game's own main scene (content/Scenes/Main) run
+// headless: mode switches, the timer, the kumite countdown, the banner, the settings window
+// driven by pointer presses, the load-error panel, the completion presentation.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/anim/anim.h"
+#include "engine/assets/template.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/ui/ui.h"
+#include "tests/game/core/game_test_support.h"
+
+using namespace Moldwork;
+using engine::testing::Harness;
+using gametest::FakeServices;
+
+namespace {
+
+std::shared_ptr<engine::Template> FixtureTemplate(const std::string& name) {
+  std::string file = std::string(GUMLAB_TEST_DATA) + "/content/GameCore/" + name + ".json";
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto t = std::make_shared<engine::Template>();
+  t->doc = engine::Json::parse(ss.str());
+  t->file = file;
+  return t;
+}
+
+struct HudTest : ::testing::Test {
+  std::unique_ptr<Harness> h;
+  engine::GameObject* root = nullptr;
+  MainSystem* main = nullptr;
+  UiManager* hud = nullptr;
+  FakeServices* services = nullptr;
+  std::vector<std::shared_ptr<engine::Template>> held;
+
+  void SetUp() override {
+    gametest::ResetGlobals();
+    engine::Paths::SetContent(GUMLAB_CONTENT);
+    engine::Resources::ClearCache();
+    engine::Resources::RegisterCoreLoaders();
+    engine::RegisterAssetComponents();
+    engine::RegisterRenderComponents();
+    engine::RegisterUiComponents();
+    engine::RegisterAnimComponents();
+    engine::RegisterAudioComponents();
+    engine::RegisterPhysicsComponents();
+    gametest::RegisterFixtures();
+    RegisterGameUiComponents();
+    // The fixture levels, under the paths a test's level list names (held here, or unloading
+    // unused assets would drop them).
+    for (const char* n : {"Level_A", "Level_B", "Level_C"}) {
+      held.push_back(FixtureTemplate(n));
+      engine::Resources::Add(std::string("GameCore/") + n, typeid(engine::Template), held.back());
+    }
+    h = std::make_unique<Harness>();
+  }
+  void TearDown() override { h.reset(); }
+
+  // Instantiates the main scene; optionally with fixture levels and the stand-in services.
+  void Load(bool fixtureLevels = true, bool withServices = true) {
+    root = engine::InstantiatePath("Scenes/Main");
+    ASSERT_NE(root, nullptr);
+    main = root->GetComponent<MainSystem>();
+    hud = main->uiManager.get();
+    ASSERT_NE(hud, nullptr);
+    if (fixtureLevels) {
+      auto list = std::make_shared<LevelMasterData>();
+      list->leveList = {"GameCore/Level_A", "GameCore/Level_B", "GameCore/Level_C"};
+      main->levelMasterData = list;
+      // The scene's A/B level table would replace it once assigned; keep it unassigned here.
+    }
+    if (withServices) services = root->AddComponent<FakeServices>();
+  }
+  void Start(bool fixtureLevels = true, bool withServices = true) {
+    Load(fixtureLevels, withServices);
+    h->Step(4);
+  }
+
+  engine::GameObject* Find(const std::string& path) const {
+    engine::Transform* t = root->transform()->Find(path);
+    return t ? t->gameObject() : nullptr;
+  }
+  engine::Text* TextAt(const std::string& path) const {
+    engine::GameObject* g = Find(path);
+    return g ? g->GetComponent<engine::Text>() : nullptr;
+  }
+  // Presses and releases on the centre of a UI object.
+  void Click(engine::GameObject* go) {
+    ASSERT_NE(go, nullptr);
+    auto* rt = go->GetComponent<engine::RectTransform>();
+    engine::Vec3 c[4];
+    rt->GetWorldCorners(c);
+    engine::Vec2 centre((c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2);
+    engine::IVec2 screen = h->platform().screenSize();
+    engine::Vec2 f(centre.x / static_cast<float>(screen.x), centre.y / static_cast<float>(screen.y));
+    h->Down(f);
+    h->Step(1);
+    h->Up(f);
+    h->Step(1);
+  }
+  std::string LevelName() const { return main->currentLevel ? main->currentLevel->sceneObject()->name() : ""; }
+  UiSettingWindow* Window() const {
+    return hud->inner ? hud->inner->GetComponentInChildren<UiSettingWindow>() : nullptr;
+  }
+  int Frames(float s) const { return static_cast<int>(std::ceil(s * 60.f)) + 1; }
+};
+
+}  // namespace
+
+TEST_F(HudTest, NormalModeShowsTheLevelNumberAndTheButtons) {
+  Start();
+  EXPECT_EQ(LevelName(), "Level_A");
+  EXPECT_EQ(hud->levelUi->text(), "Lv 1");
+  EXPECT_TRUE(hud->resetButton->activeInHierarchy());
+  EXPECT_TRUE(hud->settingButton->activeInHierarchy());
+  EXPECT_TRUE(hud->levelUi->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(hud->timer->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(hud->enemyCounter->activeInHierarchy());
+  EXPECT_FALSE(hud->finifshGameObject->activeInHierarchy());
+  EXPECT_FALSE(hud->nextSpesialStageGameObject->activeInHierarchy());
+  EXPECT_EQ(hud->MainSystem.get(), main);
+  EXPECT_NE(hud->Canvas(), nullptr);
+}
+
+TEST_F(HudTest, TheLevelNumberIsTheUnwrappedIndexPlusOne) {
+  engine::Prefs::SetInt("LevelIndex", 49);
+  Start();
+  EXPECT_EQ(LevelName(), "Level_B");  // 49 % 3
+  EXPECT_EQ(hud->levelUi->text(), "Lv 50");
+}
+
+TEST_F(HudTest, TheResetButtonRestartsTheLevel) {
+  Start();
+  ASSERT_TRUE(main->currentLevel);
+  engine::GameObject* before = main->currentLevel->sceneObject();
+  Click(hud->resetButton.get());
+  h->Step(4);
+  EXPECT_EQ(LevelName(), "Level_A");
+  EXPECT_NE(main->currentLevel->sceneObject(), before);
+}
+
+TEST_F(HudTest, TimerTextFormatColourAndPulse) {
+  Start();
+  struct Case {
+    int seconds;
+    const char* text;
+    bool yellow;
+  };
+  for (Case c : {Case{75, "01:15", false}, Case{90, "01:30", false}, Case{11, "00:11", false}, Case{10, "00:10", true},
+                 Case{9, "00:09", true}, Case{0, "00:00", true}}) {
+    EXPECT_EQ(UiManager::FormatTime(c.seconds), c.text);
+    engine::Color col = UiManager::TimerColor(c.seconds, 10);
+    EXPECT_EQ(col, c.yellow ? engine::Color::FromBytes(255, 235, 4) : engine::Color::FromBytes(255, 255, 255))
+        << c.seconds;
+  }
+  const int base = hud->baseFontSize;
+  ASSERT_GT(base, 0);
+  hud->UpdateTimerText(11);
+  EXPECT_EQ(hud->timer->text(), "00:11");
+  EXPECT_FALSE(hud->fontAnimRoutine);
+  EXPECT_EQ(hud->timer->fontSize(), base);
+  hud->UpdateTimerText(10);
+  EXPECT_EQ(hud->timer->text(), "00:10");
+  EXPECT_EQ(hud->timer->color(), engine::Color::FromBytes(255, 235, 4));
+  // The pulse starts at 1.2 x base and takes its first step at once.
+  EXPECT_GT(hud->timer->fontSize(), base);
+  EXPECT_LE(hud->timer->fontSize(), static_cast<int>(std::nearbyint(base * 1.2f)));
+  int previous = hud->timer->fontSize();
+  bool shrinking = true;
+  for (int i = 0; i < 12; ++i) {
+    h->Step(1);
+    shrinking = shrinking && hud->timer->fontSize() <= previous;
+    previous = hud->timer->fontSize();
+  }
+  EXPECT_TRUE(shrinking);
+  EXPECT_EQ(hud->timer->fontSize(), base);
+  EXPECT_FALSE(hud->fontAnimRoutine);
+}
+
+TEST_F(HudTest, KumiteCountdownRunsOnRealTimeAndEndsTheLevel) {
+  Start();
+  hud->enemyCounterText->SetText("7");
+  hud->SetKumiteUi(main);
+  EXPECT_FALSE(hud->resetButton->activeInHierarchy());
+  EXPECT_FALSE(hud->levelUi->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(hud->timer->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(hud->enemyCounter->activeInHierarchy());
+  EXPECT_EQ(hud->timer->text(), "00:30");
+  EXPECT_EQ(hud->enemyCounterText->text(), "7");  // unchanged until the first defeat
+  for (int i = 0; i < 3; ++i) main->UpdateEnemyCount();
+  EXPECT_EQ(hud->enemyCounterText->text(), "3");
+  int completed = 0;
+  hud->OnCompleted += [&] { ++completed; };
+  services->trace.clear();
+  engine::Time::timeScale = 0;  // a paused game does not hold the countdown
+  h->Step(60 * 20 + 2);
+  EXPECT_EQ(hud->timer->text(), "00:10");
+  EXPECT_EQ(hud->timer->color(), engine::Color::FromBytes(255, 235, 4));
+  engine::Time::timeScale = 1;
+  h->Step(60 * 10);
+  EXPECT_EQ(hud->timer->text(), "00:00");
+  EXPECT_TRUE(hud->IsCompleted);
+  EXPECT_EQ(completed, 1);
+  EXPECT_TRUE(hud->finifshGameObject->activeInHierarchy());
+  EXPECT_EQ(services->played.back(), "Lab/finish -6");
+  EXPECT_EQ(services->trace, (std::vector<std::string>{"GameEnd -"}));
+  // 1.5 s, 0.5 s, then the next normal level in normal mode.
+  h->Step(Frames(2.f) + 4);
+  EXPECT_EQ(LevelName(), "Level_B");
+  EXPECT_EQ(hud->levelUi->text(), "Lv 2");
+  EXPECT_FALSE(hud->finifshGameObject->activeInHierarchy());
+}
+
+TEST_F(HudTest, AModeSwitchStopsARunningCountdown) {
+  Start();
+  hud->SetKumiteUi(main);
+  h->Step(60 * 5);
+  hud->SetNormalUi(main, 4);
+  h->Step(60 * 30);
+  EXPECT_FALSE(hud->IsCompleted);
+  EXPECT_EQ(hud->levelUi->text(), "Lv 4");
+}
+
+TEST_F(HudTest, BannerSlidesInOverItsDurationAndHidesLater) {
+  Start();
+  auto* rt = hud->nextSpesialStageGameObject->GetComponent<engine::RectTransform>();
+  const float y = rt->anchoredPosition().y;
+  bool done = false;
+  auto run = [&]() -> Task {
+    Awaitable banner = hud->PlayNextSpecialStageBannerAsync(0.25f, main->GetCancellationTokenOnDestroy());
+    co_await banner;
+    done = true;
+  };
+  run();
+  EXPECT_TRUE(hud->nextSpesialStageGameObject->activeInHierarchy());
+  EXPECT_LE(rt->anchoredPosition().x, -1399.f);  // the first step runs at once
+  h->Step(8);
+  float mid = rt->anchoredPosition().x;
+  EXPECT_GT(mid, -1500);
+  EXPECT_LT(mid, 0);
+  h->Step(10);
+  EXPECT_TRUE(done);
+  EXPECT_FLOAT_EQ(rt->anchoredPosition().x, 0);
+  EXPECT_FLOAT_EQ(rt->anchoredPosition().y, y);
+  EXPECT_EQ(services->played.back(), "Lab/announcement -6");
+  h->Step(Frames(1.2f));
+  EXPECT_FALSE(hud->nextSpesialStageGameObject->activeInHierarchy());
+}
+
+TEST_F(HudTest, BannerEndsWithACancellationWhenTheTokenIsCancelled) {
+  Start();
+  CancellationTokenSource cts;
+  std::string outcome;
+  auto run = [&]() -> Task {
+    try {
+      Awaitable banner = hud->PlayNextSpecialStageBannerAsync(0.25f, cts.Token());
+      co_await banner;
+      outcome = "done";
+    } catch (const OperationCanceledException&) {
+      outcome = "cancelled";
+    }
+  };
+  run();
+  h->Step(3);
+  cts.Cancel();
+  h->Step(3);
+  EXPECT_EQ(outcome, "cancelled");
+  // Without a banner the task completes at once.
+  hud->nextSpesialStageGameObject.Reset();
+  Task t = hud->PlayNextSpecialStageBannerAsync(0.25f, {});
+  EXPECT_TRUE(t.IsCompleted());
+}
+
+TEST_F(HudTest, SettingsWindowPausesPopsUpTogglesAndCloses) {
+  Start();
+  Click(hud->settingButton.get());
+  EXPECT_TRUE(hud->IsOpeningSettingWindow());
+  EXPECT_TRUE(main->IsOpenSettingUi());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 0);
+  UiSettingWindow* w = Window();
+  ASSERT_NE(w, nullptr);
+  float peak = 0;
+  for (int i = 0; i < 20; ++i) {
+    peak = std::max(peak, w->root->localScale().x);
+    h->Step(1);
+  }
+  EXPECT_GT(peak, 1.05f);
+  EXPECT_LT(peak, 1.15f);
+  EXPECT_EQ(w->root->localScale().x, 1.f);
+  EXPECT_TRUE(w->IsOpen());
+  engine::Text* soundText = w->soundButton->_text.get();
+  engine::Text* vibText = w->vibrationButton->_text.get();
+  EXPECT_EQ(soundText->text(), "Sound: On");
+  EXPECT_EQ(vibText->text(), "Vibration: On");
+  EXPECT_EQ(w->soundButton->_iconImage->sprite(), w->soundButton->_onSprite);
+
+  // Sound off: no feedback; on again: the cannon shot at -12 dB.
+  services->played.clear();
+  Click(w->soundButton->gameObject());
+  EXPECT_FALSE(services->sound);
+  EXPECT_EQ(soundText->text(), "Sound: Off");
+  EXPECT_EQ(w->soundButton->_iconImage->sprite(), w->soundButton->_offSprite);
+  EXPECT_TRUE(services->played.empty());
+  Click(w->soundButton->gameObject());
+  EXPECT_TRUE(services->sound);
+  EXPECT_EQ(services->played, (std::vector<std::string>{"Lab/cannon-shot -12"}));
+  // Vibration off: nothing; on: one pulse.
+  Click(w->vibrationButton->gameObject());
+  EXPECT_EQ(vibText->text(), "Vibration: Off");
+  EXPECT_EQ(services->vibrations, 0);
+  Click(w->vibrationButton->gameObject());
+  EXPECT_EQ(services->vibrations, 1);
+  EXPECT_EQ(vibText->text(), "Vibration: On");
+  // Credits unfold, a toggle folds them.
+  auto* credit = w->creditButton.get();
+  EXPECT_EQ(credit->GetComponent<engine::RectTransform>()->size(), engine::Vec2(800, 100));
+  Click(credit->gameObject());
+  EXPECT_TRUE(credit->IsShown());
+  EXPECT_EQ(credit->GetComponent<engine::RectTransform>()->size(), engine::Vec2(800, 300));
+  Click(w->vibrationButton->gameObject());
+  EXPECT_FALSE(credit->IsShown());
+  EXPECT_EQ(credit->GetComponent<engine::RectTransform>()->size(), engine::Vec2(800, 100));
+  // The game stayed paused throughout; close resumes it.
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 0);
+  Click(w->closeButton->gameObject());
+  h->Step(2);
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_FALSE(hud->IsOpeningSettingWindow());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+}
+
+TEST_F(HudTest, CloseAndToggleInOneFrameAppliesTheToggleThenCloses) {
+  Start();
+  main->OpenSettingUi();
+  h->Step(20);
+  UiSettingWindow* w = Window();
+  ASSERT_NE(w, nullptr);
+  h->beforeFrame = [&] {
+    w->closeButton->justClicked = true;
+    w->soundButton->justClicked = true;
+  };
+  h->Step(1);
+  h->beforeFrame = nullptr;
+  EXPECT_FALSE(services->sound);
+  EXPECT_FALSE(w->IsOpen());
+  EXPECT_NE(Window(), nullptr);
+  h->Step(2);
+  EXPECT_EQ(Window(), nullptr);
+}
+
+TEST_F(HudTest, WithoutPlayersTheTogglesShowOffAndDoNothing) {
+  Start(true, /*withServices*/ false);
+  main->OpenSettingUi();
+  h->Step(20);
+  UiSettingWindow* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->soundButton->_text->text(), "Sound: Off");
+  EXPECT_EQ(w->vibrationButton->_text->text(), "Vibration: Off");
+  Click(w->soundButton->gameObject());
+  Click(w->vibrationButton->gameObject());
+  EXPECT_EQ(w->soundButton->_text->text(), "Sound: Off");
+  EXPECT_EQ(w->vibrationButton->_text->text(), "Vibration: Off");
+  EXPECT_TRUE(w->IsOpen());
+}
+
+TEST_F(HudTest, ClosingDuringAHitStopResumesAtFullSpeed) {
+  Start();
+  main->EmitHitStop(0.5f);
+  h->Step(2);
+  main->OpenSettingUi();
+  h->Step(20);
+  UiSettingWindow* w = Window();
+  ASSERT_NE(w, nullptr);
+  w->closeButton->justClicked = true;
+  h->Step(3);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+  h->StepUntil([] { return !MainSystem::isInSlowMotion; }, 120);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+}
+
+TEST_F(HudTest, SettingsAreBlockedDuringAGameEndAndLevelsPauseWhileOpen) {
+  Start();
+  auto* level = dynamic_cast<AbstractLevel*>(main->currentLevel.get());
+  main->OpenSettingUi();
+  h->Step(3);
+  float t = level->LevelCurrentTime;
+  h->Step(30);
+  EXPECT_FLOAT_EQ(level->LevelCurrentTime, t);
+  Window()->closeButton->justClicked = true;
+  h->Step(3);
+  for (auto* e : main->currentLevel->sceneObject()->GetComponentsInChildren<gametest::GameTestEnemy>()) e->Die();
+  h->Step(2);
+  main->OpenSettingUi();
+  h->Step(2);
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_FALSE(hud->IsOpeningSettingWindow());
+}
+
+TEST_F(HudTest, CompletionPresentationPlaysBeforeTheNextLevel) {
+  Start();
+  auto* director = main->completePlayableDirector.get();
+  ASSERT_NE(director, nullptr);
+  EXPECT_FALSE(director->gameObject()->activeSelf());
+  for (auto* e : main->currentLevel->sceneObject()->GetComponentsInChildren<gametest::GameTestEnemy>()) e->Die();
+  h->Step(15);
+  EXPECT_TRUE(director->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(director->isPlaying());
+  EXPECT_EQ(services->played.back(), "Lab/completed -6");
+  float badge = Find("HUD/Complete/Badge")->transform()->localScale().x;
+  EXPECT_GT(badge, 0.5f);
+  EXPECT_EQ(LevelName(), "Level_A");
+  // About 1.5 s of presentation, 0.5 s, then the next level with the presentation hidden.
+  h->Step(Frames(1.5f + 0.5f) + 4);
+  EXPECT_EQ(LevelName(), "Level_B");
+  EXPECT_FALSE(director->gameObject()->activeSelf());
+  EXPECT_DOUBLE_EQ(director->time(), 0);
+}
+
+TEST_F(HudTest, ALevelThatCannotLoadShowsAnErrorPanelWithRetry) {
+  Start(/*fixtureLevels*/ false);
+  engine::GameObject* panel = hud->levelErrorPanel.get();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->activeInHierarchy());
+  std::string text = hud->levelErrorText->text();
+  EXPECT_NE(text.find("Lv 1 could not be loaded"), std::string::npos) << text;
+  EXPECT_NE(text.find("Local/Resources/Level_001"), std::string::npos) << text;
+  EXPECT_EQ(main->currentLevel, nullptr);
+  // The level appears (a content fix); the retry button loads it.
+  held.push_back(FixtureTemplate("Level_C"));
+  engine::Resources::Add("Local/Resources/Level_001", typeid(engine::Template), held.back());
+  Click(hud->levelErrorRetryButton->gameObject());
+  h->Step(4);
+  EXPECT_FALSE(panel->activeInHierarchy());
+  EXPECT_EQ(LevelName(), "Level_C");
+  EXPECT_EQ(hud->levelUi->text(), "Lv 1");
+}
+
+TEST_F(HudTest, SafeAreaKeepsTheTopBarBelowANotch) {
+  h->controls().SetSafeArea({0, 0, 540, 900});
+  Start();
+  auto* rt = Find("HUD/SafeArea")->GetComponent<engine::RectTransform>();
+  EXPECT_NEAR(rt->anchorMax().y, 900.f / 960.f, 1e-5);
+  EXPECT_EQ(rt->anchorMin(), engine::Vec2(0, 0));
+  engine::Vec3 c[4];
+  hud->settingButton->GetComponent<engine::RectTransform>()->GetWorldCorners(c);
+  EXPECT_LE(c[1].y, 900.5f);
+  EXPECT_EQ(HudSafeArea::Anchors(0, 0, 0, 0, {540, 960}), engine::Vec4(0, 0, 1, 1));
+}
+
+TEST(TutorialUiTest, FirstTouchHidesTheOverlayAndStopsTheHand) {
+  Harness h;
+  engine::GameObject* go = h.world().CreateObject("Tutorial");
+  auto* group = go->AddComponent<engine::CanvasGroup>();
+  auto* tutorial = go->AddComponent<TutorialUI>();
+  engine::GameObject* handGo = h.world().CreateObject("Hand", go->transform());
+  tutorial->hand.Reset(engine::EnsureRectTransform(handGo));
+  h.Step(40);
+  engine::Vec2 moving = tutorial->hand->anchoredPosition();
+  EXPECT_TRUE(tutorial->IsShowing());
+  EXPECT_TRUE(tutorial->IsPlaying());
+  tutorial->HandleTouchStart();
+  EXPECT_FLOAT_EQ(group->alpha, 0);
+  EXPECT_FALSE(tutorial->IsPlaying());
+  h.Step(20);
+  EXPECT_EQ(tutorial->hand->anchoredPosition(), moving);
+  float along, scale, alpha;
+  TutorialUI::Pose(0.4f, along, scale, alpha);
+  EXPECT_GT(along, 0);
+  EXPECT_LT(along, 1);
+}
