@@ -185,6 +185,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
   parent_ = p;
   if (p) p->children_.push_back(this);
   else w->AddRoot(gameObject());
+  w->InvalidateBehaviours();
   if (worldPositionStays) {
     if (p) {
       localPosition_ = p->InverseTransformPoint(wp);
@@ -221,6 +222,7 @@ void Transform::SetSiblingIndex(int i) {
   };
   if (parent_) move(parent_->children_, this);
   else move(gameObject()->world()->roots_, gameObject());
+  gameObject()->world()->InvalidateBehaviours();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
@@ -283,6 +285,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component* p = c.get();
   p->gameObject_ = this;
   components_.push_back(std::move(c));
+  world_->InvalidateBehaviours();
   if (built_ && activeInHierarchy_) {
     p->awoken_ = true;
     p->Awake();

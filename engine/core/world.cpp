@@ -35,6 +35,7 @@ World::~World() {
 }
 
 GameObject* World::CreateObject(std::string name, Transform* parent, bool built) {
+  behavioursDirty_ = true;
   auto owned = std::unique_ptr<GameObject>(new GameObject(this, std::move(name)));
   GameObject* go = owned.get();
   objects_.emplace(go, std::move(owned));
@@ -67,8 +68,12 @@ void World::FinishBuild(GameObject* root) {
   root->RefreshActive(p ? p->activeInHierarchy() : true);
 }
 
-void World::AddRoot(GameObject* go) { roots_.push_back(go); }
+void World::AddRoot(GameObject* go) {
+  roots_.push_back(go);
+  behavioursDirty_ = true;
+}
 void World::RemoveRoot(GameObject* go) {
+  behavioursDirty_ = true;
   auto it = std::find(roots_.begin(), roots_.end(), go);
   if (it != roots_.end()) roots_.erase(it);
 }
@@ -140,6 +145,8 @@ void World::DestroyNow(GameObject* go) {
   } else {
     RemoveRoot(go);
   }
+  behavioursDirty_ = true;
+  ++freeEpoch_;
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* g = *it;
     g->control()->alive = false;
@@ -169,6 +176,8 @@ void World::FlushDestroyed() {
       c->control()->alive = false;
       auto& v = g->components_;
       auto it = std::find_if(v.begin(), v.end(), [c](auto& u) { return u.get() == c; });
+      behavioursDirty_ = true;
+      ++freeEpoch_;
       if (it != v.end()) v.erase(it);
     }
     auto objs = std::move(destroyQueue_);
@@ -247,11 +256,22 @@ void World::RunHooks(Phase p) {
 
 void World::CollectBehaviours(std::vector<Behaviour*>& out) const {
   out.clear();
-  VisitAll(false, [&](const GameObject& g) {
-    for (auto& c : g.components())
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.push_back(b);
-    return true;
-  });
+  for (auto& e : Behaviours()) out.push_back(e.behaviour);
+}
+
+// Every behaviour of every object (inactive ones too) in scene pre-order, rebuilt only after a
+// structural change; activity and enabled flags are checked at call time.
+const std::vector<World::BehaviourEntry>& World::Behaviours() const {
+  if (behavioursDirty_) {
+    behaviours_.clear();
+    VisitAll(true, [&](const GameObject& g) {
+      for (auto& c : g.components())
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours_.push_back({b, b->GetInstanceID()});
+      return true;
+    });
+    behavioursDirty_ = false;
+  }
+  return behaviours_;
 }
 
 static bool Callable(Behaviour* b) {
@@ -259,61 +279,44 @@ static bool Callable(Behaviour* b) {
          b->awoken();
 }
 
-void World::RunStarts() {
-  std::vector<Behaviour*> list;
-  CollectBehaviours(list);
-  std::vector<std::weak_ptr<ControlBlock>> blocks;
-  blocks.reserve(list.size());
-  for (auto* b : list) blocks.push_back(b->control());
-  for (size_t i = 0; i < list.size(); ++i) {
-    auto blk = blocks[i].lock();
-    if (!blk || !blk->alive) continue;
-    Behaviour* b = list[i];
-    if (b->started_ || !Callable(b)) continue;
-    b->started_ = true;
+template <class F>
+void World::ForEachCallable(F&& f) {
+  // A snapshot: calls may create or destroy objects. Objects are freed only by DestroyNow, so
+  // while no destruction ran the pointers are good; after one, each is looked up by id.
+  std::vector<BehaviourEntry> list = Behaviours();
+  uint64_t epoch = freeEpoch_;
+  for (auto& e : list) {
+    if (freeEpoch_ != epoch && Object::FindByInstanceId(e.id) != e.behaviour) continue;
+    if (!Callable(e.behaviour)) continue;
     try {
-      b->Start();
-    } catch (const std::exception& e) {
-      Log::Exception(e);
+      f(*e.behaviour);
+    } catch (const std::exception& ex) {
+      Log::Exception(ex);
     }
   }
+}
+
+void World::RunStarts() {
+  ForEachCallable([](Behaviour& b) {
+    if (b.started_) return;
+    b.started_ = true;
+    b.Start();
+  });
 }
 
 void World::CallBehaviours(void (Behaviour::*fn)()) {
-  std::vector<Behaviour*> list;
-  CollectBehaviours(list);
-  std::vector<std::shared_ptr<ControlBlock>> blocks;
-  blocks.reserve(list.size());
-  for (auto* b : list) blocks.push_back(b->control());
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!blocks[i]->alive) continue;
-    Behaviour* b = list[i];
-    // Objects that appeared this frame get Start first (next phase), never an Update before it.
-    if (!b->started_ || !Callable(b)) continue;
-    try {
-      (b->*fn)();
-    } catch (const std::exception& e) {
-      Log::Exception(e);
-    }
-  }
+  // Objects that appeared this frame get Start first (next phase), never an Update before it.
+  ForEachCallable([fn](Behaviour& b) {
+    if (b.started_) (b.*fn)();
+  });
 }
 
 void World::SendApplicationPause(bool paused) {
-  std::vector<Behaviour*> list;
-  CollectBehaviours(list);
-  std::vector<std::shared_ptr<ControlBlock>> blocks;
-  for (auto* b : list) blocks.push_back(b->control());
-  for (size_t i = 0; i < list.size(); ++i)
-    if (blocks[i]->alive && Callable(list[i])) list[i]->OnApplicationPause(paused);
+  ForEachCallable([paused](Behaviour& b) { b.OnApplicationPause(paused); });
 }
 
 void World::SendApplicationFocus(bool focused) {
-  std::vector<Behaviour*> list;
-  CollectBehaviours(list);
-  std::vector<std::shared_ptr<ControlBlock>> blocks;
-  for (auto* b : list) blocks.push_back(b->control());
-  for (size_t i = 0; i < list.size(); ++i)
-    if (blocks[i]->alive && Callable(list[i])) list[i]->OnApplicationFocus(focused);
+  ForEachCallable([focused](Behaviour& b) { b.OnApplicationFocus(focused); });
 }
 
 void World::Post(std::function<void()> fn) {

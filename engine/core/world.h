@@ -124,6 +124,14 @@ class World {
   friend class GameObject;
   friend class Transform;
   friend class Component;
+  struct BehaviourEntry {
+    Behaviour* behaviour;
+    int64_t id;
+  };
+  const std::vector<BehaviourEntry>& Behaviours() const;
+  template <class F>
+  void ForEachCallable(F&& f);
+  void InvalidateBehaviours() { behavioursDirty_ = true; }
   void RunStarts();
   void CallBehaviours(void (Behaviour::*fn)());
   void CollectBehaviours(std::vector<Behaviour*>& out) const;
@@ -142,6 +150,9 @@ class World {
   std::vector<Hook> hooks_;
   int nextHookId_ = 1;
   int runningHooks_ = 0;
+  mutable std::vector<BehaviourEntry> behaviours_;
+  mutable bool behavioursDirty_ = true;
+  uint64_t freeEpoch_ = 0;
   std::unordered_map<std::type_index, std::unique_ptr<WorldService>> services_;
   std::vector<std::type_index> serviceOrder_;
   std::mutex postMutex_;
