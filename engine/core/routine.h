@@ -13,6 +13,13 @@
 // resumed in step 4 of each frame whose wait is ready. It is destroyed (locals unwound, no
 // further code runs) when stopped, when its host is destroyed or its object deactivated.
 // An escaping exception ends the routine and is logged as an exception.
+//
+// GCC 12 (Debian 12's compiler) destroys the wrong objects when a coroutine suspended inside a
+// co_await expression that holds a temporary with a non-trivial destructor is destroyed (seen
+// with a lambda capturing a shared_ptr by value). Lambdas that capture only pointers and
+// references are safe inline; anything else goes into a named wait first:
+//   WaitUntil ready{[token] { return token->done; }};
+//   co_await std::move(ready);
 #pragma once
 
 #include <coroutine>

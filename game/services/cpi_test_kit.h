@@ -7,7 +7,9 @@
 // - This engine has one scene per run, so "surviving scene loads" needs nothing: the kit lives
 //   as long as the world, and the launcher only adds one when the scene has none.
 // - The engagement clock counts once per frame (the frame number guards a second call) with at
-//   most 0.05 s per frame, so it runs slower than real time below 20 frames per second.
+//   most 0.05 s per frame, so it runs slower than real time below 20 frames per second. It adds
+//   up in double precision: in single precision 600 steps of 0.05 s fall short of 30 s and the
+//   event due after one minute at 10 frames per second would come a frame late.
 #pragma once
 
 #include <climits>
@@ -28,7 +30,7 @@ class CpiTestKit : public engine::Behaviour {
   float engagementEventInterval = 30;
   engine::Ref<TrackerWrapper> tracker;
   bool started = false;
-  float time = 0;
+  double time = 0;
   int lastUpdateFrame = INT_MIN;
 
   // The first call starts the tracker; later calls do nothing.
@@ -61,7 +63,7 @@ class WebglCpiTestKit : public engine::Behaviour {
   engine::Ref<engine::Button> _debugLevelLoopButton;
   engine::Ref<engine::Button> _debugEngagementButton;
   std::unique_ptr<BrowserAnalyticsWrapper> _browserAnalyticsWrapper;
-  float _time = 0;
+  double _time = 0;
   int _lastUpdateFrame = INT_MIN;
 
   void OnLevelStart() {}

@@ -119,3 +119,22 @@ TEST_F(Routines, PostedWorkRunsOnMainThreadNextFrame) {
   w.Frame(1.f / 60.f);
   EXPECT_EQ(ran, std::this_thread::get_id());
 }
+
+// A routine destroyed while it waits on a condition releases what the condition captured exactly
+// once (the named-wait form that routine.h asks for).
+TEST_F(Routines, StoppedWhileWaitingOnAConditionReleasesItOnce) {
+  World w;
+  auto* go = w.CreateObject("h");
+  auto* h = go->AddComponent<Host>();
+  auto token = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = token;
+  StartRoutine(h, [](std::shared_ptr<int> t) -> Routine {
+    WaitUntil zero{[t] { return *t == 0; }};
+    co_await std::move(zero);
+  }(std::move(token)));
+  w.Frame(1.f / 60.f);
+  EXPECT_FALSE(watch.expired());
+  w.Destroy(go);
+  w.Frame(1.f / 60.f);
+  EXPECT_TRUE(watch.expired());
+}

@@ -111,12 +111,15 @@ inline nlohmann::json WithAttribution(double delaySeconds) {
               {"fbInstallReferrer", "ref"}}}}}};
 }
 
-inline std::vector<nlohmann::json> ReadLines(const std::string& path) {
-  std::vector<nlohmann::json> out;
+// Records keep their key order (parameters are written in the order they were given).
+using Record = nlohmann::ordered_json;
+
+inline std::vector<Record> ReadLines(const std::string& path) {
+  std::vector<Record> out;
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line))
-    if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+    if (!line.empty()) out.push_back(Record::parse(line));
   return out;
 }
 
@@ -128,13 +131,13 @@ inline std::string ReadText(const std::string& path) {
 }
 
 // Event records of analytics.jsonl (user properties left out).
-inline std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& lines) {
-  std::vector<nlohmann::json> out;
+inline std::vector<Record> Events(const std::vector<Record>& lines) {
+  std::vector<Record> out;
   for (auto& l : lines)
     if (l.value("kind", "") == "event") out.push_back(l);
   return out;
 }
-inline std::vector<std::string> EventNames(const std::vector<nlohmann::json>& lines) {
+inline std::vector<std::string> EventNames(const std::vector<Record>& lines) {
   std::vector<std::string> out;
   for (auto& l : Events(lines)) out.push_back(l["name"].get<std::string>());
   return out;
@@ -235,8 +238,8 @@ class ServicesTest : public ::testing::Test {
     sdk::Settings::Reload();
   }
   std::string DataFile(const std::string& name) const { return data_ + "/" + name; }
-  std::vector<nlohmann::json> AnalyticsLines() const { return ReadLines(DataFile("analytics.jsonl")); }
-  std::vector<nlohmann::json> TrackerLines() const { return ReadLines(DataFile("tracker.jsonl")); }
+  std::vector<Record> AnalyticsLines() const { return ReadLines(DataFile("analytics.jsonl")); }
+  std::vector<Record> TrackerLines() const { return ReadLines(DataFile("tracker.jsonl")); }
 
   void MakeHarness(engine::testing::HarnessOptions o = {}) { h = std::make_unique<engine::testing::Harness>(o); }
   // As a new run of the app: a new world, the preferences read back from the disk.

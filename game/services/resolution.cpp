@@ -1,0 +1,293 @@
+#include "game/services/resolution.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "engine/assets/archive.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/platform/device_facts.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/post_effects.h"
+#include "engine/render/quality.h"
+#include "game/core/main_system.h"
+#include "game/core/utils.h"
+#include "game/services/system_service.h"
+
+namespace Corvel::HyperCasual {
+
+namespace {
+
+const char* BoolText(bool b) { return b ? "True" : "False"; }
+
+// Ceiling that ignores float noise below 1e-4 pixel.
+int CeilPixels(double x) { return static_cast<int>(std::ceil(x - 1e-4)); }
+
+}  // namespace
+
+float ResolutionControl::PhysicalDpi(const SystemService& s) { return engine::DpiOrDefault(s.physicalDpi); }
+
+// ---------------------------------------------------------------- apply
+
+float ResolutionControl::ApplyResolution(SystemService* s, float dpi, int msaa, bool shadowCascadeEnabled) {
+  if (!s) return dpi;
+  const ResolutionSettings& settings = s->resolutionSettings;
+  double W = s->physicalWidth, H = s->physicalHeight;
+  if (W <= 0 || H <= 0) {
+    engine::IVec2 screen = Moldwork::Utils::ScreenSize();
+    W = screen.x;
+    H = screen.y;
+  }
+  const double physicalDpi = PhysicalDpi(*s);
+
+  // 1. (diagonal / physical dpi x dpi / diagonal, as the tuning was made; the diagonal cancels)
+  const double diagonal = std::sqrt(W * W + H * H);
+  double scale = diagonal / physicalDpi * double(dpi) / diagonal;
+  double w = scale * W, h = scale * H;
+  // 2. The shorter side never goes below minVmin.
+  const double shorterNative = std::min(W, H);
+  if (std::min(w, h) < settings.minVmin) {
+    scale = settings.minVmin / shorterNative;
+    w = W <= H ? double(settings.minVmin) : scale * W;
+    h = W <= H ? scale * H : double(settings.minVmin);
+  }
+  // 3.
+  const double size = std::max(w, h);
+  scale = std::min(scale, 1.0);
+
+  // 4. The tier whose shadow map is the smallest one above the render size.
+  if (settings.urpAssets.empty()) throw std::runtime_error(fmt::format("解像度がありえない: {}", size));
+  if (!tiersInstalled_) {
+    engine::QualitySettings::SetTiers(settings.urpAssets, engine::QualitySettings::activeIndex());
+    tiersInstalled_ = true;
+  }
+  std::vector<engine::QualityTier>& tiers = engine::QualitySettings::tiers();
+  int index = -1;
+  for (int i = 0; i < static_cast<int>(tiers.size()); ++i) {
+    if (tiers[i].shadowResolution > size &&
+        (index < 0 || tiers[i].shadowResolution < tiers[index].shadowResolution))
+      index = i;
+  }
+  int chosen = index;
+  if (chosen < 0) {
+    chosen = 0;
+    for (int i = 1; i < static_cast<int>(tiers.size()); ++i)
+      if (tiers[i].shadowResolution > tiers[chosen].shadowResolution) chosen = i;
+  }
+  engine::QualityTier& tier = tiers[chosen];
+
+  // 5.
+  const int samples = (msaa == 1 || msaa == 2 || msaa == 4) ? msaa : 1;
+  tier.msaa = samples;
+  tier.shadowCascades = shadowCascadeEnabled ? 2 : 1;
+  tier.shadowDistance =
+      s->shadowDistanceOverride > 0 ? s->shadowDistanceOverride : settings.GetShadowDistance(shadowCascadeEnabled);
+
+  // 6.
+  const int width = RoundUp4(CeilPixels(scale * W));
+  const int height = RoundUp4(CeilPixels(scale * H));
+
+  // 7.
+  engine::Log::Info(fmt::format(
+      "SetReso: {}x{} physicalDpi={} settingDpi={} {}x{} scale={} shadow={} msaa={} index={} cascadeS={}", width,
+      height, static_cast<float>(physicalDpi), dpi, static_cast<float>(W), static_cast<float>(H),
+      static_cast<float>(scale), tier.shadowResolution, samples, index, BoolText(shadowCascadeEnabled)));
+
+  // 8. The offscreen target only; the window stays as it is.
+  engine::QualitySettings::SetRenderResolution({width, height});
+  tier.renderScale = 1;
+  engine::QualitySettings::SetActive(chosen);
+
+  // 9.
+  return static_cast<float>(physicalDpi * scale);
+}
+
+// ---------------------------------------------------------------- steps and scores
+
+void ResolutionControl::UpResolution(const SystemService& s, float& dpi, int& msaa, bool& cascade) {
+  const float physicalDpi = PhysicalDpi(s);
+  if (dpi < physicalDpi) dpi = std::min(dpi * 1.1f, physicalDpi);
+  else if (msaa < 4) msaa *= 2;
+  else if (!cascade && s.resolutionSettings.shadowCascadeEnabled) cascade = true;
+}
+
+void ResolutionControl::DownResolution(const SystemService&, float& dpi, int& msaa, bool& cascade) {
+  if (cascade) cascade = false;
+  else if (msaa > 1) msaa /= 2;
+  else dpi /= 1.1f;
+}
+
+double ResolutionControl::CalcDpiScore(const SystemService& s, float dpi, int msaa, bool shadowCascaded) {
+  const ResolutionSettings& r = s.resolutionSettings;
+  return std::pow(double(msaa), double(r.resoScoreMsaaPower)) * double(dpi) *
+         (shadowCascaded ? double(r.resoScoreCascadeFactor) : 1.0);
+}
+
+double ResolutionControl::CalcResoScore(const SystemService& s, double fps, float dpi, int msaa, bool shadowCascaded,
+                                        double maxFps) {
+  return (fps / maxFps) *
+         std::pow(CalcDpiScore(s, dpi, msaa, shadowCascaded) / PhysicalDpi(s), double(s.resolutionSettings.resolutionPremium));
+}
+
+// ---------------------------------------------------------------- measurement
+
+void ResolutionControl::TryChangeResolution(SystemService* s, double avgFrameTime, bool downOnly) {
+  // 1.
+  if (!s || !(avgFrameTime > 0) || !std::isfinite(avgFrameTime)) return;
+  SaveData& d = s->saveData;
+  const ResolutionSettings& r = s->resolutionSettings;
+  // 2.
+  const double maxFps = SystemService::DisplayRefreshRate();
+  const double fps = 1000.0 / avgFrameTime;
+  // 3.
+  const Knobs C{d.urpDpi, d.msaa, d.shadowCascadeEnabled};
+  Knobs D = C, U = C;
+  DownResolution(*s, D.dpi, D.msaa, D.shadowCascadeEnabled);
+  UpResolution(*s, U.dpi, U.msaa, U.shadowCascadeEnabled);
+  if (U == C) downOnly = true;
+  // 4.
+  if (d.prevFps <= 0) d.prevFps = static_cast<float>(maxFps);
+  if (d.prevUrpDpi <= 0) d.prevUrpDpi = d.urpDpi;
+  // 5.
+  const double sC = CalcDpiScore(*s, C.dpi, C.msaa, C.shadowCascadeEnabled);
+  const double sP = CalcDpiScore(*s, d.prevUrpDpi, d.prevMsaa, d.prevShadowCascadeEnabled);
+  double learned = (1.0 - r.fpsResoRatioUpdate) * d.dFpsPerReso;
+  if (sC > sP) learned += r.fpsResoRatioUpdate * (fps - d.prevFps) / (sC - sP);
+  d.dFpsPerReso = static_cast<float>(learned);
+  const double slope = std::min(double(d.dFpsPerReso), 0.0);
+  // 6.
+  const double fpsD = std::max(0.0, fps + slope * (CalcDpiScore(*s, D.dpi, D.msaa, D.shadowCascadeEnabled) - sC));
+  const double fpsU = std::max(0.0, fps + slope * (CalcDpiScore(*s, U.dpi, U.msaa, U.shadowCascadeEnabled) - sC));
+  // 7.
+  const double power = r.resoScorePower;
+  const double wD = std::pow(CalcResoScore(*s, fpsD, D.dpi, D.msaa, D.shadowCascadeEnabled, maxFps), power);
+  const double wC = std::pow(CalcResoScore(*s, fps, C.dpi, C.msaa, C.shadowCascadeEnabled, maxFps), power);
+  const double wU =
+      downOnly ? 0.0 : std::pow(CalcResoScore(*s, fpsU, U.dpi, U.msaa, U.shadowCascadeEnabled, maxFps), power);
+  const double total = wD + wC + wU;
+  // 8.
+  double downThreshold, stayThreshold;
+  if (total > 0 && std::isfinite(total)) {
+    downThreshold = wD / total;
+    stayThreshold = (wD + wC) / total;
+  } else if (downOnly) {
+    downThreshold = 0.5;
+    stayThreshold = 1.0;
+  } else {
+    downThreshold = 1.0 / 3.0;
+    stayThreshold = 2.0 / 3.0;
+  }
+  // 9.
+  const double draw = engine::Random::value();
+  const Knobs chosen = draw < downThreshold ? D : draw < stayThreshold ? C : U;
+  // 10.
+  d.prevFps = static_cast<float>(fps);
+  d.prevUrpDpi = C.dpi;
+  d.prevMsaa = C.msaa;
+  d.prevShadowCascadeEnabled = C.shadowCascadeEnabled;
+  // 11.
+  TryApplyResolution(s, chosen.dpi, chosen.msaa, chosen.shadowCascadeEnabled, fps);
+}
+
+void ResolutionControl::TryApplyResolution(SystemService* s, float newDpi, int newMsaa, bool newCascade, double fps) {
+  if (!s) return;
+  SaveData& d = s->saveData;
+  if (newDpi == d.urpDpi && newMsaa == d.msaa && newCascade == d.shadowCascadeEnabled) return;
+  const float oldDpi = d.urpDpi;
+  const int oldMsaa = d.msaa;
+  const bool oldCascade = d.shadowCascadeEnabled;
+  d.urpDpi = ApplyResolution(s, newDpi, newMsaa, newCascade);
+  engine::Log::Info(fmt::format("TryApplyResolution: fps={0:.2f} dpi: {1} -> {2} aa: {3} -> {4} shadow: {5} -> {6}", fps,
+                                oldDpi, d.urpDpi, oldMsaa, newMsaa, BoolText(oldCascade), BoolText(newCascade)));
+  d.msaa = newMsaa;
+  d.shadowCascadeEnabled = newCascade;
+  s->Save();
+}
+
+// ---------------------------------------------------------------- shadow distance
+
+void ResolutionControl::SetShadowDistanceOverride(SystemService* s, float value) {
+  if (!s) return;
+  s->shadowDistanceOverride = value;
+  UpdateShadowDistance(s);
+}
+
+void ResolutionControl::ClearShadowDistanceOverride(SystemService* s) { SetShadowDistanceOverride(s, 0); }
+
+void ResolutionControl::UpdateShadowDistance(SystemService* s) {
+  if (!s) return;
+  engine::QualityTier& tier = engine::QualitySettings::active();
+  tier.shadowDistance = s->shadowDistanceOverride > 0
+                            ? s->shadowDistanceOverride
+                            : s->resolutionSettings.GetShadowDistance(s->saveData.shadowCascadeEnabled);
+  engine::QualitySettings::SetActive(engine::QualitySettings::activeIndex());
+}
+
+// ---------------------------------------------------------------- low-end devices
+
+DeviceFigures DeviceFigures::Read() {
+  DeviceFigures f;
+  {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    double best = -1;
+    while (std::getline(in, line)) {
+      if (line.rfind("cpu MHz", 0) != 0) continue;
+      auto colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      try {
+        best = std::max(best, std::stod(line.substr(colon + 1)));
+      } catch (...) {
+      }
+    }
+    if (best > 0) f.processorFrequency = static_cast<int>(best);
+  }
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores > 0) f.processorCount = static_cast<int>(cores);
+  long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0)
+    f.systemMemorySize = static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
+  return f;
+}
+
+void LocalQualitySettings::Serialize(engine::Archive& ar) {
+  engine::Behaviour::Serialize(ar);
+  ar.Field("cpuFrequencyThreshold", cpuFrequencyThreshold);
+  ar.Field("cpuCoresThreshold", cpuCoresThreshold);
+  ar.Field("memorySizeThreshold", memorySizeThreshold);
+  ar.Field("graphicsMemorySizeThreshold", graphicsMemorySizeThreshold);
+  ar.Field("graphicsShaderLevelThreshold", graphicsShaderLevelThreshold);
+}
+
+bool LocalQualitySettings::IsLowEnd(const DeviceFigures& f) const {
+  auto below = [](int value, int threshold) { return value >= 0 && value < threshold; };
+  return below(f.processorFrequency, cpuFrequencyThreshold) || below(f.processorCount, cpuCoresThreshold) ||
+         below(f.systemMemorySize, memorySizeThreshold) || below(f.graphicsMemorySize, graphicsMemorySizeThreshold) ||
+         below(f.graphicsShaderLevel, graphicsShaderLevelThreshold);
+}
+
+void LocalQualitySettings::Setup() {
+  if (IsLowEnd(DeviceFigures::Read())) ApplyLowQualitySettings();
+}
+
+void LocalQualitySettings::ApplyLowQualitySettings() {
+  Moldwork::MainSystem* main = Moldwork::MainSystem::Singleton();
+  if (!main) return;
+  if (main->volume) main->volume->SetEnabled(false);
+  if (engine::Light* light = main->MainLight()) light->shadows = engine::LightShadows::None;
+  if (engine::Camera* camera = main->MainCamera()) {
+    camera->allowHDR = false;
+    camera->renderPostProcessing = false;
+  }
+}
+
+}  // namespace Corvel::HyperCasual

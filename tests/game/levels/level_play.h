@@ -1,0 +1,86 @@
+// Plays the shipped levels inside a test: the main scene with one level, and the plan runner that
+// turns a level's solving plan into pointer events at the bodies' screen positions.
+//
+// A plan (tools/levels/plans/Level_NNN.json, written by tools/levels/make_levels.py) is a list of
+// steps on named objects of the level:
+//   {"wait": 40}                                          frames to let pass
+//   {"link": [{"body": "Ball"}, {"body": "Lid", "local": [0.4, 0, 0]}], "dragFrames": 16}
+//                                                         press on the first, drag, release on the second
+//   {"snip": ["Ball", "PegRight"], "holdFrames": 6}       press and release on the gum joining the two
+// The runner aims at a body's position (or the point `local` in its space) and at a gum's middle,
+// projected through the main camera into screen fractions from the bottom-left, rounded to the
+// 4 decimals the script files hold and read back as the script parser reads them, so a run that
+// writes a script and a run that plays the written script feed identical input.
+//
+// Decisions:
+// - The registration list is the app's (app/modules.cpp), so templates resolve the same names.
+// - A run starts with an empty in-memory preference store holding only "LevelIndex", as
+//   `gumlab --level N` on a fresh data folder does, and seeds the random generator with 1 as the
+//   e2e runs do.
+// - When the runner is given a committed script it checks each event against what the plan
+//   gives now (same frame and kind, position within `tolerance`) and plays the committed event,
+//   so the test plays exactly what CI's binary plays.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/assets/archive.h"
+#include "engine/core/math.h"
+#include "engine/platform/input_script.h"
+#include "engine/testing/harness.h"
+
+class GumManager;
+namespace engine {
+class Rigidbody;
+class Transform;
+}  // namespace engine
+
+namespace levels {
+
+// Source-tree folders, found from the content folder the build compiles in.
+std::string SourcePath(const std::string& relative);
+std::string PlanPath(int number);
+std::string SolutionPath(int number);
+
+// Registers everything the app registers (once per process) and points Paths at the content.
+void RegisterAll();
+
+// The main scene running one level of the level list (index = number - 1).
+class LevelSession {
+ public:
+  explicit LevelSession(int levelIndex);
+  ~LevelSession();
+  engine::testing::Harness& harness() { return *h_; }
+  // Steps until the level is in the scene (its link manager started); false if it never came.
+  bool WaitForLevel(int maxFrames = 30);
+  GumManager* gum() const;
+  engine::Transform* levelRoot() const;
+  engine::Rigidbody* Body(const std::string& name) const;
+  int completed() const;
+  int errors() const { return errors_; }
+  const std::vector<std::string>& errorLines() const { return errorLines_; }
+
+ private:
+  std::unique_ptr<engine::testing::Harness> h_;
+  int logId_ = 0;
+  int errors_ = 0;
+  std::vector<std::string> errorLines_;
+};
+
+struct PlanResult {
+  std::vector<std::string> lines;     // the script, one event per line
+  std::vector<std::string> problems;  // gestures that missed, events that drifted
+  int framesAfter = 0;
+};
+
+// Plays `plan` (the parsed plan document) in `session`. With `committed`, plays its events
+// (checked against the plan's); without, plays the plan's own events.
+PlanResult RunPlan(LevelSession& session, const engine::Json& plan, const engine::InputScript* committed,
+                   float tolerance = 0.004f);
+
+engine::Json LoadJson(const std::string& path);
+
+}  // namespace levels

@@ -1,0 +1,193 @@
+// The shipped levels: every entry of the level list builds from its template without errors and
+// is well formed; no level completes by itself; the solving script of each level completes it;
+// and a saw really tears a gum that crosses it.
+//
+// The solving scripts (tests/e2e/solutions/Level_NNN.jsonl) come from the plans in
+// tools/levels/plans: GUMLAB_WRITE_SOLUTIONS=1 writes them from the plans (and still checks that
+// they complete their levels); without it the committed scripts are played, and each event must
+// stay within 2 pixels of what the plan gives on the level as it is now.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "engine/assets/resources.h"
+#include "engine/assets/template.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/particle_system.h"
+#include "game/core/level.h"
+#include "game/core/level_data.h"
+#include "game/gimmicks/goal_zone.h"
+#include "game/links/links.h"
+#include "tests/game/levels/level_play.h"
+
+using namespace engine;
+using levels::LevelSession;
+
+namespace {
+
+constexpr int kLevels = 8;
+
+std::vector<std::string> LevelPaths() {
+  levels::RegisterAll();
+  auto list = Resources::Load<Moldwork::LevelMasterData>("Data/LevelMasterData");
+  return list ? list->LeveList() : std::vector<std::string>{};
+}
+
+bool InMask(uint32_t mask, int layer) { return layer >= 0 && (mask & (1u << layer)) != 0; }
+
+}  // namespace
+
+TEST(Levels, TheListHoldsTheEightLevelsInOrder) {
+  auto paths = LevelPaths();
+  ASSERT_GE(paths.size(), static_cast<size_t>(kLevels));
+  for (int i = 0; i < kLevels; ++i) EXPECT_EQ(paths[i], fmt::format("Local/Resources/Level_{:03d}", i + 1));
+}
+
+// Each template on its own: it instantiates and runs a second with no error or warning, has its
+// level, its link manager wired to the gum prefabs, and goal zones whose targets can move.
+TEST(Levels, EveryTemplateBuildsAndIsWellFormed) {
+  auto paths = LevelPaths();
+  ASSERT_FALSE(paths.empty());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    levels::RegisterAll();
+    engine::testing::Harness h;
+    std::vector<std::string> complaints;
+    int id = Log::Subscribe([&](const std::string& t, const std::string&, LogKind k) {
+      if (k == LogKind::Error || k == LogKind::Exception || k == LogKind::Warning) complaints.push_back(t);
+    });
+    auto t = Resources::Load<Template>(path);
+    ASSERT_TRUE(t) << "missing";
+    GameObject* root = nullptr;
+    EXPECT_NO_THROW(root = InstantiateOrThrow(t));
+    ASSERT_TRUE(root);
+    h.Step(60);
+    Log::Unsubscribe(id);
+    EXPECT_TRUE(complaints.empty()) << complaints.front();
+
+    EXPECT_TRUE(root->GetComponent<Moldwork::LocalLevel>());
+    auto gums = root->GetComponentsInChildren<GumManager>();
+    ASSERT_EQ(gums.size(), 1u);
+    GumManager* gm = gums[0];
+    EXPECT_TRUE(gm->container && gm->masterLineRenderer && gm->linkMaterial && gm->linkPrefab && gm->pointPrefab);
+    EXPECT_TRUE(gm->removeEffect && gm->tearEffect);
+    EXPECT_EQ(gm->lineLayerMask, 1u << Layers::NameToLayer("Line"));
+    EXPECT_FALSE(InMask(gm->layerMask, Layers::NameToLayer("Line")));
+    // The authored links exist from the start.
+    EXPECT_EQ(gm->liveLinkCount(), static_cast<int>(gm->initLinkDataList.size()));
+
+    auto goals = root->GetComponentsInChildren<GoalZone>();
+    ASSERT_FALSE(goals.empty());
+    for (GoalZone* g : goals) {
+      SCOPED_TRACE(g->gameObject()->name());
+      EXPECT_FALSE(InMask(gm->layerMask, g->gameObject()->layer())) << "a goal zone must not catch presses";
+      auto* c = g->GetComponent<Collider>();
+      ASSERT_TRUE(c);
+      EXPECT_TRUE(c->isTrigger());
+      ASSERT_FALSE(g->targets.empty());
+      for (auto& target : g->targets) {
+        ASSERT_TRUE(target);
+        bool canMove = !target->isKinematic() || target->GetComponent<ReleaseByLink>();
+        EXPECT_TRUE(canMove) << target->gameObject()->name() << " can never reach the goal";
+        EXPECT_FALSE(g->IsReached()) << target->gameObject()->name() << " starts in its goal";
+      }
+    }
+    for (auto* body : root->GetComponentsInChildren<Rigidbody>()) {
+      if (body->isKinematic() && !body->GetComponent<ReleaseByLink>()) continue;
+      EXPECT_GE(body->mass(), 0.5f) << body->gameObject()->name();
+      EXPECT_LE(body->mass(), 5.f) << body->gameObject()->name();
+    }
+    for (auto* saw : root->GetComponentsInChildren<CuttingEvent>()) {
+      EXPECT_EQ(saw->gameObject()->layer(), Layers::NameToLayer("Cutter"));
+      EXPECT_FALSE(InMask(gm->layerMask, saw->gameObject()->layer())) << "a saw must not be linkable";
+    }
+    Destroy(root);
+    h.Step(1);
+  }
+}
+
+TEST(Levels, TheLinkPrefabIsACuttableLine) {
+  levels::RegisterAll();
+  engine::testing::Harness h;
+  auto t = Resources::Load<Template>("Prefabs/Gum/Link");
+  ASSERT_TRUE(t);
+  GameObject* line = InstantiateOrThrow(t);
+  EXPECT_EQ(line->tag(), "Gum");
+  EXPECT_EQ(line->layer(), Layers::NameToLayer("Line"));
+  EXPECT_TRUE(line->GetComponent<LineRenderer>());
+  auto* cap = line->GetComponent<CapsuleCollider>();
+  ASSERT_TRUE(cap);
+  EXPECT_TRUE(cap->isTrigger());
+  EXPECT_FALSE(line->GetComponent<Rigidbody>()) << "a link line is a body-less collider";
+}
+
+class LevelPlay : public ::testing::TestWithParam<int> {};
+
+// Left alone, a level never completes: its goals need the player.
+TEST_P(LevelPlay, DoesNotCompleteWithoutInput) {
+  LevelSession s(GetParam() - 1);
+  ASSERT_TRUE(s.WaitForLevel());
+  s.harness().Step(600);
+  EXPECT_EQ(s.completed(), 0);
+  EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
+  for (GoalZone* g : s.harness().world().FindObjectsOfType<GoalZone>()) EXPECT_EQ(g->reachedCount(), 0);
+}
+
+// The solving script completes the level, every gesture doing what its plan step says.
+TEST_P(LevelPlay, TheSolvingScriptCompletesIt) {
+  const int n = GetParam();
+  const bool write = std::getenv("GUMLAB_WRITE_SOLUTIONS") != nullptr;
+  Json plan = levels::LoadJson(levels::PlanPath(n));
+  std::optional<InputScript> committed;
+  if (!write) {
+    ASSERT_NO_THROW(committed = InputScript::Load(levels::SolutionPath(n)))
+        << "no solving script: run with GUMLAB_WRITE_SOLUTIONS=1";
+  }
+  LevelSession s(n - 1);
+  ASSERT_TRUE(s.WaitForLevel());
+  auto result = levels::RunPlan(s, plan, committed ? &*committed : nullptr);
+  for (auto& p : result.problems) ADD_FAILURE() << p;
+  ASSERT_TRUE(result.problems.empty()) << "regenerate with GUMLAB_WRITE_SOLUTIONS=1 if the level changed on purpose";
+  int64_t end = s.harness().frame();
+  EXPECT_EQ(s.completed(), 0) << "completed before the last gesture";
+  EXPECT_TRUE(s.harness().StepUntil([&] { return s.completed() >= 1; }, result.framesAfter))
+      << "not complete " << result.framesAfter << " frames after the last gesture";
+  EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
+  RecordProperty("completedAtFrame", static_cast<int>(s.harness().frame()));
+  if (write) {
+    std::ofstream out(levels::SolutionPath(n), std::ios::trunc);
+    for (auto& l : result.lines) out << l << "\n";
+    ASSERT_TRUE(out.good());
+    std::printf("wrote %s: %zu events, last gesture at frame %lld, complete at %lld\n",
+                levels::SolutionPath(n).c_str(), result.lines.size(), static_cast<long long>(end),
+                static_cast<long long>(s.harness().frame()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlay, ::testing::Range(1, kLevels + 1),
+                         [](const auto& info) { return fmt::format("Level_{:03d}", info.param); });
+
+// Level 4's straight gum runs through its saw: the blade tears it at once, with the tear burst.
+TEST(Levels, TheSawTearsAGumThatCrossesIt) {
+  LevelSession s(3);
+  ASSERT_TRUE(s.WaitForLevel());
+  Json plan = Json::parse(R"({"steps": [{"wait": 30},
+      {"link": [{"body": "Ball"}, {"body": "GoalPeg"}], "dragFrames": 8}]})");
+  GumManager* gm = s.gum();
+  ASSERT_TRUE(gm);
+  auto result = levels::RunPlan(s, plan, nullptr);
+  ASSERT_TRUE(result.problems.empty()) << result.problems.front();
+  ASSERT_EQ(gm->liveLinkCount(), 1);
+  s.harness().Step(2);
+  EXPECT_EQ(gm->liveLinkCount(), 0) << "the saw did not cut the gum";
+  EXPECT_GT(gm->tearEffect->particleCount(), 0) << "no tear burst";
+  EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
+}
