@@ -14,6 +14,8 @@
 #include "engine/core/report.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
+#include "game/services/services.h"
+#include "game/services/services2.h"
 #include "game/ui/developer_tools.h"
 #include "game/ui/ui.h"
 
@@ -35,6 +37,8 @@ void RegisterEverything() {
   RegisterGameAbtestsComponents();
   RegisterGameLinksComponents();
   RegisterGameGimmicksComponents();
+  RegisterGameServicesComponents();
+  RegisterGameServicesIIComponents();
   using engine::RunReport;
   RunReport::Provide("currentLevelIndex", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().currentLevelIndex); });
   RunReport::Provide("levelsStarted", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().levelsStarted); });

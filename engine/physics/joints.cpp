@@ -257,10 +257,6 @@ void WorldImpl::DropJoint(Joint* j) {
   JointState* js = j->state();
   if (!js || !js->c) return;
   dyn->removeConstraint(js->c.get());
-  // What the joint held moves freely now: wake it, or a body that came to rest on the joint
-  // (a ball hanging on a removed gum) would stay in the air until something touched it.
-  for (Rigidbody* rb : {js->builtOwn, js->builtConnected})
-    if (rb && rb->state() && !rb->isKinematic()) rb->state()->rb->activate(true);
   js->c.reset();
   js->builtOwn = js->builtConnected = nullptr;
   js->dirty = true;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/archive.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -45,6 +46,9 @@ Analytics::Param::Param(std::string customName, std::string_view value)
       StringValue(ParamText(value)) {}
 Analytics::Param::Param(std::string customName, const char* value)
     : Param(std::move(customName), std::string_view(value ? value : "")) {}
+Analytics::Param::Param(std::string customName, float value)
+    : Param(std::move(customName), engine::Archive::ShortFloat(value)) {}
+Analytics::Param::Param(Analytics::ParamType type, float value) : Param(type, engine::Archive::ShortFloat(value)) {}
 
 // ---------------------------------------------------------------- the front
 

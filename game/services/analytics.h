@@ -72,8 +72,10 @@ class Analytics {
     template <class I, class = std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
                                                 !std::is_same_v<I, int64_t>>>
     Param(Analytics::ParamType type, I value) : Param(type, static_cast<int64_t>(value)) {}
-    Param(std::string customName, float value) : Param(std::move(customName), static_cast<double>(value)) {}
-    Param(Analytics::ParamType type, float value) : Param(type, static_cast<double>(value)) {}
+    // A single-precision value is sent as the double that prints shortest (0.6666667, not
+    // 0.6666666865348816), so the files read as the value the game held.
+    Param(std::string customName, float value);
+    Param(Analytics::ParamType type, float value);
   };
 
   struct Event {

@@ -17,6 +17,8 @@
 //   resolution logic set), which is what "the screen" is after it.
 // - The application version is made from the build number (major * 10000 + minor * 100 +
 //   patch); the engine line reads "engine: gumlab " and the same version.
+// - The FPS view writes with a DebugText (fixed-width bitmap glyphs: digits do not jitter and
+//   no font atlas is touched every frame).
 // - The FPS view starts its average from the first frame it sees instead of from 0, so its
 //   first lines are a frame rate and not infinity; a zero average still reads as 0.
 // - DebugText draws its background over the element's whole rectangle for any pivot; the text
@@ -42,7 +44,8 @@ class Toggle;
 
 namespace Corvel::HyperCasual {
 class SystemService;
-}
+class DebugText;
+}  // namespace Corvel::HyperCasual
 
 namespace Corvel {
 
@@ -77,7 +80,7 @@ class FpsView : public engine::Behaviour {
  public:
   static inline const std::string RESOURCE_PATH = "Corvel/Prefabs/FpsView";
 
-  engine::Ref<engine::Text> text;
+  engine::Ref<Corvel::HyperCasual::DebugText> text;
   engine::Ref<engine::Image> background;
   float spikePower = 8;
   float interpolation = 0.05f;

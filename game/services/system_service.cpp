@@ -376,8 +376,8 @@ void SystemService::OnLevelStart(bool sendEvent, bool enableOpaqueTextureThisLev
 void SystemService::SendLevelValues(Analytics::EventType type, const char* customName, bool sendEvent) {
   if (!sendEvent || !analytics) return;
   const float avg = levelFrames > 0 ? levelTime / static_cast<float>(levelFrames) : 0.f;
-  std::vector<Analytics::Param> params = {Analytics::Param("level_time", double(levelTime)),
-                                          Analytics::Param("avg_frame_time", double(avg)),
+  std::vector<Analytics::Param> params = {Analytics::Param("level_time", levelTime),
+                                          Analytics::Param("avg_frame_time", avg),
                                           Analytics::Param("total_play_time", saveData.totalPlayTime)};
   if (type == Analytics::EventType::Custom) analytics->AddEvent(customName, std::move(params));
   else analytics->AddEvent(type, std::move(params));

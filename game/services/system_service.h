@@ -14,7 +14,8 @@
 //   reset lock refused the save, not only on an exception.
 // - A refresh rate reported as 0 (or anything not positive) counts as 60 Hz, both for the target
 //   frame rate and wherever it is divided by (DisplayRefreshRate()).
-// - "avg_frame_time" of a level end with no frame counted since the level start is 0.
+// - "avg_frame_time" of a level end with no frame counted since the level start is 0, and a
+//   resolution measurement with no frame counted is skipped (no division by zero).
 // - Folder creation times are birth times (statx); a file system that keeps none gives 0 for that
 //   folder and the next one is tried.
 // - The ad front, pacing, resolution and overlays are plugged in (service_plugs.h); without them

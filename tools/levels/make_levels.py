@@ -85,7 +85,7 @@ MATERIALS = {
     # The gum: pink, slightly see-through, a soft tube across and a faint glow so it reads on
     # any background.
     "GumLink": transparent({"shader": "GumLine", "properties": {
-        "_BaseColor": [1.0, 0.78, 0.88, 0.92], "_BaseMap": "Textures/GumRibbon", "_Shade": 0.55,
+        "_BaseColor": [1.0, 0.80, 0.90, 0.94], "_BaseMap": "Textures/GumRibbon", "_Shade": 0.7,
         "_EmissionColor": [0.16, 0.03, 0.08, 1]}}, 3100),
     "GumPreview": transparent({"shader": "GumLine", "properties": {
         "_BaseColor": [1.0, 0.85, 0.93, 0.85], "_BaseMap": "Textures/GumPreview", "_Shade": 0.3,
@@ -96,8 +96,11 @@ MATERIALS = {
     "GumSpark": {"shader": "Particle", "keywords": ["_ADDITIVE"],
                  "properties": {"_BaseColor": [1, 0.9, 0.7, 1], "_BaseMap": "Textures/GumPuff"}},
     # Level art.
-    "LevelWall": lit([1, 1, 1, 1], smooth=0.1, spec=(0.05, 0.05, 0.05, 1), tex="Textures/LevelTiles", tiling=(10, 10)),
-    "LevelGround": lit([0.42, 0.78, 0.70, 1], smooth=0.25, spec=(0.1, 0.1, 0.1, 1)),
+    "LevelWall": lit([1, 1, 1, 1], smooth=0.1, spec=(0.04, 0.04, 0.04, 1), tex="Textures/LevelBackdrop"),
+    "LevelGoalStar": lit([1.0, 0.82, 0.25, 1], smooth=0.8, spec=(0.6, 0.5, 0.3, 1), emission=(0.25, 0.16, 0.0, 1),
+                         rim=(1, 0.95, 0.7, 0.5)),
+    "LevelGround": lit([0.22, 0.46, 0.48, 1], smooth=0.25, spec=(0.08, 0.08, 0.08, 1)),
+    "LevelGroundLip": lit([0.40, 0.70, 0.64, 1], smooth=0.3, spec=(0.1, 0.1, 0.1, 1)),
     "LevelLedge": lit([0.98, 0.93, 0.84, 1], smooth=0.3, spec=(0.12, 0.12, 0.12, 1)),
     "LevelLedgeTop": lit([0.99, 0.62, 0.45, 1], smooth=0.35, spec=(0.12, 0.12, 0.12, 1)),
     "LevelCup": lit([0.55, 0.62, 0.95, 1], smooth=0.5, spec=(0.2, 0.2, 0.25, 1)),
@@ -217,7 +220,10 @@ class Level:
     def goal(self, name, center, size, targets):
         comps = visual("Builtin/Cube", "LevelGoal", shadows=False, receive=False)
         comps += [{"type": "BoxCollider", "isTrigger": True},
-                  {"type": "GoalZone", "targets": ["#" + t for t in targets]}]
+                  {"type": "GoalZone", "targets": ["#" + t for t in targets], "idleColor": [1.0, 0.86, 0.32, 0.42],
+                   "reachedColor": [0.4, 1.0, 0.55, 0.6]}]
+        self.add({"template": "Local/Resources/Art/GoalStar", "name": name + "Star",
+                  "position": r3((center[0], center[1] + size[1] / 2 + 0.75, -0.2))})
         return self.add(obj(name, pos=(center[0], center[1], 0), scale=(size[0], size[1], 1.4), comps=comps,
                             layer="Ignore Raycast"))
 
@@ -226,7 +232,7 @@ class Level:
         return self.goal(name, ((x0 + x1) / 2, (y0 + y1) / 2), (x1 - x0 - 2 * margin, y1 - y0 - margin), targets)
 
     # -- bodies
-    def ball(self, name, pos, radius=0.55, mass=1.0, material="LevelBall", held=False):
+    def ball(self, name, pos, radius=0.66, mass=1.0, material="LevelBall", held=False):
         id = self.uid(name)
         comps = [body(mass, kinematic=held, id=id + "Body"), {"type": "SphereCollider", "radius": 0.5}]
         comps = visual("Builtin/Sphere", material) + comps
@@ -236,7 +242,7 @@ class Level:
         self.add(obj(name, pos=(pos[0], pos[1], 0), scale=(2 * radius,) * 3, comps=comps, id=id))
         return id
 
-    def crate(self, name, pos, size=1.0, mass=1.0, material="LevelCrate", held=False, rot=0, scale=None):
+    def crate(self, name, pos, size=1.15, mass=1.0, material="LevelCrate", held=False, rot=0, scale=None):
         id = self.uid(name)
         comps = visual("Builtin/Cube", material) + [body(mass, kinematic=held, id=id + "Body"), {"type": "BoxCollider"}]
         if held:
@@ -251,11 +257,14 @@ class Level:
         self.add(obj("HolderPad", pos=(pos[0], pos[1], 0.62), rot=(90, 0, 0), scale=(radius * 2.3, 0.04, radius * 2.3),
                      comps=visual("Builtin/Cylinder", "LevelPad", shadows=False)))
 
-    def peg(self, name, pos, radius=0.38):
+    def peg(self, name, pos, radius=0.42):
         """A kinematic anchor: a knob on a short post into the back wall."""
         id = self.uid(name)
+        # Slick: a body pulled onto a peg slides round it and hangs right below it, so it drops
+        # straight down when its gum is snipped.
         comps = visual("Builtin/Sphere", "LevelPeg") + [body(1.0, kinematic=True, id=id + "Body"),
-                                                         {"type": "SphereCollider", "radius": 0.5}]
+                                                         {"type": "SphereCollider", "radius": 0.5,
+                                                          "material": "Local/Resources/Art/Slick"}]
         post = obj("Post", pos=(0, 0, 0.9), rot=(90, 0, 0), scale=(0.35, 0.45, 0.35),
                    comps=visual("Builtin/Cylinder", "LevelMount"))
         self.add(obj(name, pos=(pos[0], pos[1], 0), scale=(2 * radius,) * 3, comps=comps, children=[post], id=id))
@@ -327,13 +336,14 @@ class Level:
             {"template": "Prefabs/Gum/TearBurst", "id": "tearFx"},
         ])
         stage = [
-            obj("BackWall", pos=(0, 0, 1.6), scale=(44, 44, 1), comps=visual("Builtin/Quad", "LevelWall", shadows=False)),
+            obj("BackWall", pos=(0, 0.5, 1.6), scale=(22, 32, 1), comps=visual("Builtin/Quad", "LevelWall", shadows=False)),
             obj("Floor", pos=(0, -9.5, 0), scale=(30, 4, 4.4), layer="Ground",
-                comps=visual("Builtin/Cube", "LevelGround") + [{"type": "BoxCollider"}]),
-            obj("WallLeft", pos=(-5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground",
-                comps=visual("Builtin/Cube", "LevelLedge") + [{"type": "BoxCollider"}]),
-            obj("WallRight", pos=(5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground",
-                comps=visual("Builtin/Cube", "LevelLedge") + [{"type": "BoxCollider"}]),
+                comps=visual("Builtin/Cube", "LevelGround") + [{"type": "BoxCollider"}],
+                children=[obj("Lip", pos=(0, 0.49, 0), scale=(1.0, 0.03, 1.002),
+                              comps=visual("Builtin/Cube", "LevelGroundLip", shadows=False))]),
+            # The sides of the screen hold the bodies in without drawing anything.
+            obj("WallLeft", pos=(-5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
+            obj("WallRight", pos=(5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
         ]
         return {"name": self.name, "components": [{"type": "LocalLevel"}],
                 "children": [gum_obj, obj("Stage", children=stage)] + self.children}
@@ -351,7 +361,7 @@ class Level:
 def level1():
     L = Level(1, "First Stretch", "Press the ball, drag to the peg in the glow, let go: the gum pulls it in.")
     L.ledge("Ledge", -4.6, -1.8, 0.0)
-    L.ball("Ball", (-3.3, 0.56), radius=0.6)
+    L.ball("Ball", (-3.3, 0.66))
     L.peg("GoalPeg", (2.8, 3.6))
     L.goal("Goal", (2.8, 3.6), (2.6, 2.6), ["ball"])
     L.ledge("Shelf", 1.4, 4.6, -3.0)
@@ -379,16 +389,16 @@ def level3():
     L = Level(3, "Snip in Order", "A ball hangs on two gums: snip the right one, then the left, to drop it in the cup.")
     left = L.peg("PegLeft", (-3.4, 5.8))
     right = L.peg("PegRight", (3.4, 5.8))
-    ball = L.ball("Ball", (0.0, 5.6), radius=0.55)
+    ball = L.ball("Ball", (0.0, 5.6))
     L.init_link(ball, (-0.5, 0, -0.5), left, (0.5, 0, -0.5))
     L.init_link(ball, (0.5, 0, -0.5), right, (-0.5, 0, -0.5))
-    inner = L.cup("Cup", -4.6, -1.4, -7.5, 2.4)
+    inner = L.cup("Cup", -4.6, -1.0, -7.5, 2.4)
     L.goal_in("Goal", inner, [ball])
     # The wrong order drops the ball on a slide that runs away from the cup.
     L.box("Slide", (2.6, -2.0), (4.4, 0.4), "LevelLedge", rot=-18)
     L.wait(40)
     L.snip("Ball", "PegRight")
-    L.wait(60)
+    L.wait(100)
     L.snip("Ball", "PegLeft")
     L.frames = 300
     return L
@@ -397,7 +407,7 @@ def level3():
 def level4():
     L = Level(4, "Around the Saw", "The saw tears a straight gum: hang the ball on the high peg, link it across, snip the first gum.")
     L.ledge("Ledge", -4.6, -2.0, -1.2)
-    ball = L.ball("Ball", (-3.4, -0.64), radius=0.55)
+    ball = L.ball("Ball", (-3.4, -1.2 + 0.66))
     L.peg("HighPeg", (0.0, 5.6))
     L.peg("GoalPeg", (3.4, -0.4))
     L.goal("Goal", (3.4, -0.4), (2.4, 2.4), [ball])
@@ -414,19 +424,25 @@ def level4():
 
 
 def level5():
-    L = Level(5, "Trapdoor", "The ball rests on a hinged lid: pull the lid down to the peg inside the box.")
-    x0, x1, bottom, h = -2.0, 2.0, -6.8, 3.6
-    inner = L.cup("Box", x0, x1, bottom, h)
-    top = bottom + h
-    # The lid: a plank over the box, hinged at its left end on the box's left wall.
-    lid = L.crate("Lid", ((x0 + x1) / 2, top + 0.15), mass=1.5, material="LevelWood", scale=(x1 - x0 + 0.5, 0.3, 1.0))
-    L.component(lid, {"type": "HingeJoint", "anchor": [-0.5, 0, 0], "axis": [0, 0, 1]})
-    L.ball("Ball", (0.9, top + 0.3 + 0.55), radius=0.55)
-    L.peg("BoxPeg", (x0 + 0.6, bottom + 0.6), radius=0.34)
-    L.goal_in("Goal", (x0, x1, bottom, top - 0.2), ["ball"])
-    L.ledge("Shelf", -4.6, -3.2, 2.5)
+    L = Level(5, "Seesaw", "A ball rests on a seesaw over a box: pull the seesaw's free end down to the peg in the box.")
+    px, py, length = 0.4, -2.6, 5.6
+    # The plank turns on a hinge at its middle (limited to 28 degrees each way); its right end
+    # rests on a block, so the ball's weight keeps it level until the gum pulls the left end down.
+    plank = L.crate("Seesaw", (px, py), mass=2.0, material="LevelWood", scale=(length, 0.3, 1.0))
+    L.component(plank, {"type": "HingeJoint", "anchor": [0, 0, 0], "axis": [0, 0, 1], "useLimits": True,
+                        "limits": {"min": -28, "max": 28}})
+    L.add(obj("SeesawPost", pos=(px, (py - 7.5) / 2, 0.3), scale=(0.3, (py + 7.5) / 2, 0.3),
+              comps=visual("Builtin/Cylinder", "LevelMount")))
+    L.add(obj("SeesawAxle", pos=(px, py, -0.55), rot=(90, 0, 0), scale=(0.36, 0.05, 0.36),
+              comps=visual("Builtin/Cylinder", "LevelSawHub")))
+    right = px + length / 2
+    L.box("Rest", (right - 0.3, py - 0.15 - 0.6), (0.8, 1.2), "LevelLedge", top="LevelLedgeTop")
+    L.ball("Ball", (px + 1.3, py + 0.15 + 0.62), radius=0.62)
+    inner = L.cup("Box", -4.6, -1.7, -7.5, 2.6)
+    L.peg("BoxPeg", (-2.5, -6.6), radius=0.34)
+    L.goal_in("Goal", inner, ["ball"])
     L.wait(40)
-    L.link("Lid", "BoxPeg", a_at=(0.42, 0, 0))
+    L.link("Seesaw", "BoxPeg", a_at=(-0.45, 0, 0))
     L.frames = 300
     return L
 
@@ -434,11 +450,12 @@ def level5():
 def level6():
     L = Level(6, "Topple", "A star crate tops a tower: link it to the held iron weight, which drops into the pit and drags it along.")
     L.box("Pedestal", (-2.8, -6.3), (2.2, 2.4), "LevelLedge", top="LevelLedgeTop")
-    y = -5.1 + 0.5
+    size = 1.1
+    y = -5.1 + size / 2
     for i in range(3):
-        L.crate("Block%d" % (i + 1), (-2.8, y + i * 1.0), material="LevelCratePlain")
-    star = L.crate("Star", (-2.8, y + 3 * 1.0), material="LevelStar")
-    weight = L.ball("Weight", (2.9, 4.2), radius=0.65, mass=5.0, material="LevelIron", held=True)
+        L.crate("Block%d" % (i + 1), (-2.8, y + i * size), size=size, material="LevelCratePlain")
+    star = L.crate("Star", (-2.8, y + 3 * size), size=size, material="LevelStar")
+    weight = L.ball("Weight", (2.9, 4.2), radius=0.72, mass=5.0, material="LevelIron", held=True)
     inner = L.cup("Pit", 1.1, 4.6, -7.5, 2.6)
     L.goal_in("Goal", inner, [star])
     L.wait(50)
@@ -452,21 +469,21 @@ def level7():
     pivot = (-0.8, 6.6)
     arm = 4.5
     ball_pos = (pivot[0], pivot[1] - arm)
-    ball = L.ball("WreckingBall", ball_pos, radius=0.62, mass=3.0, material="LevelIron")
-    s = 2 * 0.62  # the ball's scale: its local space is scaled
+    ball = L.ball("WreckingBall", ball_pos, radius=0.7, mass=3.0, material="LevelIron")
+    s = 2 * 0.7  # the ball's scale: its local space is scaled
     L.component(ball, {"type": "HingeJoint", "anchor": r3((0, arm / s, 0)), "axis": [0, 0, 1]})
     # The arm, drawn only: a rod from the ball to the pivot.
     L.child(ball, obj("Arm", pos=(0, arm / 2 / s, 0.0), scale=(0.12 / s, arm / 2 / s, 0.12 / s),
                       comps=visual("Builtin/Cylinder", "LevelMount")))
     L.add(obj("Pivot", pos=(pivot[0], pivot[1], 0), scale=(0.5, 0.5, 0.5), comps=visual("Builtin/Sphere", "LevelSawHub")))
-    L.peg("PullPeg", (-4.7, 3.0))
+    L.peg("PullPeg", (-4.6, 1.6))
     L.box("Post", (1.65, 0.3), (0.36, 2.6), "LevelLedge")
-    star = L.crate("Star", (1.65, 2.1), material="LevelStar")
+    star = L.crate("Star", (1.65, 1.6 + 0.55), size=1.1, material="LevelStar")
     inner = L.cup("Basket", 2.6, 4.6, -5.0, 2.0)
     L.goal_in("Goal", inner, [star])
     L.wait(40)
     L.link("WreckingBall", "PullPeg")
-    L.wait(100)
+    L.wait(160)
     L.snip("WreckingBall", "PullPeg")
     L.frames = 300
     return L
@@ -474,22 +491,22 @@ def level7():
 
 def level8():
     L = Level(8, "Crossed", "Each ball belongs in the cup on the far side and a saw guards the middle: hang each on the far peg, then snip.")
-    L.ledge("LedgeLeft", -4.6, -2.6, 0.0)
-    L.ledge("LedgeRight", 2.6, 4.6, 0.0)
-    orange = L.ball("OrangeBall", (-3.6, 0.56), material="LevelBall")
-    blue = L.ball("BlueBall", (3.6, 0.56), material="LevelBallBlue")
-    L.peg("PegLeft", (-3.4, 5.0))
-    L.peg("PegRight", (3.4, 5.0))
-    L.saw("Saw", (0.0, 0.6), radius=0.95)
+    L.ledge("LedgeLeft", -2.35, -1.05, 0.0)
+    L.ledge("LedgeRight", 1.05, 2.35, 0.0)
+    orange = L.ball("OrangeBall", (-1.7, 0.66), material="LevelBall")
+    blue = L.ball("BlueBall", (1.7, 0.66), material="LevelBallBlue")
+    L.peg("PegLeft", (-4.2, 6.0))
+    L.peg("PegRight", (4.2, 6.0))
+    L.saw("Saw", (0.0, -0.2), radius=0.8)
     cup_l = L.cup("CupLeft", -4.6, -2.0, -7.5, 2.4, material="LevelBallBlue")
     cup_r = L.cup("CupRight", 2.0, 4.6, -7.5, 2.4, material="LevelBall")
     L.goal_in("GoalLeft", cup_l, [blue])
     L.goal_in("GoalRight", cup_r, [orange])
     L.wait(40)
     L.link("OrangeBall", "PegRight")
-    L.wait(60)
+    L.wait(80)
     L.link("BlueBall", "PegLeft")
-    L.wait(60)
+    L.wait(80)
     L.snip("OrangeBall", "PegRight")
     L.wait(40)
     L.snip("BlueBall", "PegLeft")
@@ -616,7 +633,51 @@ def prefabs():
                      comps=visual("Builtin/Cylinder", "LevelSawHub"))]))
 
 
+def star_mesh(points=5, r_out=0.5, r_in=0.22, depth=0.16):
+    """A puffy five-pointed star facing -Z: a front and back fan to a raised centre, and sides."""
+    pos, idx = [], []
+
+    def add(p):
+        pos.extend(r3(p))
+        return len(pos) // 3 - 1
+
+    outline = []
+    for i in range(points * 2):
+        a = math.pi / 2 + math.pi * i / points
+        r = r_out if i % 2 == 0 else r_in
+        outline.append((r * math.cos(a), r * math.sin(a)))
+    n = len(outline)
+    front_c = add((0, 0, -depth))
+    back_c = add((0, 0, depth))
+    ring_f = [add((x, y, -depth * 0.25)) for x, y in outline]
+    ring_b = [add((x, y, depth * 0.25)) for x, y in outline]
+    for i in range(n):
+        j = (i + 1) % n
+        # outline runs counter-clockwise seen from -Z: (c, j, i) is clockwise from the front.
+        idx += [front_c, ring_f[j], ring_f[i]]
+        idx += [back_c, ring_b[i], ring_b[j]]
+        idx += [ring_f[i], ring_f[j], ring_b[j], ring_f[i], ring_b[j], ring_b[i]]
+    # Normals are recalculated by the loader (smooth shading suits a puffy star).
+    return {"positions": pos, "submeshes": [idx]}
+
+
+def art():
+    A = "Local/Resources/Art/"
+    write_json(A + "Slick.json", {"dynamicFriction": 0.0, "staticFriction": 0.0, "bounciness": 0.0,
+                                  "frictionCombine": "Minimum", "bounceCombine": "Minimum"})
+    write_json(A + "Star.mesh", star_mesh())
+    write_json(A + "StarSpin.json", {"length": 2.4, "loop": True, "bones": [
+        {"path": "", "rotation": [[round(0.6 * i, 4), 0.0, round(math.sin(math.radians(45 * i)), 6), 0.0,
+                                   round(math.cos(math.radians(45 * i)), 6)] for i in range(5)],
+         "position": [[0, 0, 0, 0], [1.2, 0, 0.18, 0], [2.4, 0, 0, 0]]}]})
+    # The marker over a goal: a gold star that turns and bobs (drawn only).
+    write_json(A + "GoalStar.json", obj("GoalStar", children=[obj("Star", scale=(1.3, 1.3, 1.3), comps=visual(
+        "Local/Resources/Art/Star", "LevelGoalStar", shadows=False) + [
+        {"type": "Animator", "clip": "Local/Resources/Art/StarSpin", "playAutomatically": True}])]))
+
+
 def main():
+    art()
     for name, m in MATERIALS.items():
         write_json(os.path.join("Materials", name + ".json"), m)
     prefabs()

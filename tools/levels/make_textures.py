@@ -68,9 +68,9 @@ def gum_ribbon(w=128, h=64, seed=7):
     strands = [(rnd.choice([1, 2, 3, 4, 5]), rnd.random() * 2 * math.pi, rnd.uniform(0.4, 1.0)) for _ in range(5)]
     wobble = [(rnd.choice([1, 2]), rnd.random() * 2 * math.pi) for _ in range(3)]
     bubbles = [(rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(3.0, 7.0)) for _ in range(7)]
-    base = (1.0, 0.47, 0.68)
-    light = (1.0, 0.80, 0.90)
-    deep = (0.90, 0.30, 0.55)
+    base = (1.0, 0.45, 0.68)
+    light = (1.0, 0.88, 0.95)
+    deep = (0.82, 0.22, 0.50)
     rows = []
     for y in range(h):
         row = []
@@ -82,11 +82,11 @@ def gum_ribbon(w=128, h=64, seed=7):
             for f, p, amp in strands:
                 s += amp * math.sin(2 * math.pi * f * v + p + drift * f * 0.5)
             s = s / sum(a for _, _, a in strands)
-            strand = smooth(0.15, 0.75, s)
-            groove = smooth(-0.2, -0.8, s)
-            col = mix(base, light, 0.75 * strand)
-            col = mix(col, deep, 0.45 * groove)
-            alpha = 0.74 + 0.18 * strand - 0.08 * groove
+            strand = smooth(0.05, 0.55, s)
+            groove = smooth(-0.1, -0.6, s)
+            col = mix(base, light, 0.85 * strand)
+            col = mix(col, deep, 0.6 * groove)
+            alpha = 0.72 + 0.22 * strand - 0.1 * groove
             # Air bubbles caught in the gum: a pale rim and a glint.
             for bx, by, br in bubbles:
                 d = wrapped_dist(x + 0.5, y + 0.5, bx, by, w, h)
@@ -138,28 +138,30 @@ def gum_puff(w=64, h=64):
     return w, h, rows
 
 
-def level_tiles(w=256, h=256, seed=3):
-    """The lab's back wall: 2 x 2 soft pastel tiles with rounded grout, tiling."""
+def level_backdrop(w=256, h=512, seed=5):
+    """The lab's back wall behind every level: a pastel sky-to-peach gradient with faint rounded
+    tiles and a few soft light spots; mapped once over the wall, so it need not tile."""
     rnd = random.Random(seed)
-    tints = [(0.86, 0.95, 0.96), (0.90, 0.96, 0.93), (0.88, 0.93, 0.98), (0.93, 0.95, 0.92)]
-    grout = (0.70, 0.80, 0.84)
-    n = 2
-    size = w / n
+    top, mid, bottom = (0.55, 0.74, 0.97), (0.80, 0.87, 0.99), (0.99, 0.86, 0.80)
+    spots = [(rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(30, 70)) for _ in range(9)]
+    tile = w / 8
     rows = []
     for y in range(h):
+        t = y / (h - 1)  # 0 at the top row
+        col = mix(top, mid, smooth(0.0, 0.5, t)) if t < 0.5 else mix(mid, bottom, smooth(0.5, 1.0, t))
         row = []
         for x in range(w):
-            tx, ty = int(x // size), int(y // size)
-            lx, ly = (x % size) / size, (y % size) / size
-            tint = tints[(tx + 2 * ty) % len(tints)]
+            lx, ly = (x % tile) / tile, (y % tile) / tile
             edge = min(lx, ly, 1 - lx, 1 - ly)
-            g = 1 - smooth(0.015, 0.035, edge)
-            # A gentle bevel: lighter towards the top-left of each tile.
-            bevel = 0.04 * (0.5 - lx) + 0.04 * (0.5 - ly) + 0.05 * smooth(0.035, 0.08, edge) - 0.05
-            col = tuple(c + bevel for c in tint)
-            col = mix(col, grout, g)
-            n2 = rnd.uniform(-0.012, 0.012)
-            row.append((col[0] + n2, col[1] + n2, col[2] + n2, 1.0))
+            line = 1 - smooth(0.02, 0.06, edge)
+            c = mix(col, (1, 1, 1), 0.16 * line)
+            c = mix(c, tuple(v * 0.96 for v in col), 0.5 * smooth(0.06, 0.5, edge) * 0.3)
+            for sx, sy, sr in spots:
+                d = math.hypot(x - sx, y - sy) / sr
+                if d < 1:
+                    c = mix(c, (1, 1, 1), 0.10 * (1 - smooth(0.3, 1.0, d)))
+            n = rnd.uniform(-0.008, 0.008)
+            row.append((c[0] + n, c[1] + n, c[2] + n, 1.0))
         rows.append(row)
     return w, h, rows
 
@@ -228,7 +230,7 @@ TEXTURES = {
     "GumRibbon": gum_ribbon,
     "GumPreview": gum_preview,
     "GumPuff": gum_puff,
-    "LevelTiles": level_tiles,
+    "LevelBackdrop": level_backdrop,
     "LevelCrate": level_crate,
     "LevelGoal": level_goal,
     "LevelStar": level_star,

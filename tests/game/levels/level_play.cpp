@@ -5,12 +5,12 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
-#include "engine/anim/anim.h"
-#include "engine/assets/registry.h"
+#include "app/modules.h"
+
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
-#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
@@ -19,17 +19,10 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
-#include "engine/ui/ui.h"
-#include "game/abtests/abtests.h"
-#include "game/audio_input/audio_input.h"
-#include "game/core/core.h"
 #include "game/core/event_emitter.h"
 #include "game/core/main_system.h"
 #include "game/core/run_stats.h"
-#include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
-#include "game/ui/developer_tools.h"
-#include "game/ui/ui.h"
 
 using namespace engine;
 
@@ -50,21 +43,16 @@ void RegisterAll() {
   static bool done = false;
   if (done) return;
   done = true;
-  Resources::RegisterCoreLoaders();
-  RegisterAssetComponents();
-  RegisterPhysicsComponents();
-  PhysicsSettings::LoadFromContent();
-  RegisterRenderComponents();
-  RegisterUiComponents();
-  RegisterAudioComponents();
-  RegisterAnimComponents();
-  RegisterAudioInputComponents();
-  RegisterGameCoreComponents();
-  RegisterGameUiComponents();
-  RegisterDeveloperToolComponents();
-  RegisterGameAbtestsComponents();
-  RegisterGameLinksComponents();
-  RegisterGameGimmicksComponents();
+  // Saves, analytics lines and settings of the services go to a scratch folder, not the user's.
+  std::string scratch = ::testing::TempDir() + "gumlab-levels";
+  Paths::SetData(scratch + "/data");
+  Paths::SetConfig(scratch + "/config");
+  Paths::EnsureDir(Paths::data());
+  Paths::EnsureDir(Paths::config());
+  // A first start of the game seeds its settings from the shipped example; so does this one.
+  std::ifstream example(Paths::Join(Paths::content(), "Settings/settings.example.json"), std::ios::binary);
+  std::ofstream(Paths::Join(Paths::config(), "settings.json"), std::ios::binary | std::ios::trunc) << example.rdbuf();
+  gumlab::RegisterEverything();
 }
 
 LevelSession::LevelSession(int levelIndex) {
@@ -81,7 +69,7 @@ LevelSession::LevelSession(int levelIndex) {
       if (errorLines_.size() < 10) errorLines_.push_back(text);
     }
   });
-  h_ = std::make_unique<testing::Harness>();
+  h_ = std::make_unique<engine::testing::Harness>();
   if (!InstantiatePath("Scenes/Main")) Log::Error("the main scene did not start");
 }
 
@@ -275,7 +263,7 @@ class Runner {
   }
 
   LevelSession& s_;
-  testing::Harness& h_;
+  engine::testing::Harness& h_;
   const InputScript* committed_;
   float tolerance_;
   size_t next_ = 0;

@@ -13,7 +13,8 @@
 // writes a script and a run that plays the written script feed identical input.
 //
 // Decisions:
-// - The registration list is the app's (app/modules.cpp), so templates resolve the same names.
+// - The registration list is the app's own (app/modules.cpp is compiled into this test), so
+//   templates resolve the same names; saves and settings go to a scratch folder.
 // - A run starts with an empty in-memory preference store holding only "LevelIndex", as
 //   `gumlab --level N` on a fresh data folder does, and seeds the random generator with 1 as the
 //   e2e runs do.

@@ -6,6 +6,7 @@
 #include "engine/anim/anim.h"
 #include "engine/anim/timeline.h"
 #include "engine/assets/template.h"
+#include "game/ui/ui.h"
 #include "tests/game/core/game_test_support.h"
 #include "services_test_support.h"
 
@@ -150,6 +151,42 @@ TEST_F(GameRunTest, SettingsTogglesFromTheGameSurviveARestart) {
   h->Step(4);
   EXPECT_FALSE(scene.main->soundPlayer->SoundEnabled());
   EXPECT_FALSE(scene.main->vibrationPlayer->VibrationEnabled());
+}
+
+// The entry the main scene carries for the service layer: the template under the main system's
+// object, its wrapper pointed at the scene's A/B manager.
+const char* kMainSceneEntry = R"({
+  "template": "Corvel/Prefabs/SystemServices", "id": "systemServices",
+  "overrides": [{"path": "SystemServiceWrapper", "component": "SystemServiceWrapper",
+                 "fields": {"abTestManager": "#abTests"}}]
+})";
+
+TEST_F(ServicesTest, TheMainSceneWithTheServiceEntryStartsTheServiceLayer) {
+  RegisterGameUiComponents();
+  engine::RegisterAnimComponents();
+  MakeHarness();
+  auto main = engine::Resources::Load<engine::Template>("Scenes/Main");
+  ASSERT_TRUE(main) << "content/Scenes/Main.json";
+  auto withServices = std::make_shared<engine::Template>();
+  withServices->doc = main->doc;
+  withServices->file = main->file;
+  withServices->doc["children"].push_back(engine::Json::parse(kMainSceneEntry));
+  engine::GameObject* root = engine::InstantiateOrThrow(withServices);
+  ASSERT_NE(root, nullptr);
+  h->Step(3);
+  auto* ms = Moldwork::MainSystem::Singleton();
+  ASSERT_NE(ms, nullptr);
+  auto* wrapper = root->GetComponentInChildren<Moldwork::SystemServiceWrapper>();
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->abTestManager.get(), ms->abTestManager.get());
+  EXPECT_EQ(ms->soundPlayer.get(), static_cast<Moldwork::ISoundPlayer*>(wrapper));
+  EXPECT_EQ(ms->interstitialMetrics.get(), static_cast<IInterstitialMetrics*>(wrapper));
+  ASSERT_TRUE(wrapper->systemService);
+  EXPECT_TRUE(wrapper->systemService->started());
+  EXPECT_TRUE(wrapper->systemService->SoundManager());
+  EXPECT_EQ(StoredRecord()["testGroupAssigned"], true);
+  EXPECT_EQ(CountLog("SystemServiceが見つかりません"), 0);
+  EXPECT_EQ(CountLog("AbTestManagerが見つかりません"), 0);
 }
 
 }  // namespace

@@ -169,6 +169,17 @@ TEST_F(SaveDataTest, AfterAResetNothingIsSavedUntilTheNextStart) {
   EXPECT_TRUE(again.service->Save());
 }
 
+TEST_F(SaveDataTest, DeletingTheRecordMakesTheNextStartAFirstStart) {
+  ServiceScene s = StartServices();
+  engine::Prefs::SetInt("LevelIndex", 4);
+  s.service->DeleteSaveData();
+  EXPECT_FALSE(engine::Prefs::HasKey(SystemService::SAVE_DATA_KEY));
+  EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), 4);  // nothing else goes
+  Restart();
+  ServiceScene again = StartServices();
+  EXPECT_EQ(Queued(again.service, "qz_first_open"), 1);
+}
+
 TEST_F(SaveDataTest, ResetWithoutRememberedEntriesIsIgnored) {
   MakeHarness();
   auto* service = h->world().CreateObject("SystemService")->AddComponent<SystemService>();

@@ -41,15 +41,23 @@ class RecordingResolution : public engine::Behaviour, public IResolutionControl 
  public:
   std::vector<std::string> calls;
   float applied = 200;
-  float ApplyResolution(SystemService*, float dpi, int msaa, bool cascades) override {
+  std::string stateAtApply;
+  float ApplyResolution(SystemService* s, float dpi, int msaa, bool cascades) override {
+    // What of the start-up has happened by now: the record is read, nothing after it yet.
+    stateAtApply = std::string(s->saveData.firstOpenTime.empty() ? "record unread" : "record read") +
+                   (s->saveData.testGroupAssigned ? ", groups drawn" : ", groups not drawn") +
+                   (s->analytics ? ", analytics queue" : ", no analytics") +
+                   (Corvel::SoundManager::Instance ? ", sound started" : ", sound not started");
     calls.push_back("Apply " + std::to_string(static_cast<int>(dpi)) + " " + std::to_string(msaa) + " " +
                     (cascades ? "cascades" : "flat"));
     return applied;
   }
   void TryChangeResolution(SystemService* s, double avgFrameTime, bool downOnly) override {
-    calls.push_back(std::string("Try ") + (downOnly ? "down-only " : "any ") + std::to_string(std::lround(avgFrameTime)) +
-                    "ms at " + std::to_string(std::lround(s->levelTime * 100)) + "cs");
+    calls.push_back(std::string("Try ") + (downOnly ? "down-only " : "any ") +
+                    std::to_string(std::lround(avgFrameTime * 100)) + "/100 ms");
+    levelTimes.push_back(s->levelTime);
   }
+  std::vector<float> levelTimes;
   void SetOpaqueTextureThisLevelOnly(SystemService*, bool enabled) override {
     calls.push_back(std::string("Opaque ") + (enabled ? "on" : "off"));
   }
@@ -195,14 +203,18 @@ TEST_F(SystemServiceTest, TheStartRoutineWaitsForTheAdSdkBeforeAttributionAndBac
 }
 
 TEST_F(SystemServiceTest, ResolutionIsAppliedAtStartAndMeasuredAtTheThresholdAndTheNextStart) {
+  s.sound = h->world().CreateObject("SoundManager", s.service->transform())->AddComponent<Corvel::SoundManager>();
+  s.service->soundManager.Reset(s.sound);
   auto* res = s.service->gameObject()->AddComponent<RecordingResolution>();
   auto* overlays = s.service->gameObject()->AddComponent<RecordingOverlays>();
   s.wrapper->HandleSetup();
   EXPECT_EQ(overlays->calls, (std::vector<std::string>{"ManualStart, record not read yet"}));
   // The stored dpi (250 of a new record) went in; the effective 200 came back and was saved.
   ASSERT_EQ(res->calls, (std::vector<std::string>{"Apply 250 1 flat"}));
+  EXPECT_EQ(res->stateAtApply, "record read, groups not drawn, analytics queue, sound not started");
   EXPECT_EQ(s.service->ScreenDpi(), 200.f);
   EXPECT_EQ(StoredRecord()["urpDpi"], 200);
+  EXPECT_EQ(Corvel::SoundManager::Instance.get(), s.sound);
 
   // A level shorter than the threshold: nothing measured at the next start.
   s.service->OnLevelStart(true, false);
@@ -210,17 +222,22 @@ TEST_F(SystemServiceTest, ResolutionIsAppliedAtStartAndMeasuredAtTheThresholdAnd
   s.service->OnLevelStart(true, false);
   EXPECT_EQ(res->calls, (std::vector<std::string>{"Apply 250 1 flat", "Opaque off", "Opaque off"}));
 
-  // 8 s at 60 Hz: the down-only check runs in the frame that crosses the threshold.
+  // 8 s at 60 Hz: the down-only check runs in the frame that crosses the threshold, with the
+  // average frame time so far (in milliseconds).
   res->calls.clear();
-  h->Step(480);
+  h->Step(470);
   EXPECT_TRUE(res->calls.empty());
-  h->Step(1);
+  h->Step(20);
   ASSERT_EQ(res->calls.size(), 1u);
-  EXPECT_EQ(res->calls[0], "Try down-only 17ms at 800cs");
-  h->Step(119);
+  EXPECT_EQ(res->calls[0], "Try down-only 1667/100 ms");
+  EXPECT_LT(res->levelTimes[0], 8.f);
+  EXPECT_GE(res->levelTimes[0] + 1.f / 60.f, 8.f - 1e-5f);
+  h->Step(110);
   EXPECT_EQ(res->calls.size(), 1u);
+  // The next level start measures the whole level without restriction.
   s.service->OnLevelStart(true, false);
-  EXPECT_EQ(res->calls, (std::vector<std::string>{"Try down-only 17ms at 800cs", "Try any 17ms at 1000cs", "Opaque off"}));
+  EXPECT_EQ(res->calls, (std::vector<std::string>{"Try down-only 1667/100 ms", "Try any 1667/100 ms", "Opaque off"}));
+  EXPECT_NEAR(res->levelTimes[1], 10.f, 1e-3f);
   EXPECT_EQ(s.service->levelTime, 0.f);
   EXPECT_EQ(s.service->levelFrames, 0);
   EXPECT_NEAR(overlays->lastDt, 1.f / 60.f, 1e-6f);
@@ -284,6 +301,7 @@ TEST_F(SystemServiceTest, TheInterstitialRoutineRunsThePacingAndIsCancelledWithT
 }
 
 TEST_F(SystemServiceTest, LevelEventsCarryTheLevelsValuesInOrder) {
+  WriteSettings(BaseSettings({{"analytics", {{"checkSeconds", 60.0}}}}));  // keeps events queued
   s.wrapper->HandleSetup();
   s.service->analytics->eventQueue.clear();
   s.service->saveData.totalPlayTime = 100;

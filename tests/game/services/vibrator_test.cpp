@@ -75,14 +75,17 @@ TEST_F(VibratorTest, PulsesWithinTheIntervalAreDropped) {
   ASSERT_TRUE(pad_->ok()) << SDL_GetError();
   Vibrator& v = Vibrator::Instance();
   EXPECT_TRUE(v.Enabled);
+  // Pulses are counted where they reach the controller (SDL itself merges a repeated rumble
+  // into the running one, so the motor sees fewer starts than there were pulses).
   At(10.0);
   v.VibrateWeak();
+  EXPECT_EQ(motor_.pulses, 1);
   At(10.05);
   v.VibrateWeak();  // 0.05 s after the first: dropped
-  EXPECT_EQ(motor_.pulses, 1);
+  EXPECT_EQ(sdk_->pulses(), 1);
   At(10.2);
   v.VibrateWeak();  // 0.2 s after the first: a second pulse
-  EXPECT_EQ(motor_.pulses, 2);
+  EXPECT_EQ(sdk_->pulses(), 2);
   struct Step {
     double at;
     void (Vibrator::*pulse)();
@@ -92,9 +95,8 @@ TEST_F(VibratorTest, PulsesWithinTheIntervalAreDropped) {
                         Step{10.4, &Vibrator::VibrateDefault, 3}, Step{10.45, &Vibrator::VibrateDefault, 4}}) {
     At(s.at);
     (v.*s.pulse)();
-    EXPECT_EQ(motor_.pulses, s.pulses) << "at " << s.at;
+    EXPECT_EQ(sdk_->pulses(), s.pulses) << "at " << s.at;
   }
-  EXPECT_EQ(sdk_->pulses(), 4);
 }
 
 TEST_F(VibratorTest, PlatformErrorsAreLoggedAndReported) {
@@ -124,16 +126,16 @@ TEST_F(VibratorTest, TheServiceVibratesOnlyWhenTheSettingAllows) {
   wrapper->systemService.Reset(service);
   At(5.0);
   wrapper->PlayVibration();  // the game's vibration: a weak pulse
-  EXPECT_EQ(motor_.pulses, 1);
+  EXPECT_EQ(sdk_->pulses(), 1);
   wrapper->HandleToggleVibration();
   EXPECT_FALSE(wrapper->VibrationEnabled());
   At(6.0);
   wrapper->PlayVibration();
   service->VibrateStrong();
-  EXPECT_EQ(motor_.pulses, 1);
+  EXPECT_EQ(sdk_->pulses(), 1);
   service->SetEnableVibration(true);
   service->Vibrator()->VibrateStrong();
-  EXPECT_EQ(motor_.pulses, 2);
+  EXPECT_EQ(sdk_->pulses(), 2);
 }
 
 TEST_F(ServicesTest, ADeviceWithoutVibratorAndItsHiddenToggle) {

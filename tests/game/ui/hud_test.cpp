@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/modules.h"
 #include "engine/anim/anim.h"
 #include "engine/assets/template.h"
 #include "engine/audio/audio.h"
@@ -52,6 +53,7 @@ struct HudTest : ::testing::Test {
     engine::RegisterPhysicsComponents();
     gametest::RegisterFixtures();
     RegisterGameUiComponents();
+    gumlab::RegisterEverything();  // the real scene carries every module's components
     // The fixture levels, under the paths a test's level list names (held here, or unloading
     // unused assets would drop them).
     for (const char* n : {"Level_A", "Level_B", "Level_C"}) {
@@ -66,6 +68,10 @@ struct HudTest : ::testing::Test {
   void Load(bool fixtureLevels = true, bool withServices = true) {
     root = engine::InstantiatePath("Scenes/Main");
     ASSERT_NE(root, nullptr);
+    // These tests drive the HUD against stand-in services; the scene's real service layer
+    // (which would also draw A/B cases and replace the level list) is taken out before it starts.
+    if (engine::Transform* real = root->transform()->Find("SystemServices"))
+      h->world().DestroyImmediate(real->gameObject());
     main = root->GetComponent<MainSystem>();
     hud = main->uiManager.get();
     ASSERT_NE(hud, nullptr);
@@ -423,17 +429,21 @@ TEST_F(HudTest, CompletionPresentationPlaysBeforeTheNextLevel) {
 }
 
 TEST_F(HudTest, ALevelThatCannotLoadShowsAnErrorPanelWithRetry) {
-  Start(/*fixtureLevels*/ false);
+  Load(/*fixtureLevels*/ false);
+  auto list = std::make_shared<LevelMasterData>();
+  list->leveList = {"GameCore/Level_Missing"};
+  main->levelMasterData = list;
+  h->Step(4);
   engine::GameObject* panel = hud->levelErrorPanel.get();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->activeInHierarchy());
   std::string text = hud->levelErrorText->text();
   EXPECT_NE(text.find("Lv 1 could not be loaded"), std::string::npos) << text;
-  EXPECT_NE(text.find("Local/Resources/Level_001"), std::string::npos) << text;
+  EXPECT_NE(text.find("GameCore/Level_Missing"), std::string::npos) << text;
   EXPECT_EQ(main->currentLevel, nullptr);
   // The level appears (a content fix); the retry button loads it.
   held.push_back(FixtureTemplate("Level_C"));
-  engine::Resources::Add("Local/Resources/Level_001", typeid(engine::Template), held.back());
+  engine::Resources::Add("GameCore/Level_Missing", typeid(engine::Template), held.back());
   Click(hud->levelErrorRetryButton->gameObject());
   h->Step(4);
   EXPECT_FALSE(panel->activeInHierarchy());

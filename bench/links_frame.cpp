@@ -1,0 +1,141 @@
+// One frame of a level with 64 live gum links and 100 bodies, through the game (the link
+// manager's two sphere casts and link refresh, 64 strengthening springs, the physics step and
+// whatever else a frame runs), against the physics step alone on the same scene. The "ratio"
+// counter of BM_FrameOverPhysics is game frame / physics step.
+//
+//   bench_links_frame --benchmark_counters_tabular=true
+//
+// The scene: the first shipped level (its link manager, prefabs and stage as content sets them),
+// the main scene's camera, and 100 planar 1 kg boxes in a 10 x 10 grid above the floor, joined
+// by 64 links between seeded random pairs (made as a player's links, so they strengthen).
+// Headless: no render system, so nothing is drawn, as in a headless run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/anim/anim.h"
+#include "engine/assets/registry.h"
+#include "engine/assets/resources.h"
+#include "engine/assets/template.h"
+#include "engine/core/paths.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/render.h"
+#include "engine/testing/harness.h"
+#include "game/core/core.h"
+#include "game/gimmicks/goal_zone.h"
+#include "game/links/links.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kBodies = 100;
+constexpr int kLinks = 64;
+
+struct Scene {
+  std::unique_ptr<testing::Harness> h;
+  GumManager* gum = nullptr;
+  std::vector<Rigidbody*> bodies;
+
+  Scene() {
+    Paths::SetContent(GUMLAB_CONTENT);
+    Resources::RegisterCoreLoaders();
+    RegisterAssetComponents();
+    RegisterPhysicsComponents();
+    PhysicsSettings::LoadFromContent();
+    RegisterRenderComponents();
+    RegisterAnimComponents();
+    RegisterGameCoreComponents();
+    RegisterGameLinksComponents();
+    RegisterGameGimmicksComponents();
+    h = std::make_unique<testing::Harness>();
+    World& w = h->world();
+
+    // The main scene's camera rig.
+    GameObject* cam = w.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0, 6, -16});
+    cam->transform()->SetRotation(Euler({14, 0, 0}));
+    auto* c = cam->AddComponent<Camera>();
+    c->usePhysicalProperties = true;
+    c->sensorSize = {36, 24};
+    c->focalLength = 50;
+
+    GameObject* level = Instantiate(Resources::Load<Template>("Local/Resources/Level_001"));
+    gum = level ? level->GetComponentInChildren<GumManager>() : nullptr;
+    for (int i = 0; i < kBodies; ++i) {
+      GameObject* g = w.CreateObject("Box" + std::to_string(i), level ? level->transform() : nullptr);
+      g->transform()->SetPosition({-4.05f + 0.9f * (i % 10), -6.5f + 0.9f * (i / 10), 0});
+      g->transform()->SetLocalScale(Vec3(0.7f));
+      g->AddComponent<BoxCollider>();
+      auto* rb = g->AddComponent<Rigidbody>();
+      rb->SetConstraints(kFreezePositionZ | kFreezeRotationX | kFreezeRotationY);
+      bodies.push_back(rb);
+    }
+    h->Step(2);  // the link manager starts
+    uint32_t s = 12345;
+    auto next = [&s] { return s = s * 1664525u + 1013904223u; };
+    while (gum && gum->liveLinkCount() < kLinks) {
+      Rigidbody* a = bodies[next() % kBodies];
+      Rigidbody* b = bodies[next() % kBodies];
+      gum->Link(a, Vec3(0, 0, -0.5f), b, Vec3(0, 0, -0.5f), true, false);
+    }
+    // The pointer rests over the pile, so both casts hit something every frame.
+    gum->CurrentMousePosition = c->WorldToScreenPoint({0, -3, 0}) * Vec3(1, 1, 0);
+    h->Step(120);  // settle
+  }
+  bool ok() const { return gum && gum->liveLinkCount() == kLinks; }
+};
+
+Scene& TheScene() {
+  static Scene s;
+  return s;
+}
+
+void BM_GameFrame(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ok()) return state.SkipWithError("the scene did not build");
+  for (auto _ : state) s.h->Step(1);
+  state.counters["liveLinks"] = s.gum->liveLinkCount();
+}
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepOnly(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ok()) return state.SkipWithError("the scene did not build");
+  PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
+  for (auto _ : state) physics.FixedStep();
+}
+BENCHMARK(BM_PhysicsStepOnly)->Unit(benchmark::kMicrosecond);
+
+// Both in turn on the same evolving scene, so the ratio compares like with like.
+void BM_FrameOverPhysics(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ok()) return state.SkipWithError("the scene did not build");
+  PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
+  using Clock = std::chrono::steady_clock;
+  double frame = 0, step = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    s.h->Step(1);
+    auto t1 = Clock::now();
+    physics.FixedStep();
+    auto t2 = Clock::now();
+    frame += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    step += std::chrono::duration<double, std::micro>(t2 - t1).count();
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["frameUs"] = frame / n;
+  state.counters["physicsUs"] = step / n;
+  state.counters["ratio"] = step > 0 ? frame / step : 0;
+}
+BENCHMARK(BM_FrameOverPhysics)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
