@@ -8,7 +8,7 @@
 // - One float timer per full-screen kind encodes its whole load state (loaded above 1e10,
 //   queued between 0 and 1e10 counting down, loading at 0, idle at the lowest float); the
 //   predicates below are the only readers, so the encoding stays in this file.
-// - The spec-style state flags (Playing, LastAdShown, LastRewardedReceived, IsInChina) are
+// - The state flags (Playing, LastAdShown, LastRewardedReceived, IsInChina) are
 //   read through const members of the same name, as every property of the game is.
 // - SDK callbacks hold the component by a weak handle and are removed when it is destroyed;
 //   the SDK delivers them on the main thread, so no state here is shared with another thread.

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Puts the service layer into a copy of the content folder, the way the main scene carries it:
+"""Puts the service layer into a copy of the content folder, the way the main scene carries it
+(each step only where the content does not have it yet):
 the system-service prefab with the ad front, pacing, resolution and overlay components on the
 service's object, the emergency button and the tap-code raycaster on its canvas, the prefab
 nested in the main scene with the A/B manager wired to its wrapper, the unlock level at 0, and
@@ -44,21 +45,22 @@ def main():
     services = load(services_path)
     service_object = find(services, "SystemService")
     service = next(c for c in service_object["components"] if c["type"] == "SystemService")
-    service["adService"] = "#adService"
-    service["debugMenuPrefab"] = "Corvel/Prefabs/DebugMenu"
-    service["resolutionSettings"]["urpAssets"] = TIERS
-    service_object["components"] += [
-        {"type": "AdService", "id": "adService", "emergencyNextButtonWaitTime": 5, "checkLoadStateInterval": 1,
-         "emergencyNextButton": "#emergencyNextButton"},
-        {"type": "InterstitialPacing"},
-        {"type": "ResolutionControl"},
-        {"type": "ServiceOverlays", "hiddenCommand": "#hiddenCommand"},
-    ]
-    canvas = find(services, "ServiceCanvas")
-    canvas.setdefault("children", []).extend([
-        {"template": "Corvel/Prefabs/EmergencyNextButton", "id": "emergencyNextButton"},
-        {"template": "Corvel/Prefabs/HiddenCommand", "id": "hiddenCommand"},
-    ])
+    if not any(c["type"] == "AdService" for c in service_object["components"]):
+        service["adService"] = "#adService"
+        service["debugMenuPrefab"] = "Corvel/Prefabs/DebugMenu"
+        service["resolutionSettings"]["urpAssets"] = TIERS
+        service_object["components"] += [
+            {"type": "AdService", "id": "adService", "emergencyNextButtonWaitTime": 5, "checkLoadStateInterval": 1,
+             "emergencyNextButton": "#emergencyNextButton"},
+            {"type": "InterstitialPacing"},
+            {"type": "ResolutionControl"},
+            {"type": "ServiceOverlays", "hiddenCommand": "#hiddenCommand"},
+        ]
+        canvas = find(services, "ServiceCanvas")
+        canvas.setdefault("children", []).extend([
+            {"template": "Corvel/Prefabs/EmergencyNextButton", "id": "emergencyNextButton"},
+            {"template": "Corvel/Prefabs/HiddenCommand", "id": "hiddenCommand"},
+        ])
     save(services_path, services)
 
     scene_path = os.path.join(content, "Scenes", "Main.json")

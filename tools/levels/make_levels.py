@@ -341,6 +341,9 @@ class Level:
                 comps=visual("Builtin/Cube", "LevelGround") + [{"type": "BoxCollider"}],
                 children=[obj("Lip", pos=(0, 0.49, 0), scale=(1.0, 0.03, 1.002),
                               comps=visual("Builtin/Cube", "LevelGroundLip", shadows=False))]),
+            # An invisible backstop behind the bodies: the body cast always meets something, so the
+            # preview gum follows the finger across empty space too (a release there links nothing).
+            obj("Backstop", pos=(0, 0.5, 1.45), scale=(22, 32, 0.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
             # The sides of the screen hold the bodies in without drawing anything.
             obj("WallLeft", pos=(-5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
             obj("WallRight", pos=(5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
@@ -606,7 +609,7 @@ def prefabs():
     write_json(P + "RemoveBurst.json", burst("RemoveBurst", (0.4, 1.6), (0.18, 0.42), (0.35, 0.7),
                                              ([1, 0.55, 0.75, 0.95], [1, 0.85, 0.92, 0.9]), 0.15, "GumParticle"))
     # Tear: shreds fly out of the cut with a few bright sparks from the blade.
-    tear = burst("TearBurst", (2.5, 6.0), (0.12, 0.34), (0.3, 0.6),
+    tear = burst("TearBurst", (2.5, 6.0), (0.18, 0.45), (0.35, 0.7),
                  ([1, 0.45, 0.7, 1], [1, 0.8, 0.9, 1]), 1.2, "GumParticle", shape_radius=0.15)
     tear["children"] = [burst("Sparks", (4.0, 8.0), (0.06, 0.14), (0.12, 0.28),
                               ([1, 0.95, 0.7, 1], [1, 0.8, 0.4, 1]), 0.6, "GumSpark", shape_radius=0.1)]

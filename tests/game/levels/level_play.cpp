@@ -221,12 +221,14 @@ class Runner {
     for (int f = 1; f < dragFrames; ++f) {
       if (f % 2 == 0) {
         pb = Aim(to);
+        if (!pb) return;
         float t = static_cast<float>(f) / static_cast<float>(dragFrames);
         Emit(InputScriptEvent::Kind::Move, glm::mix(start, Fraction(*pb), t));
       }
       h_.Step(1);
     }
     pb = Aim(to);
+    if (!pb) return;
     Emit(InputScriptEvent::Kind::Up, Fraction(*pb));
     h_.Step(1);
     if (gm->links.size() != before + 1 || !Joins(*gm->links.back(), a, b))

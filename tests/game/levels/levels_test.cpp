@@ -5,7 +5,8 @@
 // The solving scripts (tests/e2e/solutions/Level_NNN.jsonl) come from the plans in
 // tools/levels/plans: GUMLAB_WRITE_SOLUTIONS=1 writes them from the plans (and still checks that
 // they complete their levels); without it the committed scripts are played, and each event must
-// stay within 2 pixels of what the plan gives on the level as it is now.
+// stay within 0.004 of the screen (2 pixels across a 540-wide screen) of what the plan gives on
+// the level as it is now.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -153,25 +153,15 @@ TEST_F(GameRunTest, SettingsTogglesFromTheGameSurviveARestart) {
   EXPECT_FALSE(scene.main->vibrationPlayer->VibrationEnabled());
 }
 
-// The entry the main scene carries for the service layer: the template under the main system's
-// object, its wrapper pointed at the scene's A/B manager.
-const char* kMainSceneEntry = R"({
-  "template": "Corvel/Prefabs/SystemServices", "id": "systemServices",
-  "overrides": [{"path": "SystemServiceWrapper", "component": "SystemServiceWrapper",
-                 "fields": {"abTestManager": "#abTests"}}]
-})";
-
-TEST_F(ServicesTest, TheMainSceneWithTheServiceEntryStartsTheServiceLayer) {
+// The main scene carries the service layer: the template under the main system's object, its
+// wrapper pointed at the scene's A/B manager.
+TEST_F(ServicesTest, TheMainSceneStartsTheServiceLayer) {
   RegisterGameUiComponents();
   engine::RegisterAnimComponents();
   MakeHarness();
   auto main = engine::Resources::Load<engine::Template>("Scenes/Main");
   ASSERT_TRUE(main) << "content/Scenes/Main.json";
-  auto withServices = std::make_shared<engine::Template>();
-  withServices->doc = main->doc;
-  withServices->file = main->file;
-  withServices->doc["children"].push_back(engine::Json::parse(kMainSceneEntry));
-  engine::GameObject* root = engine::InstantiateOrThrow(withServices);
+  engine::GameObject* root = engine::InstantiateOrThrow(main);
   ASSERT_NE(root, nullptr);
   h->Step(3);
   auto* ms = Moldwork::MainSystem::Singleton();

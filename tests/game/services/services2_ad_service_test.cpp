@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "services2_test_support.h"
+#include "engine/ui/graphic.h"
 #include "sdk/ui_presenter.h"
 
 namespace services2test {
@@ -259,6 +260,84 @@ TEST_F(AdServiceTest, ChinaFromTheSdksCountryCodeMakesTheBackendADummy) {
   Services2Scene s = Start();
   ASSERT_TRUE(h->StepUntil([&] { return s.service->analyticsBackend != nullptr; }, 30));
   EXPECT_TRUE(s.ads->IsInChina());
+}
+
+}  // namespace
+}  // namespace services2test
+
+namespace services2test {
+namespace {
+
+TEST_F(AdServiceTest, ARewardedAdGrantsItsRewardAndIsNotLoadedAgain) {
+  Services2Scene s = Start();
+  ASSERT_TRUE(h->StepUntil([&] { return s.ads->ready; }, 20));
+  EXPECT_EQ(s.ads->rewardedLoadTimer, AdService::IDLE);  // nothing until asked
+  s.pacing->LoadRewarded(s.service);
+  ASSERT_TRUE(h->StepUntil([&] { return s.ads->RewardedReady(); }, 200));
+  engine::RoutineHandle handle = h->world().routines().Start(s.service, s.pacing->CoShowRewarded(s.service));
+  EXPECT_TRUE(s.ads->Playing());
+  EXPECT_FALSE(s.ads->LastRewardedReceived());
+  ASSERT_TRUE(h->StepUntil([&] { return !h->world().routines().IsRunning(handle); }, 200));
+  EXPECT_TRUE(s.ads->LastRewardedReceived());
+  EXPECT_TRUE(s.service->LastRewardedReceived());
+  EXPECT_TRUE(s.ads->LastAdShown());
+  EXPECT_EQ(s.ads->rewardedLoadTimer, AdService::IDLE);
+}
+
+TEST_F(AdServiceTest, TheRewardButtonFiresOnlyWhenItsOfferIsReady) {
+  MakeHarness();
+  engine::GameObject* go = h->world().CreateObject("Reward");
+  auto* base = go->AddComponent<engine::Image>();
+  engine::GameObject* movie = h->world().CreateObject("Movie", go->transform());
+  auto* movieIcon = movie->AddComponent<engine::Image>();
+  engine::GameObject* spinner = h->world().CreateObject("Loading", go->transform());
+  auto* loadingIcon = spinner->AddComponent<engine::Image>();
+  auto* b = go->AddComponent<Corvel::HyperCasual::RewardButton>();
+  b->baseImage.Reset(base);
+  b->movieIcon.Reset(movieIcon);
+  b->loadingIcon.Reset(loadingIcon);
+  b->inactiveColorTint = {0.4f, 0.4f, 0.4f, 1};
+  base->SetColor({1, 0.8f, 0.2f, 1});
+  std::vector<int> fired;
+  b->ManualStart([&](int id) { fired.push_back(id); }, /*free=*/false, "", 7, nullptr);
+  EXPECT_FALSE(b->Free());
+
+  // No rewarded ad yet: tinted, the spinner turns a full turn per second.
+  engine::PointerEventData e;
+  b->ManualUpdate(false, 0.25f);
+  EXPECT_TRUE(b->loading);
+  EXPECT_EQ(base->color(), b->inactiveColorTint);
+  EXPECT_TRUE(spinner->activeSelf());
+  EXPECT_NEAR(spinner->transform()->localEulerAngles().z, 270.f, 1e-3f);
+  b->OnPointerDown(e);
+  EXPECT_TRUE(fired.empty());
+
+  // Ready: the colours come back and a press fires with the id.
+  b->ManualUpdate(true, 0.25f);
+  EXPECT_EQ(base->color(), engine::Color(1, 0.8f, 0.2f, 1));
+  EXPECT_FALSE(spinner->activeSelf());
+  b->OnPointerDown(e);
+  EXPECT_EQ(fired, std::vector<int>{7});
+  b->Pressed = true;
+  b->OnPointerDown(e);
+  EXPECT_EQ(fired.size(), 1u);
+  b->Reset();
+
+  // Click mode: a press does nothing, a click fires unless it ends a drag.
+  b->EnableClick(nullptr, nullptr);
+  b->OnPointerDown(e);
+  EXPECT_EQ(fired.size(), 1u);
+  b->OnBeginDrag(e);
+  b->OnPointerClick(e);
+  EXPECT_EQ(fired.size(), 1u);
+  b->OnEndDrag(e);
+  b->OnPointerClick(e);
+  EXPECT_EQ(fired.size(), 2u);
+  // A free offer needs no ad.
+  b->ToFree();
+  EXPECT_TRUE(b->Free());
+  b->ManualUpdate(false, 0.1f);
+  EXPECT_FALSE(b->loading);
 }
 
 }  // namespace

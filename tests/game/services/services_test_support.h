@@ -33,6 +33,7 @@
 #include "game/audio_input/vibrator.h"
 #include "game/core/core.h"
 #include "game/services/services.h"
+#include "game/services/services2.h"
 #include "sdk/network.h"
 #include "sdk/settings.h"
 
@@ -153,6 +154,7 @@ inline void RegisterAll() {
   RegisterGameCoreComponents();
   RegisterGameAbtestsComponents();
   RegisterGameServicesComponents();
+  RegisterGameServicesIIComponents();  // the scene's service object carries both halves
 }
 
 // The service objects, built in code the way content/Corvel/Prefabs/SystemServices.json lays
