@@ -25,6 +25,10 @@ Decisions:
 - The gum has a real damper (2.5) and bodies a little drag, so a fresh link snaps bodies together
   without ringing around the anchor for seconds; springs still start at 100 + the distance bonus
   and grow 200 per second up to 3000.
+- Pegs are slick (no friction): a body pulled onto one slides round to hang right below it, so
+  snipping its gum drops it straight down instead of flinging it off sideways.
+- An invisible backstop behind the bodies gives the body cast something to hit everywhere, so the
+  preview gum follows the finger over empty space (a release there links nothing).
 - A level completes only through its GoalZone(s); the plans' solutions are checked by tests.
 """
 import json
@@ -58,8 +62,8 @@ def r3(v):
 # ---------------------------------------------------------------- materials
 
 
-def lit(color, smooth=0.4, spec=(0.25, 0.25, 0.25, 1), tex=None, tiling=None, emission=None, rim=None):
-    p = {"_BaseColor": list(color), "_Smoothness": smooth, "_SpecColor": list(spec)}
+def lit(color, smooth=0.4, specular=(0.25, 0.25, 0.25, 1), tex=None, tiling=None, emission=None, rim=None):
+    p = {"_BaseColor": list(color), "_Smoothness": smooth, "_SpecColor": list(specular)}
     if tex:
         p["_BaseMap"] = tex
     if tiling:
@@ -90,33 +94,33 @@ MATERIALS = {
     "GumPreview": transparent({"shader": "GumLine", "properties": {
         "_BaseColor": [1.0, 0.85, 0.93, 0.85], "_BaseMap": "Textures/GumPreview", "_Shade": 0.3,
         "_EmissionColor": [0.2, 0.08, 0.14, 1]}}, 3110),
-    "GumPoint": lit([1.0, 0.45, 0.68, 1], smooth=0.8, spec=(0.5, 0.45, 0.5, 1), emission=(0.18, 0.04, 0.1, 1),
+    "GumPoint": lit([1.0, 0.45, 0.68, 1], smooth=0.8, specular=(0.5, 0.45, 0.5, 1), emission=(0.18, 0.04, 0.1, 1),
                     rim=(1, 0.85, 0.95, 0.6)),
     "GumParticle": {"shader": "Particle", "properties": {"_BaseColor": [1, 1, 1, 1], "_BaseMap": "Textures/GumPuff"}},
     "GumSpark": {"shader": "Particle", "keywords": ["_ADDITIVE"],
                  "properties": {"_BaseColor": [1, 0.9, 0.7, 1], "_BaseMap": "Textures/GumPuff"}},
     # Level art.
-    "LevelWall": lit([1, 1, 1, 1], smooth=0.1, spec=(0.04, 0.04, 0.04, 1), tex="Textures/LevelBackdrop"),
-    "LevelGoalStar": lit([1.0, 0.82, 0.25, 1], smooth=0.8, spec=(0.6, 0.5, 0.3, 1), emission=(0.25, 0.16, 0.0, 1),
+    "LevelWall": lit([1, 1, 1, 1], smooth=0.1, specular=(0.04, 0.04, 0.04, 1), tex="Textures/LevelBackdrop"),
+    "LevelGoalStar": lit([1.0, 0.82, 0.25, 1], smooth=0.8, specular=(0.6, 0.5, 0.3, 1), emission=(0.25, 0.16, 0.0, 1),
                          rim=(1, 0.95, 0.7, 0.5)),
-    "LevelGround": lit([0.22, 0.46, 0.48, 1], smooth=0.25, spec=(0.08, 0.08, 0.08, 1)),
-    "LevelGroundLip": lit([0.40, 0.70, 0.64, 1], smooth=0.3, spec=(0.1, 0.1, 0.1, 1)),
-    "LevelLedge": lit([0.98, 0.93, 0.84, 1], smooth=0.3, spec=(0.12, 0.12, 0.12, 1)),
-    "LevelLedgeTop": lit([0.99, 0.62, 0.45, 1], smooth=0.35, spec=(0.12, 0.12, 0.12, 1)),
-    "LevelCup": lit([0.55, 0.62, 0.95, 1], smooth=0.5, spec=(0.2, 0.2, 0.25, 1)),
-    "LevelBall": lit([1.0, 0.62, 0.12, 1], smooth=0.75, spec=(0.45, 0.4, 0.35, 1), rim=(1, 0.9, 0.7, 0.35)),
-    "LevelBallBlue": lit([0.25, 0.6, 1.0, 1], smooth=0.75, spec=(0.4, 0.42, 0.45, 1), rim=(0.8, 0.9, 1, 0.35)),
-    "LevelCrate": lit([0.36, 0.72, 1.0, 1], smooth=0.35, spec=(0.15, 0.15, 0.15, 1), tex="Textures/LevelCrate"),
-    "LevelCratePlain": lit([0.78, 0.70, 0.95, 1], smooth=0.3, spec=(0.12, 0.12, 0.12, 1), tex="Textures/LevelCrate"),
-    "LevelStar": lit([1.0, 0.80, 0.20, 1], smooth=0.55, spec=(0.35, 0.3, 0.2, 1), tex="Textures/LevelStar",
+    "LevelGround": lit([0.22, 0.46, 0.48, 1], smooth=0.25, specular=(0.08, 0.08, 0.08, 1)),
+    "LevelGroundLip": lit([0.40, 0.70, 0.64, 1], smooth=0.3, specular=(0.1, 0.1, 0.1, 1)),
+    "LevelLedge": lit([0.98, 0.93, 0.84, 1], smooth=0.3, specular=(0.12, 0.12, 0.12, 1)),
+    "LevelLedgeTop": lit([0.99, 0.62, 0.45, 1], smooth=0.35, specular=(0.12, 0.12, 0.12, 1)),
+    "LevelCup": lit([0.55, 0.62, 0.95, 1], smooth=0.5, specular=(0.2, 0.2, 0.25, 1)),
+    "LevelBall": lit([1.0, 0.62, 0.12, 1], smooth=0.75, specular=(0.45, 0.4, 0.35, 1), rim=(1, 0.9, 0.7, 0.35)),
+    "LevelBallBlue": lit([0.25, 0.6, 1.0, 1], smooth=0.75, specular=(0.4, 0.42, 0.45, 1), rim=(0.8, 0.9, 1, 0.35)),
+    "LevelCrate": lit([0.36, 0.72, 1.0, 1], smooth=0.35, specular=(0.15, 0.15, 0.15, 1), tex="Textures/LevelCrate"),
+    "LevelCratePlain": lit([0.78, 0.70, 0.95, 1], smooth=0.3, specular=(0.12, 0.12, 0.12, 1), tex="Textures/LevelCrate"),
+    "LevelStar": lit([1.0, 0.80, 0.20, 1], smooth=0.55, specular=(0.35, 0.3, 0.2, 1), tex="Textures/LevelStar",
                      emission=(0.08, 0.05, 0.0, 1)),
-    "LevelPeg": lit([0.55, 0.36, 0.92, 1], smooth=0.8, spec=(0.5, 0.5, 0.55, 1), rim=(0.85, 0.8, 1, 0.4)),
-    "LevelMount": lit([0.72, 0.74, 0.80, 1], smooth=0.6, spec=(0.35, 0.35, 0.4, 1)),
+    "LevelPeg": lit([0.55, 0.36, 0.92, 1], smooth=0.8, specular=(0.5, 0.5, 0.55, 1), rim=(0.85, 0.8, 1, 0.4)),
+    "LevelMount": lit([0.72, 0.74, 0.80, 1], smooth=0.6, specular=(0.35, 0.35, 0.4, 1)),
     "LevelPad": transparent(lit([0.55, 0.36, 0.92, 0.45], smooth=0.6, emission=(0.05, 0.02, 0.1, 1))),
-    "LevelSaw": lit([0.80, 0.84, 0.90, 1], smooth=0.85, spec=(0.7, 0.7, 0.75, 1), rim=(1, 1, 1, 0.3)),
-    "LevelSawHub": lit([0.95, 0.25, 0.30, 1], smooth=0.6, spec=(0.4, 0.3, 0.3, 1)),
-    "LevelWood": lit([0.93, 0.66, 0.38, 1], smooth=0.3, spec=(0.12, 0.1, 0.08, 1)),
-    "LevelIron": lit([0.30, 0.32, 0.40, 1], smooth=0.8, spec=(0.55, 0.55, 0.6, 1), rim=(0.7, 0.75, 0.9, 0.3)),
+    "LevelSaw": lit([0.80, 0.84, 0.90, 1], smooth=0.85, specular=(0.7, 0.7, 0.75, 1), rim=(1, 1, 1, 0.3)),
+    "LevelSawHub": lit([0.95, 0.25, 0.30, 1], smooth=0.6, specular=(0.4, 0.3, 0.3, 1)),
+    "LevelWood": lit([0.93, 0.66, 0.38, 1], smooth=0.3, specular=(0.12, 0.1, 0.08, 1)),
+    "LevelIron": lit([0.30, 0.32, 0.40, 1], smooth=0.8, specular=(0.55, 0.55, 0.6, 1), rim=(0.7, 0.75, 0.9, 0.3)),
     "LevelGoal": transparent({"shader": "Unlit", "properties": {"_BaseColor": [1.0, 0.85, 0.3, 0.35],
                                                                "_BaseMap": "Textures/LevelGoal"}}),
 }

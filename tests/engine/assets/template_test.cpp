@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
@@ -134,7 +137,11 @@ TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
     co_await r;
     *d = r->get<Template>() != nullptr;
   }(req, &done));
-  for (int i = 0; i < 200 && !done; ++i) world.Frame(1.f / 60.f);
+  // The file read runs on a worker thread: give it real time, however fast frames are.
+  for (int i = 0; i < 5000 && !done; ++i) {
+    world.Frame(1.f / 60.f);
+    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_TRUE(done);
   size_t cached = Resources::cachedCount();
   auto held = Resources::Load<TextAsset>("Fixtures/note");
