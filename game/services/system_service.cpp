@@ -29,6 +29,9 @@
 #include "game/audio_input/vibrator.h"
 #include "game/core/utils.h"
 #include "game/services/cpi_test_kit.h"
+#include "game/services/interstitial_pacing.h"
+#include "game/services/resolution.h"
+#include "game/services/service_overlays.h"
 #include "sdk/attribution_tracker.h"
 
 namespace Corvel::HyperCasual {
@@ -426,12 +429,56 @@ engine::Routine SystemService::CoTryShowInterstitial(float interval, std::option
   LastInterstitialShown = false;
 }
 
+namespace {
+InterstitialPacing* PacingOf(const engine::Ref<IInterstitialPacing>& p) { return dynamic_cast<InterstitialPacing*>(p.get()); }
+ResolutionControl* ResolutionOf(const engine::Ref<IResolutionControl>& r) { return dynamic_cast<ResolutionControl*>(r.get()); }
+ServiceOverlays* OverlaysOf(const engine::Ref<IServiceOverlays>& o) { return dynamic_cast<ServiceOverlays*>(o.get()); }
+}  // namespace
+
+engine::Routine SystemService::CoShowRewarded() {
+  if (InterstitialPacing* p = PacingOf(pacing)) co_await p->CoShowRewarded(this);
+}
+
+void SystemService::LoadRewarded() {
+  if (InterstitialPacing* p = PacingOf(pacing)) p->LoadRewarded(this);
+}
+
 float SystemService::ApplyResolution(float dpi, int msaa, bool shadowCascadeEnabled) {
   return resolution ? resolution->ApplyResolution(this, dpi, msaa, shadowCascadeEnabled) : dpi;
 }
 
 void SystemService::TryChangeResolution(double avgFrameTime, bool downOnly) {
   if (resolution) resolution->TryChangeResolution(this, avgFrameTime, downOnly);
+}
+
+void SystemService::TryApplyResolution(float newDpi, int newMsaa, bool newShadowCascadeEnabled, double fps) {
+  if (ResolutionControl* r = ResolutionOf(resolution)) r->TryApplyResolution(this, newDpi, newMsaa, newShadowCascadeEnabled, fps);
+}
+
+void SystemService::SetShadowDistanceOverride(float value) { ResolutionControl::SetShadowDistanceOverride(this, value); }
+void SystemService::ClearShadowDistanceOverride() { ResolutionControl::ClearShadowDistanceOverride(this); }
+void SystemService::UpdateShadowDistance() { ResolutionControl::UpdateShadowDistance(this); }
+
+void SystemService::ShowDebugMenu() {
+  if (ServiceOverlays* o = OverlaysOf(overlays)) o->ShowDebugMenu();
+}
+void SystemService::SetEnableFpsView(bool enabled) {
+  if (ServiceOverlays* o = OverlaysOf(overlays)) o->SetEnableFpsView(enabled);
+}
+void SystemService::InitNoConnectionWindow(int torrelanceSeconds) {
+  if (ServiceOverlays* o = OverlaysOf(overlays)) o->InitNoConnectionWindow(torrelanceSeconds);
+}
+void SystemService::ShowMediationDebugger() {
+  if (ServiceOverlays* o = OverlaysOf(overlays)) o->ShowMediationDebugger();
+}
+void SystemService::ShowCreativeDebugger() {
+  if (ServiceOverlays* o = OverlaysOf(overlays)) o->ShowCreativeDebugger();
+}
+void SystemService::RequestInAppReviewForDebug() {
+  if (ServiceOverlays* o = OverlaysOf(overlays)) o->RequestInAppReviewForDebug();
+}
+void SystemService::HideBanner() {
+  if (ServiceOverlays* o = OverlaysOf(overlays)) o->HideBanner();
 }
 
 void SystemService::SetEnableLevelMoveDebug(bool enabled) {

@@ -22,6 +22,10 @@
 //   the service runs without that part. ApplyResolution without the resolution part keeps the
 //   stored dpi; CoTryShowInterstitial without pacing ends at once with LastInterstitialShown
 //   false.
+// - The rewarded, resolution and debug entry points of the other half are one-line forwards
+//   under the names the kit uses, so callers never need the plugged components' types: the
+//   shadow-distance ones go to ResolutionControl's statics (they only touch this service and
+//   the renderer), the others to the plugged part, and do nothing without it.
 // - The low-memory notification of the platform is one slot: the service chains itself behind
 //   whatever was there and guards itself with a weak handle.
 // - The sound and vibration members of the settings read the record, so they work from the
@@ -169,14 +173,28 @@ class SystemService : public engine::Behaviour, public IVibrator {
     return interval <= interstitialTimer + additionalTime;
   }
   void ResetInterstitialTimer() { interstitialTimer = 0; }
+  engine::Routine CoShowRewarded();
+  void LoadRewarded();
 
   // ---------------------------------------------------------------- resolution (plugged)
   float ApplyResolution(float dpi, int msaa, bool shadowCascadeEnabled);
   void TryChangeResolution(double avgFrameTime, bool downOnly);
+  void TryApplyResolution(float newDpi, int newMsaa, bool newShadowCascadeEnabled, double fps);
+  void SetShadowDistanceOverride(float value);
+  void ClearShadowDistanceOverride();
+  void UpdateShadowDistance();
 
-  // ---------------------------------------------------------------- debug entries of this part
+  // ---------------------------------------------------------------- debug entries
   void SetEnableLevelMoveDebug(bool enabled);
   void CheckTrackerNewAttStatus();
+  // Overlays (plugged).
+  void ShowDebugMenu();
+  void SetEnableFpsView(bool enabled);
+  void InitNoConnectionWindow(int torrelanceSeconds);
+  void ShowMediationDebugger();
+  void ShowCreativeDebugger();
+  void RequestInAppReviewForDebug();
+  void HideBanner();
 
   // ---------------------------------------------------------------- helpers
   // The display's refresh rate in hertz; 60 when the platform reports none.

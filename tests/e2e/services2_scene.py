@@ -44,23 +44,30 @@ def main():
     services_path = os.path.join(content, "Corvel", "Prefabs", "SystemServices.json")
     services = load(services_path)
     service_object = find(services, "SystemService")
-    service = next(c for c in service_object["components"] if c["type"] == "SystemService")
-    if not any(c["type"] == "AdService" for c in service_object["components"]):
+    components = service_object["components"]
+    service = next(c for c in components if c["type"] == "SystemService")
+    if not service.get("adService"):
         service["adService"] = "#adService"
+    if not service.get("debugMenuPrefab"):
         service["debugMenuPrefab"] = "Corvel/Prefabs/DebugMenu"
+    if not service["resolutionSettings"].get("urpAssets"):
         service["resolutionSettings"]["urpAssets"] = TIERS
-        service_object["components"] += [
-            {"type": "AdService", "id": "adService", "emergencyNextButtonWaitTime": 5, "checkLoadStateInterval": 1,
-             "emergencyNextButton": "#emergencyNextButton"},
-            {"type": "InterstitialPacing"},
-            {"type": "ResolutionControl"},
-            {"type": "ServiceOverlays", "hiddenCommand": "#hiddenCommand"},
-        ]
-        canvas = find(services, "ServiceCanvas")
-        canvas.setdefault("children", []).extend([
-            {"template": "Corvel/Prefabs/EmergencyNextButton", "id": "emergencyNextButton"},
-            {"template": "Corvel/Prefabs/HiddenCommand", "id": "hiddenCommand"},
-        ])
+    wanted = [
+        {"type": "AdService", "id": "adService", "emergencyNextButtonWaitTime": 5, "checkLoadStateInterval": 1,
+         "emergencyNextButton": "#emergencyNextButton"},
+        {"type": "InterstitialPacing"},
+        {"type": "ResolutionControl"},
+        {"type": "ServiceOverlays", "hiddenCommand": "#hiddenCommand"},
+    ]
+    for component in wanted:
+        if not any(c["type"] == component["type"] for c in components):
+            components.append(component)
+    canvas = find(services, "ServiceCanvas")
+    children = canvas.setdefault("children", [])
+    for child in ({"template": "Corvel/Prefabs/EmergencyNextButton", "id": "emergencyNextButton"},
+                  {"template": "Corvel/Prefabs/HiddenCommand", "id": "hiddenCommand"}):
+        if not any(c.get("id") == child["id"] for c in children):
+            children.append(child)
     save(services_path, services)
 
     scene_path = os.path.join(content, "Scenes", "Main.json")

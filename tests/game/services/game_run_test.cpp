@@ -18,7 +18,16 @@ class GameRunTest : public ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     engine::RegisterAnimComponents();
-    WriteSettings(BaseSettings(WithEventTokens()));
+    // The template carries the ad front, so the unlock level (0 here) forces an interstitial.
+    // The run is about level events: the ads fill quickly, play briefly and pay nothing, so the
+    // ad front writes nothing of its own to analytics while its overlay still holds the level
+    // cycle (and the ad units still pass through the SDK for the key scan at the end).
+    nlohmann::json settings = BaseSettings(WithEventTokens());
+    settings.merge_patch({{"ads",
+                           {{"initialize", {{"frames", 2}}},
+                            {"interstitial", {{"fillRate", 1.0}, {"latencySeconds", 0.2}, {"durationSeconds", 0.5}, {"revenue", 0.0}}},
+                            {"banner", {{"revenue", 0.0}}}}}});
+    WriteSettings(settings);
     engine::Log::OpenFile(DataFile("gumlab.log"));
     MakeHarness();
   }
@@ -76,6 +85,8 @@ TEST_F(GameRunTest, ThreeLevelsWriteLevelEventsInOrderAndNoKeyAnywhere) {
   EXPECT_EQ(scene.main->interstitialPlayer.get(), static_cast<Moldwork::IInterstitialPlayer*>(wrapper));
   EXPECT_EQ(scene.main->interstitialMetrics.get(), static_cast<IInterstitialMetrics*>(wrapper));
   EXPECT_TRUE(service->started());
+  // The build number is read at the end of the start routine, after the ad SDK started.
+  ASSERT_TRUE(h->StepUntil([&] { return service->analyticsBackend != nullptr; }, 60));
   EXPECT_EQ(service->BuildVersion, std::stoi(buildVersion_->text));
 
   std::vector<float> levelTimes;
@@ -85,10 +96,14 @@ TEST_F(GameRunTest, ThreeLevelsWriteLevelEventsInOrderAndNoKeyAnywhere) {
     h->Step(30 + 15 * level);
     levelTimes.push_back(service->levelTime);
     scene.KillAll();
-    // 1 s of presentation, 0.5 s of wait, then the load of the next level.
+    // 1 s of presentation, 0.5 s of wait, the forced interstitial after the first level (0.5 s,
+    // no play time), then the load of the next level.
     ASSERT_TRUE(h->StepUntil([&] { return scene.LevelName() == expected[(level + 1) % 3]; }, 200));
     h->Step(2);
   }
+  // One interstitial, seen, at the unlock level; the later level ends came before 30 s of play.
+  EXPECT_EQ(service->InterstitialCount(), 1);
+  EXPECT_EQ(CountLog("showing a interstitial ad"), 1);
   ASSERT_TRUE(StepUntilReal([&] { return BackendReady(service); }));
   h->Step(2);
 

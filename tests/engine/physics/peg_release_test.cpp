@@ -1,0 +1,50 @@
+#include <cmath>
+#include <cstdio>
+
+#include "physics_fixture.h"
+
+namespace engine::testing_physics {
+namespace {
+
+using PegRelease = PhysicsTest;
+
+TEST_F(PegRelease, Explore) {
+  const Vec3 pivot(-0.8f, 6.6f, 0);
+  const float arm = 4.5f;
+  GameObject* pegObj = Make("Peg", Vec3(-4.7f, 3.0f, 0));
+  auto* pegCol = pegObj->AddComponent<SphereCollider>();
+  pegCol->SetRadius(0.3f);
+  auto mat = std::make_shared<PhysicMaterial>();
+  mat->dynamicFriction = mat->staticFriction = 0;
+  pegCol->SetSharedMaterial(mat);
+  auto* peg = pegObj->AddComponent<Rigidbody>();
+  peg->SetIsKinematic(true);
+
+  float phi0 = (std::getenv("PHI") ? std::atof(std::getenv("PHI")) : 35.f) * 3.14159265f / 180.f;
+  Rigidbody* ball = BodySphere("Ball", pivot + arm * Vec3(-std::sin(phi0), -std::cos(phi0), 0), 0.6f, 3.f);
+  auto* hinge = ball->gameObject()->AddComponent<HingeJoint>();
+  hinge->SetAxis(Vec3(0, 0, 1));
+  hinge->SetAnchor(pivot - ball->transform()->position());
+  auto* spring = ball->gameObject()->AddComponent<SpringJoint>();
+  spring->SetAutoConfigureConnectedAnchor(false);
+  spring->SetConnectedAnchor(Vec3(-5.5f, 5.5f, 0));
+  spring->SetSpring(std::getenv("K") ? std::atof(std::getenv("K")) : 300.f);
+  spring->SetDamper(2.5f);
+  for (int i = 0; i < 180; ++i) {
+    Run(1);
+    if (i % 20 == 0 || i < 6) {
+      Vec3 p = ball->position();
+      printf("f%3d pos %.3f %.3f  dpeg %.3f sleep %d v %.3f\n", i, p.x, p.y, Distance(p, pegObj->transform()->position()), ball->IsSleeping(), glm::length(ball->velocity()));
+    }
+  }
+  Destroy(spring);
+  for (int i = 0; i < 60; ++i) {
+    Run(1);
+    Vec3 p = ball->position();
+    if (i < 10 || i % 10 == 0)
+      printf("after %2d pos %.4f %.4f dpeg %.3f sleep %d v %.4f ang %.3f\n", i, p.x, p.y, Distance(p, pegObj->transform()->position()), ball->IsSleeping(), glm::length(ball->velocity()), hinge->angle());
+  }
+}
+
+}  // namespace
+}  // namespace engine::testing_physics
