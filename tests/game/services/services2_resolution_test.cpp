@@ -173,6 +173,7 @@ TEST_F(ResolutionTest, SlowFramesStepTheResolutionDown) {
 }
 
 TEST_F(ResolutionTest, FullFrameRateAtNativeDpiStepsTheSamplesUp) {
+  engine::Random::InitState(5);  // the step is drawn: a fixed seed keeps the test repeatable
   Services2Scene s = StartPhone();
   SetKnobs(s.service, {400, 1, false});
   s.resolution->TryChangeResolution(s.service, 1000.0 / 60.0, false);
