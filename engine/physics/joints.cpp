@@ -38,6 +38,7 @@ void SpringLinkConstraint::getInfo2(btConstraintInfo2* info) {
 void SpringSolver::convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) {
   btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, info);
   const btScalar h = info.m_timeStep;
+  rigidRows_.resizeNoInitialize(0);
   int row = 0;
   for (int i = 0; i < numConstraints; ++i) {
     int rows = m_tmpConstraintSizesPool[i].m_numConstraintRows;
@@ -63,8 +64,47 @@ void SpringSolver::convertJoints(btTypedConstraint** constraints, int numConstra
         sc.m_cfm = 1.f / D;
         sc.m_jacDiagABInv = beta / D;
       }
+    } else {
+      // Rigid rows also bind the penetration push (see below); the spring stays out of it.
+      for (int r = 0; r < rows; ++r) {
+        btSolverConstraint& sc = m_tmpSolverNonContactConstraintPool[row + r];
+        sc.m_appliedPushImpulse = 0;
+        if (sc.m_jacDiagABInv > 0) rigidRows_.push_back(row + r);
+      }
     }
     row += rows;
+  }
+}
+
+// Bullet pushes deep contacts apart with pseudo-velocities that only the contacts see, so a
+// jointed body is shoved off its joint (a hinged ball driven into a peg lost 10-20 cm of arm).
+// The joint then corrects that error with real impulses, pressing the body into the contact
+// almost along its normal, and friction jams it there for good, even after whatever drove it
+// in is gone. Here the rigid joint rows take part in the push with a zero target, so the push
+// only moves bodies in ways their joints allow; the joints' own error correction is unchanged.
+void SpringSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+                                                                 btPersistentManifold** manifolds, int numManifolds,
+                                                                 btTypedConstraint** constraints, int numConstraints,
+                                                                 const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
+  if (!info.m_splitImpulse) return;
+  for (int it = 0; it < info.m_numIterations; ++it) {
+    for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
+      const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+      resolveSplitPenetrationImpulse(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+    }
+    for (int j = 0; j < rigidRows_.size(); ++j) {
+      btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[rigidRows_[j]];
+      btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
+      btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
+      btScalar vn = c.m_contactNormal1.dot(a.internalGetPushVelocity()) + c.m_relpos1CrossNormal.dot(a.internalGetTurnVelocity()) +
+                    c.m_contactNormal2.dot(b.internalGetPushVelocity()) + c.m_relpos2CrossNormal.dot(b.internalGetTurnVelocity());
+      btScalar d = -vn * c.m_jacDiagABInv - c.m_appliedPushImpulse * c.m_cfm;
+      btScalar sum = std::clamp(c.m_appliedPushImpulse + d, c.m_lowerLimit, c.m_upperLimit);
+      d = sum - c.m_appliedPushImpulse;
+      c.m_appliedPushImpulse = sum;
+      a.internalApplyPushImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, d);
+      b.internalApplyPushImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, d);
+    }
   }
 }
 

@@ -38,6 +38,10 @@
 // - Spring joints are point-to-point links whose three solver rows are rewritten after
 //   convertJoints (implicit soft constraint): they deliver spring * stretch and stay stable
 //   from spring 100 to past 3000 on 0.1 to 10 kg bodies at 60 Hz.
+// - Deep contacts are pushed apart with Bullet's split impulse, and the rigid joint rows bind
+//   that push too (zero target), so penetration recovery never drags a body off its joints; a
+//   body shoved off its hinge is otherwise wedged into the contact by the hinge's correction
+//   and held by friction after the force that pushed it in is gone.
 // - Joint breaking compares |force| and |torque about the anchor| from Bullet's joint feedback
 //   (zeroed before each step) with breakForce / breakTorque; Bullet's own impulse threshold is
 //   not used. A broken joint is disabled at once, told (OnJointBreak) and destroyed.

@@ -60,10 +60,17 @@ class SpringLinkConstraint : public btPoint2PointConstraint {
 // Rewrites the rows of every SpringLinkConstraint after convertJoints (see DESIGN notes in
 // physics.h): A = 1 / jacDiagABInv, u = J (v + external impulse), e = h (rhs A + u),
 // a = h^2 k A, theta = a <= 2 ? 0 : 1/2 - 1/a, beta = h (theta h k + c), D = 1 + beta A,
-// rhs = (h k e - beta u) / D, cfm = 1 / D, jacDiagABInv = beta / D.
+// rhs = (h k e - beta u) / D, cfm = 1 / D, jacDiagABInv = beta / D. It also makes the rigid
+// joint rows bind the contacts' penetration push (split impulse), see joints.cpp.
 class SpringSolver : public btSequentialImpulseConstraintSolver {
  protected:
   void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
+  void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                                     int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                                     const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+
+ private:
+  btAlignedObjectArray<int> rigidRows_;  // joint rows that also bind the penetration push
 };
 
 struct BodyState {
