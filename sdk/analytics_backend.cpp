@@ -62,6 +62,7 @@ AnalyticsBackend::~AnalyticsBackend() {
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
+  if (dueHook_) world_.RemoveHook(dueHook_);
 }
 
 std::string AnalyticsBackend::filePath() const { return file_->path(); }
@@ -76,16 +77,16 @@ std::shared_ptr<DependencyCheck> AnalyticsBackend::CheckDependenciesAsync(
   if (worker_.joinable()) worker_.join();  // the previous check has posted its result already
   check_ = std::make_shared<DependencyCheck>();
   if (onDone) check_->callbacks_.push_back(std::move(onDone));
-  worker_ = std::thread(&AnalyticsBackend::Worker, this, file_->path(), settings_->analytics().checkSeconds,
-                        settings_->analytics().checkStatus);
+  checkStartedAt_ = world_.unscaledTime();
+  checkSeconds_ = settings_->analytics().checkSeconds;
+  worker_ = std::thread(&AnalyticsBackend::Worker, this, file_->path(), settings_->analytics().checkStatus);
   return check_;
 }
 
-void AnalyticsBackend::Worker(std::string path, double checkSeconds, std::string configuredStatus) {
+void AnalyticsBackend::Worker(std::string path, std::string configuredStatus) {
   auto start = std::chrono::steady_clock::now();
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait_for(lock, std::chrono::duration<double>(checkSeconds), [this] { return stopping_; });
+    std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
   }
   // What the check really depends on here: a data folder that takes appended records.
@@ -108,7 +109,21 @@ void AnalyticsBackend::Worker(std::string path, double checkSeconds, std::string
     if (unknownStatus)
       log_->Warning("settings analytics.checkStatus \"" + configuredStatus +
                     "\" is not a status; the check reports Other");
-    Finish(status, seconds);
+    FinishWhenDue(status, seconds);
+  });
+}
+
+void AnalyticsBackend::FinishWhenDue(DependencyStatus status, double seconds) {
+  auto due = [this] { return world_.unscaledTime() - checkStartedAt_ + 1e-9 >= checkSeconds_; };
+  if (due()) {
+    Finish(status, std::max(seconds, checkSeconds_));
+    return;
+  }
+  dueHook_ = world_.AddHook(engine::Phase::Input, 1001, [this, status, seconds, due] {
+    if (!due()) return;
+    world_.RemoveHook(dueHook_);
+    dueHook_ = 0;
+    Finish(status, std::max(seconds, checkSeconds_));
   });
 }
 

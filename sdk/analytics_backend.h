@@ -11,6 +11,10 @@
 //   with World::Post, so status changes and the completion callback happen in step 4 of a frame.
 //   A second call while a check runs returns the same check. The destructor stops and joins
 //   the worker; a check cut short posts nothing.
+// - The configured check time ("analytics.checkSeconds") counts in the world's unscaled frame
+//   time, not the wall clock: in a window they are the same, and a headless run (which runs
+//   frames faster than real time) sees the back end become ready after the same frames every
+//   time instead of never, when the run is shorter than the wall-clock delay.
 // - Events and properties logged before the check ends are held (as the phone SDK does); an
 //   Available result writes them in order, any other result drops them, and so does every
 //   later call. Dummy mode (settings "analytics.dummy", or SetCollectionEnabled(false)) drops
@@ -131,7 +135,9 @@ class AnalyticsBackend final : public engine::WorldService {
   void Submit(Record r);
   void Write(const Record& r);
   void Finish(DependencyStatus status, double seconds);
-  void Worker(std::string path, double checkSeconds, std::string configuredStatus);
+  void Worker(std::string path, std::string configuredStatus);
+  // Finishes once checkSeconds of frame time have passed since the check began.
+  void FinishWhenDue(DependencyStatus status, double seconds);
 
   engine::World& world_;
   std::shared_ptr<const Settings> settings_;
@@ -148,6 +154,9 @@ class AnalyticsBackend final : public engine::WorldService {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  double checkStartedAt_ = 0;  // world unscaled time
+  double checkSeconds_ = 0;
+  int dueHook_ = 0;
 };
 
 }  // namespace sdk

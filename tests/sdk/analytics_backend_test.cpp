@@ -2,6 +2,7 @@
 // main thread of a real World, held records, typed parameters in analytics.jsonl, dummy mode.
 #include "sdk/analytics_backend.h"
 
+#include <cmath>
 #include <thread>
 
 #include "engine/core/routine.h"
@@ -55,6 +56,22 @@ TEST_F(AnalyticsTest, CheckRunsOffTheMainThreadAndCompletesOnIt) {
   EXPECT_EQ(calledInFrame, h_->frame());
   EXPECT_TRUE(check->isDone());
   EXPECT_EQ(check->status(), DependencyStatus::Available);
+  EXPECT_TRUE(backend_->available());
+}
+
+TEST_F(AnalyticsTest, TheCheckTimeCountsInFramesNotInWallClock) {
+  // Headless runs step frames far faster than real time; the check must end after the same
+  // frames every run, and waiting between frames must not end it early.
+  Start({{"analytics", {{"checkSeconds", 0.5}}}});
+  auto check = backend_->CheckDependenciesAsync();
+  const int dueFrame = static_cast<int>(std::ceil(0.5 / h_->dt()));
+  for (int i = 0; i < dueFrame - 2; ++i) {
+    h_->Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 600 : 0));
+    ASSERT_FALSE(check->isDone()) << "frame " << i;
+  }
+  h_->Step(4);
+  EXPECT_TRUE(check->isDone());
   EXPECT_TRUE(backend_->available());
 }
 
