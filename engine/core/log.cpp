@@ -44,7 +44,7 @@ LogState& S() {
     st->logger->set_pattern("%H:%M:%S.%e %^%l%$ %v");
     st->logger->set_level(spdlog::level::info);
     if (const char* lvl = std::getenv("GUMLAB_LOG_LEVEL")) st->logger->set_level(spdlog::level::from_str(lvl));
-    st->logger->flush_on(spdlog::level::warn);
+    st->logger->flush_on(spdlog::level::info);  // the file holds everything up to a crash
     return st;
   }();
   return *s;

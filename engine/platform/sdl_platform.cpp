@@ -15,6 +15,11 @@
 // - Touch: the first finger down while pointer 0 is free becomes pointer 0; every other finger
 //   takes the lowest free slot k and is pointer 1 + k. Finger coordinates (0..1 of the window)
 //   map onto [0, size - 1], so a touch is always on screen.
+// - A press and its release never land in one frame: an event that would press or release a
+//   pointer that already went down or up this frame waits for the next frame, and so does
+//   every event after it (order kept). A quick click or a touchpad tap comes in well inside
+//   16 ms, and code that looks at the pointer once per frame (raycasters, touch phases) would
+//   otherwise never see it held.
 // - Losing focus releases a held mouse button (SDL releases the keys itself), so no press stays
 //   stuck while another window has the input.
 // - Pause: minimising (or the system sending the app to the background) pauses; restoring
@@ -28,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -84,8 +90,15 @@ class SdlPlatform final : public Platform {
 
   bool PollEvents() override {
     bool keepRunning = true;
+    while (!held_.empty() && !SplitsAPress(held_.front())) {
+      keepRunning &= Handle(held_.front());
+      held_.pop_front();
+    }
     SDL_Event e;
-    while (SDL_PollEvent(&e)) keepRunning &= Handle(e);
+    while (SDL_PollEvent(&e)) {
+      if (!held_.empty() || SplitsAPress(e)) held_.push_back(e);
+      else keepRunning &= Handle(e);
+    }
     return keepRunning;
   }
 
@@ -167,6 +180,32 @@ class SdlPlatform final : public Platform {
       primary_ = Primary::None;
     }
     if (onFocus) onFocus(f);
+  }
+
+  // True when handling e now would make a pointer go down and up (or up and down) in one frame.
+  bool SplitsAPress(const SDL_Event& e) const {
+    auto changed = [](int id) {
+      const PointerState* p = Input::pointer(id);
+      return p && (p->wentDown || p->wentUp);
+    };
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+        return changed(0);
+      case SDL_FINGERUP:
+        if (auto it = fingers_.find({e.tfinger.touchId, e.tfinger.fingerId}); it != fingers_.end())
+          return changed(it->second);
+        return false;
+      case SDL_FINGERDOWN:
+        // The slot it would take is only known once it is handled; any finger lifted this frame
+        // may have freed it.
+        for (const PointerState& p : Input::pointers())
+          if (p.wentUp) return true;
+        return false;
+      default:
+        return false;
+    }
   }
 
   int FingerDown(FingerKey id) {
@@ -283,6 +322,7 @@ class SdlPlatform final : public Platform {
   bool paused_ = false;
   Primary primary_ = Primary::None;
   std::map<FingerKey, int> fingers_;
+  std::deque<SDL_Event> held_;  // events waiting for the next frame (see SplitsAPress)
   std::unordered_set<int> slotsInUse_;
 };
 

@@ -192,6 +192,43 @@ TEST_F(SdlPlatformTest, FingersArePrimaryThenSlottedPointers) {
   EXPECT_TRUE(Input::pointer(1)->wentDown);
 }
 
+TEST_F(SdlPlatformTest, APressAndItsReleaseInOneFrameAreSplitAcrossFrames) {
+  // A fast double click: every press and release gets a frame of its own, in order; the motion
+  // queued behind them waits its turn and comes with the last release (it splits nothing).
+  Mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+  Mouse(SDL_MOUSEBUTTONUP, 10, 10);
+  Mouse(SDL_MOUSEBUTTONDOWN, 20, 10);
+  Mouse(SDL_MOUSEBUTTONUP, 20, 10);
+  Motion(300, 10);
+  struct Seen {
+    bool down, up, held;
+    float x;
+  };
+  const Seen want[] = {{true, false, true, 10}, {false, true, false, 10}, {true, false, true, 20},
+                       {false, true, false, 300}};
+  for (const Seen& w : want) {
+    Frame();
+    EXPECT_EQ(Input::GetMouseButtonDown(0), w.down);
+    EXPECT_EQ(Input::GetMouseButtonUp(0), w.up);
+    EXPECT_EQ(Input::GetMouseButton(0), w.held);
+    EXPECT_EQ(Input::mousePosition().x, w.x);
+  }
+  Frame();
+  EXPECT_TRUE(Input::pointers().empty());
+
+  // A finger tapped inside one frame reads Began, then Ended.
+  Finger(SDL_FINGERDOWN, 90, 0.5f, 0.5f);
+  Finger(SDL_FINGERUP, 90, 0.5f, 0.5f);
+  Frame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  Frame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  Frame();
+  EXPECT_EQ(Input::touchCount(), 0);
+}
+
 TEST_F(SdlPlatformTest, KeysUseSdlNamesAndRepeatsAreNoPresses) {
   Key(SDL_KEYDOWN, SDLK_RIGHT);
   Frame();
