@@ -27,6 +27,7 @@
 #include "engine/platform/input.h"
 #include "engine/platform/input_script.h"
 #include "engine/platform/platform.h"
+#include "sdk/network.h"
 #if __has_include("engine/render/render_system.h")
 #include "engine/render/gl_context.h"
 #include "engine/render/render_system.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
       world.SendApplicationPause(paused);
     };
     platform->onFocus = [&world](bool focused) { world.SendApplicationFocus(focused); };
+    sdk::Network::InstallDebugKey(world);  // F8: host -> offline -> online, to try the offline notice
     if (!InstantiatePath(o.scene)) Log::Error("the scene \"" + o.scene + "\" could not be started");
 
     using Clock = std::chrono::steady_clock;

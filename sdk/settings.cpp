@@ -255,8 +255,14 @@ Settings Settings::FromText(std::string_view text, const std::string& fileName) 
     s.tapCode_ = r.OptString(debug, "tapCodePassword", "/debug");
     s.AddSecret("tapCodePassword", s.tapCode_);
   }
-  if (const json* net = r.Object(&root, "network", "/network"))
+  if (const json* net = r.Object(&root, "network", "/network")) {
     r.Enum(net, "reachability", "/network", s.reachability_, kReachNames);
+    if (net->contains("noConnectionToleranceSeconds") && !net->at("noConnectionToleranceSeconds").is_null()) {
+      int seconds = -1;
+      r.Int(net, "noConnectionToleranceSeconds", "/network", seconds, 0, 86400);
+      if (seconds >= 0) s.noConnectionTolerance_ = seconds;
+    }
+  }
 
   if (const json* ads = r.Object(&root, "ads", "/ads")) {
     AdSettings& a = s.ads_;

@@ -156,6 +156,9 @@ class Settings {
   const VibrationSettings& vibration() const { return vibration_; }
   const PlayableSettings& playable() const { return playable_; }
   ReachabilityOverride reachability() const { return reachability_; }
+  // "network.noConnectionToleranceSeconds": a developer's switch for the offline notice, which
+  // the shipped game never starts; absent means the notice stays off.
+  std::optional<int> noConnectionToleranceSeconds() const { return noConnectionTolerance_; }
 
   // Secrets.
   bool IsSecret(std::string_view value) const;
@@ -179,6 +182,7 @@ class Settings {
   VibrationSettings vibration_;
   PlayableSettings playable_;
   ReachabilityOverride reachability_ = ReachabilityOverride::Host;
+  std::optional<int> noConnectionTolerance_;
   // (value, setting name), longest value first so a secret inside another is scrubbed last.
   std::vector<std::pair<std::string, std::string>> secrets_;
   bool fromFile_ = false;

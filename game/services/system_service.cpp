@@ -33,6 +33,7 @@
 #include "game/services/resolution.h"
 #include "game/services/service_overlays.h"
 #include "sdk/attribution_tracker.h"
+#include "sdk/settings.h"
 
 namespace Corvel::HyperCasual {
 
@@ -165,6 +166,10 @@ void SystemService::ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abT
 
   // 11.
   if (soundManager) soundManager->ManualStart();
+
+  // The shipped game never starts the offline notice; a developer can, to try it out.
+  if (std::optional<int> tolerance = sdk::Settings::Current().noConnectionToleranceSeconds())
+    InitNoConnectionWindow(*tolerance);
 
   started_ = true;
   // 12.

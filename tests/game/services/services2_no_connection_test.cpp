@@ -28,6 +28,18 @@ TEST_F(NoConnectionTest, StartsHiddenUnderTheServiceCanvas) {
   EXPECT_FALSE(s.canvas->enabled());
 }
 
+TEST_F(NoConnectionTest, TheGameStartsItOnlyWhenTheDeveloperSettingAsksForIt) {
+  {
+    Services2Scene s = Start();
+    EXPECT_EQ(Window(s), nullptr);
+  }
+  h.reset();
+  WriteSettings(BaseSettings(QuickAds({{"network", {{"noConnectionToleranceSeconds", 4}}}})));
+  Services2Scene s = Start();
+  ASSERT_NE(Window(s), nullptr);
+  EXPECT_EQ(Window(s)->torrelanceSeconds, 4.f);
+}
+
 TEST_F(NoConnectionTest, OfflineLongerThanTheToleranceBlocksUntilTheConnectionIsBack) {
   Services2Scene s = Start();
   s.overlays->InitNoConnectionWindow(3);
