@@ -31,7 +31,7 @@ class Transform;
 GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent = nullptr);
 // Same, throwing ContentError instead of logging (tests and content checks).
 GameObject* InstantiateOrThrow(const std::shared_ptr<Template>& t, Transform* parent = nullptr);
-// Places the new root at a world position / rotation (Unity's Instantiate(prefab, pos, rot, parent)).
+// Places the new root at a world position / rotation.
 GameObject* Instantiate(const std::shared_ptr<Template>& t, const Vec3& position, const Quat& rotation,
                         Transform* parent = nullptr);
 // Loads "path" as a Template and instantiates it; nullptr (logged) if missing or bad.

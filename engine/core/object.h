@@ -6,7 +6,7 @@
 // - Destroy is deferred to the end of the frame, so a raw pointer obtained during a frame stays
 //   valid until that frame ends. Anything kept across frames is a Ref<T>, which tests false once
 //   its object is gone (the control block outlives the object).
-// - Every component has an enabled flag (Unity-style "Behaviour.enabled" generalised); engine
+// - Every component has an enabled flag, not only behaviours; engine
 //   components use OnEnable/OnDisable to join or leave their system (physics, render, audio).
 // - Searches match by dynamic_cast, so an interface implemented by a component is found too.
 //   Pre-order: the object first, then its children depth-first in sibling order; components in
