@@ -251,7 +251,8 @@ void MainSystem::OnPointerUp(engine::PointerEventData& eventData) {
 void MainSystem::OpenSettingUi() {
   if (isBlockRestart) return;
   if (currentLevel) {
-    if (auto* gum = currentLevel->sceneObject()->GetComponent<GumManagerBase>()) gum->OpenSettingWindow();
+    // Levels keep their link manager on a child object as often as on the root.
+    if (auto* gum = currentLevel->sceneObject()->GetComponentInChildren<GumManagerBase>()) gum->OpenSettingWindow();
   }
   if (uiManager) uiManager->OpenSettingWindow(vibrationPlayer.get(), soundPlayer.get());
 }

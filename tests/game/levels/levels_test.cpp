@@ -25,6 +25,7 @@
 #include "engine/render/particle_system.h"
 #include "game/core/level.h"
 #include "game/core/level_data.h"
+#include "game/core/main_system.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
 #include "tests/game/levels/level_play.h"
@@ -175,6 +176,41 @@ TEST_P(LevelPlay, TheSolvingScriptCompletesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlay, ::testing::Range(1, kLevels + 1),
                          [](const auto& info) { return fmt::format("Level_{:03d}", info.param); });
+
+// The gear opening the settings window in the middle of a drag ends the drag as a release: the
+// gum is made, and no preview stays on screen behind the window.
+TEST(Levels, OpeningTheSettingsDuringADragMakesTheLink) {
+  LevelSession s(0);
+  ASSERT_TRUE(s.WaitForLevel());
+  auto script = InputScript::Load(levels::SolutionPath(1));
+  const auto& events = script.events();
+  ASSERT_GE(events.size(), 3u);
+  ASSERT_EQ(events.back().kind, InputScriptEvent::Kind::Up);
+  auto& h = s.harness();
+  h.Step(static_cast<int>(events.front().frame) - 1 - static_cast<int>(h.frame()));
+  for (size_t i = 0; i + 1 < events.size(); ++i) {
+    if (i == 0) h.Down(events[i].position);
+    else h.Move(events[i].position);
+    h.Step(2);
+  }
+  h.Move(events.back().position);  // over the peg, still held
+  h.Step(2);
+  GumManager* gm = s.gum();
+  ASSERT_TRUE(gm);
+  ASSERT_TRUE(gm->keepHit) << "the press did not hold the ball";
+  ASSERT_EQ(gm->liveLinkCount(), 0);
+  auto mains = h.world().FindObjectsOfType<Moldwork::MainSystem>();
+  ASSERT_EQ(mains.size(), 1u);
+  mains.front()->OpenSettingUi();
+  EXPECT_EQ(gm->liveLinkCount(), 1);
+  EXPECT_FALSE(gm->keepHit);
+  EXPECT_TRUE(mains.front()->IsOpenSettingUi());
+  h.Step(2);
+  ASSERT_TRUE(gm->masterLineRenderer);
+  EXPECT_FALSE(gm->masterLineRenderer->gameObject()->activeSelf()) << "the preview line stays behind the window";
+  EXPECT_EQ(gm->liveLinkCount(), 1);
+  EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
+}
 
 // Level 4's straight gum runs through its saw: the blade tears it at once, with the tear burst.
 TEST(Levels, TheSawTearsAGumThatCrossesIt) {
