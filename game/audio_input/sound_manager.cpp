@@ -1,8 +1,13 @@
 #include "game/audio_input/sound_manager.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "engine/assets/archive.h"
 #include "engine/assets/registry.h"
@@ -19,6 +24,20 @@ float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
 // --- Clip ---------------------------------------------------------------------------------------
 
+namespace {
+
+// "engine::TextAsset" -> "TextAsset": the log names the asset type as a person reads it, not as
+// the compiler mangles it.
+std::string ReadableTypeName(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && plain ? plain.get() : type.name();
+  const size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+}  // namespace
+
 Clip::Clip(std::string name, const std::string& resourcePath, bool useNativeAudio)
     : useNativeAudio(useNativeAudio), Name(std::move(name)), resourcePath_(resourcePath) {
   loadRequest = engine::Resources::LoadAsync<engine::AudioClip>(resourcePath_);
@@ -34,7 +53,7 @@ void Clip::ManualUpdate() {
   }
   std::string message;
   if (asset) {
-    message = "the asset is not AudioClip type=" + std::string(typeid(*asset).name());
+    message = "the asset is not AudioClip type=" + ReadableTypeName(typeid(*asset));
   } else if (engine::Resources::Exists(resourcePath_, typeid(engine::TextAsset))) {
     // Typed loads never hand back another type; a text or data file under the name is the one
     // way this engine has of holding "an asset of another type" there.
