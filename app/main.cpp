@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
       Input::BeginFrame();
       if (!platform->PollEvents()) quit = true;
       script.Feed(frame + 1, platform->screenSize());
-      float dt = o.headless ? 1.f / 60.f : platform->FrameTime();
+      float dt = platform->FrameTime();  // headless: a fixed 1/60 s, which also runs its clock
       auto t0 = Clock::now();
       world.Frame(dt);
       ++frame;
