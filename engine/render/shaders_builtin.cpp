@@ -56,7 +56,10 @@ void main() {
 #ifdef _EMISSION
   emission += _EmissionColor.rgb * texture(_EmissionMap, vUV).rgb;
 #endif
+  // The same view direction Lighting uses: an orthographic camera looks along its forward
+  // everywhere, and a close one would otherwise ring every object with rim.
   vec3 v = normalize(_WorldSpaceCameraPos - vWorldPos);
+  if (_CameraForward.w > 0.5) v = -_CameraForward.xyz;
   float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), _RimPower) * _RimColor.a;
   col += emission + _RimColor.rgb * rim;
 #ifdef _SURFACE_TYPE_TRANSPARENT
