@@ -1,9 +1,11 @@
 // The main system: start-up order, the level cycle, the game-end decisions, hit stops, the sound
 // front and the stored indices, on fixture levels and a stand-in service layer.
 #include <cmath>
+#include <limits>
 
 #include "engine/core/time.h"
 #include "engine/platform/input.h"
+#include "engine/render/camera.h"
 #include "tests/game/core/game_test_support.h"
 
 using namespace Moldwork;
@@ -494,6 +496,102 @@ TEST_F(MainSystemTest, AttenuationScalesDecibelsByTheLogOfTheDistance) {
     EXPECT_TRUE(std::isfinite(v)) << c.distance;
     EXPECT_NEAR(v, c.expected, 1e-4) << "distance " << c.distance << " volume " << c.volume;
   }
+}
+
+namespace {
+// A sound player that keeps every call with its exact arguments.
+class RecordingSoundPlayer : public engine::Behaviour, public ISoundPlayer {
+ public:
+  struct Call {
+    std::string front, name;
+    float volume;
+    bool loop, stopSame;
+    float pitch, delay;
+    bool native;
+  };
+  std::vector<Call> calls;
+  int PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch, float delay,
+             bool useNativeAudio) override {
+    calls.push_back({"PlaySe", name, volume, loop, stopSame, pitch, delay, useNativeAudio});
+    return 3;
+  }
+  int PlaySeIfLouder(const std::string& name, float volume, float pitch, bool useNativeAudio) override {
+    calls.push_back({"PlaySeIfLouder", name, volume, false, false, pitch, 0, useNativeAudio});
+    return 5;
+  }
+  bool SoundEnabled() const override { return true; }
+  void HandleToggleSound() override {}
+  const char* TypeName() const override { return "RecordingSoundPlayer"; }
+};
+}  // namespace
+
+TEST_F(MainSystemTest, AttenuatedSoundsAreMeasuredFromTheMainCameraAndReachThePlayer) {
+  s.Build(h->world(), "GameCore/LevelList", /*withServices*/ false);
+  auto* player = s.root->AddComponent<RecordingSoundPlayer>();
+  // As in the game's scene, the camera hangs off a turned rig far from the origin, so neither
+  // the origin, the rig nor the camera's local placement stands in for where it really is.
+  engine::GameObject* rig = h->world().CreateObject("CameraRig", s.root->transform());
+  rig->transform()->SetPosition({1, 6, -16});
+  rig->transform()->SetLocalRotation(engine::Euler({14, 30, 0}));
+  engine::GameObject* cameraObject = h->world().CreateObject("Main Camera", rig->transform());
+  cameraObject->transform()->SetLocalPosition({0, 1.5f, 2});
+  s.main->mainCamera.Reset(cameraObject->AddComponent<engine::Camera>());
+  h->Step(4);
+  ASSERT_EQ(s.main->soundPlayer.get(), player);
+  const engine::Vec3 eye = cameraObject->transform()->position();
+  ASSERT_GT(engine::Distance(eye, rig->transform()->position()), 2.f);
+
+  struct Case {
+    const char* what;
+    engine::Vec3 offset;  // from the camera
+    float volume, expected;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"distance 10 plays at the given volume", {10, 0, 0}, -6, -6},
+      {"distance 100 doubles the attenuation", {0, -60, 80}, -6, -12},
+      {"distance 1 is 0 dB", {0, 0, 1}, -6, 0},
+      {"closer than 1 turns louder than 0 dB", {0.06f, 0, -0.08f}, -6, 6},
+      {"a volume of 0 stays 0", {300, 400, 0}, 0, 0},
+      {"at the camera: 0 dB", {0, 0, 0}, -6, 0},
+      {"a position that is not a number: 0 dB", {nan, 0, 0}, -6, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool louder : {false, true}) {
+      h->Step(1);  // a name plays once per frame
+      player->calls.clear();
+      const engine::Vec3 at = eye + c.offset;
+      int channel = louder ? s.main->PlayAttenuationSE2(at, "Lab/hit", c.volume)
+                           : s.main->PlayAttenuationSE(at, "Lab/hit", c.volume);
+      ASSERT_EQ(player->calls.size(), 1u) << c.what;
+      const auto& call = player->calls[0];
+      EXPECT_EQ(channel, louder ? 5 : 3) << c.what;
+      EXPECT_EQ(call.front, louder ? "PlaySeIfLouder" : "PlaySe") << c.what;
+      EXPECT_EQ(call.name, "Lab/hit") << c.what;
+      EXPECT_NEAR(call.volume, c.expected, 1e-3) << c.what << (louder ? " (SE2)" : " (SE)");
+    }
+  }
+
+  // Everything but the volume goes through untouched.
+  h->Step(1);
+  player->calls.clear();
+  s.main->PlayAttenuationSE(eye + engine::Vec3(0, 100, 0), "Lab/cannon-shot", -3, /*loop*/ true,
+                            /*stopSame*/ false, /*useRandomPitch*/ false, /*delay*/ 0.25f, /*useNativeAudio*/ true);
+  s.main->PlayAttenuationSE2(eye + engine::Vec3(0, 0, 100), "Lab/gum-start", -3, /*useRandomPitch*/ false,
+                             /*useNativeAudio*/ true);
+  ASSERT_EQ(player->calls.size(), 2u);
+  const auto& se = player->calls[0];
+  EXPECT_EQ(se.name, "Lab/cannon-shot");
+  EXPECT_NEAR(se.volume, -6, 1e-3);
+  EXPECT_TRUE(se.loop);
+  EXPECT_FALSE(se.stopSame);
+  EXPECT_FLOAT_EQ(se.pitch, 1);
+  EXPECT_FLOAT_EQ(se.delay, 0.25f);
+  EXPECT_TRUE(se.native);
+  const auto& se2 = player->calls[1];
+  EXPECT_EQ(se2.name, "Lab/gum-start");
+  EXPECT_NEAR(se2.volume, -6, 1e-3);
+  EXPECT_TRUE(se2.native);
 }
 
 TEST_F(MainSystemTest, PitchIsRandomWithinAQuarterEachWay) {
