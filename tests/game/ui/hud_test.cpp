@@ -1,6 +1,8 @@
 // The HUD and the settings window, on the game's own main scene (content/Scenes/Main) run
 // headless: mode switches, the timer, the kumite countdown, the banner, the settings window
-// driven by pointer presses, the load-error panel, the completion presentation.
+// driven by pointer presses, the load-error panel, the completion presentation, the game end
+// that announces a special stage.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -281,6 +283,86 @@ TEST_F(HudTest, BannerEndsWithACancellationWhenTheTokenIsCancelled) {
   hud->nextSpesialStageGameObject.Reset();
   Task t = hud->PlayNextSpecialStageBannerAsync(0.25f, {});
   EXPECT_TRUE(t.IsCompleted());
+}
+
+TEST_F(HudTest, AKumiteGameEndAnnouncesTheSpecialStageThenTriesTheInterstitialThenLoadsIt) {
+  held.push_back(FixtureTemplate("Kumite_A"));
+  engine::Resources::Add("GameCore/Kumite_A", typeid(engine::Template), held.back());
+  engine::Prefs::SetInt("LevelIndex", 4);  // past the scene's first interstitial level
+  Start();
+  auto kumiteList = std::make_shared<KumiteData>();
+  kumiteList->levelList = {"GameCore/Kumite_A"};
+  main->kumiteData = kumiteList;
+  KumiteTest* kumite = nullptr;
+  ASSERT_TRUE(main->abTestManager && main->abTestManager->TryGetTestUnit<KumiteTest>(kumite));
+  engine::GameObject* banner = hud->nextSpesialStageGameObject.get();
+  auto* bannerRect = banner->GetComponent<engine::RectTransform>();
+  const float bannerY = bannerRect->anchoredPosition().y;
+
+  // What the player sees and what the services are asked, frame by frame, from the level's end
+  // to the next level's start.
+  auto playEnd = [&]() {
+    std::vector<std::string> seen;
+    services->played.clear();
+    const size_t attempts = services->intervals.size();
+    const auto starts = std::count(services->trace.begin(), services->trace.end(), "GameStart");
+    bool shown = false, inPlace = false, asked = false;
+    if (!main->currentLevel) return std::vector<std::string>{"no level to end"};
+    for (auto* e : main->currentLevel->sceneObject()->GetComponentsInChildren<gametest::GameTestEnemy>()) e->Die();
+    for (int f = 0; f < 60 * 10; ++f) {
+      h->Step(1);
+      const bool announced = std::count(services->played.begin(), services->played.end(), "Lab/announcement -6") == 1;
+      if (!shown && banner->activeInHierarchy()) {
+        shown = true;
+        seen.push_back(std::string("banner ") + (bannerRect->anchoredPosition().x < -1000 ? "off to the left" : "?") +
+                       (announced ? ", announced" : ", silent"));
+      }
+      if (shown && !inPlace && banner->activeInHierarchy() &&
+          bannerRect->anchoredPosition() == engine::Vec2(0, bannerY)) {
+        inPlace = true;
+        seen.push_back("banner in place");
+      }
+      if (!asked && services->intervals.size() > attempts) {
+        asked = true;
+        seen.push_back("interstitial");
+      }
+      if (std::count(services->trace.begin(), services->trace.end(), "GameStart") > starts) {
+        seen.push_back("level " + LevelName());
+        break;
+      }
+    }
+    return seen;
+  };
+
+  struct Case {
+    const char* kumiteCase;
+    int interstitialCount;
+    std::vector<std::string> seen;
+    int kumiteIndexAfter;
+  };
+  // One run through levels 4, 5 and 6 (Level_B, Level_C, Level_A); the special stage comes last.
+  const Case cases[] = {
+      {"Off", 2, {"interstitial", "level Level_C"}, 0},
+      {"On", 1, {"interstitial", "level Level_A"}, 0},
+      {"On", 2, {"banner off to the left, announced", "banner in place", "interstitial", "level Kumite_A"}, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.kumiteCase) + ", count " + std::to_string(c.interstitialCount);
+    kumite->Assign(c.kumiteCase);
+    services->count = c.interstitialCount;
+    services->timer = 1000;
+    EXPECT_EQ(playEnd(), c.seen) << what;
+    EXPECT_EQ(main->kumiteIndex, c.kumiteIndexAfter) << what;
+    EXPECT_EQ(MainSystem::SavedKumiteIndex(), c.kumiteIndexAfter) << what;
+  }
+  // The special stage plays in kumite mode and keeps the normal level it interrupted.
+  EXPECT_EQ(main->CurrentLevelIndex, 6);
+  EXPECT_EQ(MainSystem::SavedLevelIndex(), 6);
+  EXPECT_TRUE(hud->timer->gameObject()->activeInHierarchy());
+  EXPECT_EQ(hud->timer->text(), "00:30");
+  EXPECT_FALSE(hud->resetButton->activeInHierarchy());
+  EXPECT_FALSE(hud->levelUi->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(banner->activeInHierarchy());
 }
 
 TEST_F(HudTest, SettingsWindowPausesPopsUpTogglesAndCloses) {
