@@ -79,12 +79,13 @@ TEST_F(MainSystemTest, StartUpRunsItsStepsInOrder) {
   EXPECT_EQ(MainSystem::Singleton(), s.main);
 }
 
-TEST_F(MainSystemTest, TargetFrameRateRoundsTheRefreshRateToNearest) {
+TEST_F(MainSystemTest, TargetFrameRateRoundsTheRefreshRateToNearestAndFallsBackTo60) {
   struct Case {
     engine::RefreshRate rate;
     int expected;
   };
-  for (Case c : {Case{{60000, 1001}, 60}, Case{{120, 1}, 120}, Case{{144, 1}, 144}, Case{{2999, 100}, 30}}) {
+  for (Case c : {Case{{60000, 1001}, 60}, Case{{120, 1}, 120}, Case{{144, 1}, 144}, Case{{2999, 100}, 30},
+                 Case{{0, 1}, 60}}) {  // a display that reports 0 Hz
     h.reset();
     gametest::ResetGlobals();
     h = std::make_unique<Harness>();
