@@ -363,6 +363,16 @@ void WorldImpl::BuildJoint(Joint* j) {
   js->builtConnected = con;
   ApplyJointLimits(j);
   dyn->addConstraint(js->c.get(), !j->enableCollision_);
+  if (!j->enableCollision_ && sc) {
+    // Bullet only stops refreshing the contact of a pair it now ignores: the manifold the two
+    // had when the joint came (a link dropped on touching bodies, the flag switched off while
+    // they touch) would keep being solved and reported with its old points. Drop it.
+    btBroadphaseProxy* pa = so->rb->getBroadphaseHandle();
+    btBroadphaseProxy* pb = sc->rb->getBroadphaseHandle();
+    btOverlappingPairCache* pairs = broadphase->getOverlappingPairCache();
+    if (pa && pb)
+      if (btBroadphasePair* p = pairs->findPair(pa, pb)) pairs->cleanOverlappingPair(*p, dispatcher.get());
+  }
   if (j->kind() != Joint::Kind::Spring) {
     for (BodyState* b : {so, sc}) {
       if (!b || b->jointed) continue;

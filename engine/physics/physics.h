@@ -42,6 +42,8 @@
 //   that push too (zero target), so penetration recovery never drags a body off its joints; a
 //   body shoved off its hinge is otherwise wedged into the contact by the hinge's correction
 //   and held by friction after the force that pushed it in is gone.
+// - A joint that keeps its bodies from colliding (enableCollision off) drops the contact they
+//   already have when it is built, so bodies joined while touching are not pushed by it.
 // - Joint breaking compares |force| and |torque about the anchor| from Bullet's joint feedback
 //   (zeroed before each step) with breakForce / breakTorque; Bullet's own impulse threshold is
 //   not used. A broken joint is disabled at once, told (OnJointBreak) and destroyed.
