@@ -231,5 +231,49 @@ TEST_F(Bodies, BoundsAndClosestPointPerShape) {
   EXPECT_EQ(hull->ClosestPoint(Vec3(0, -9.5f, 0)), Vec3(0, -9.5f, 0));
 }
 
+// Drag d scales the velocity by 1 / (1 + d dt) every step; linear and angular drag act on their
+// own velocity only.
+TEST_F(Bodies, DragSlowsByItsFactorEveryStep) {
+  struct Case { float drag, angularDrag; };
+  const Vec3 v0(4, 0, 0), w0(0, 0, 6);
+  for (Case c : {Case{0, 0}, Case{0.5f, 0}, Case{2, 0}, Case{0, 0.5f}, Case{0, 3}, Case{1.5f, 1.5f}}) {
+    SCOPED_TRACE("drag " + std::to_string(c.drag) + " angular " + std::to_string(c.angularDrag));
+    world.reset();
+    world = std::make_unique<World>();
+    World::SetCurrent(world.get());
+    Rigidbody* rb = BodySphere("Ball", Vec3(0, 5, 0), 0.3f);
+    rb->SetUseGravity(false);
+    rb->SetDrag(c.drag);
+    rb->SetAngularDrag(c.angularDrag);
+    rb->SetVelocity(v0);
+    rb->SetAngularVelocity(w0);
+    int64_t s0 = physics().stepCount();
+    Run(60);
+    double n = static_cast<double>(physics().stepCount() - s0);
+    ASSERT_NEAR(n, 60, 1);
+    const double dt = Time::fixedDeltaTime;
+    float linear = static_cast<float>(std::pow(1.0 / (1.0 + c.drag * dt), n));
+    float angular = static_cast<float>(std::pow(1.0 / (1.0 + c.angularDrag * dt), n));
+    EXPECT_NEAR(rb->velocity().x, v0.x * linear, 2e-3f * v0.x);
+    EXPECT_NEAR(rb->angularVelocity().z, w0.z * angular, 2e-3f * w0.z);
+    EXPECT_NEAR(glm::length(rb->velocity() - Vec3(rb->velocity().x, 0, 0)), 0, 1e-5f);
+  }
+}
+
+// Falling with drag d, a body levels off where the drag takes away what gravity adds in one step:
+// v = v / (1 + d dt) + g dt, so v = g (1 + d dt) / d.
+TEST_F(Bodies, FallingWithDragLevelsOffAtItsTerminalSpeed) {
+  for (float d : {2.f, 5.f}) {
+    world.reset();
+    world = std::make_unique<World>();
+    World::SetCurrent(world.get());
+    Rigidbody* rb = BodySphere("Drop", Vec3(0, 100, 0), 0.2f);
+    rb->SetDrag(d);
+    Run(360);
+    float dt = Time::fixedDeltaTime;
+    EXPECT_NEAR(-rb->velocity().y, 9.81f * (1 + d * dt) / d, 2e-3f * 9.81f / d) << d;
+  }
+}
+
 }  // namespace
 }  // namespace engine::testing_physics
