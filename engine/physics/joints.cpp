@@ -88,9 +88,15 @@ void SpringSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObje
                                                                  const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
   if (!info.m_splitImpulse) return;
   for (int it = 0; it < info.m_numIterations; ++it) {
+    // As in Bullet's own pass, stop once an iteration changes nothing (with the default threshold
+    // of 0 the result is the same, since a pass that moved nothing moves nothing the next time):
+    // most steps have no contact deep enough to push, and this pass then costs one sweep.
+    btScalar residual = 0;
     for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
       const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-      resolveSplitPenetrationImpulse(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+      const btScalar r =
+          resolveSplitPenetrationImpulse(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+      residual += r * r;
     }
     for (int j = 0; j < rigidRows_.size(); ++j) {
       btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[rigidRows_[j]];
@@ -104,7 +110,12 @@ void SpringSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObje
       c.m_appliedPushImpulse = sum;
       a.internalApplyPushImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, d);
       b.internalApplyPushImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, d);
+      if (c.m_jacDiagABInv != 0) {
+        const btScalar r = d / c.m_jacDiagABInv;
+        residual += r * r;
+      }
     }
+    if (residual <= info.m_leastSquaresResidualThreshold) break;
   }
 }
 

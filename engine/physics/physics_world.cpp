@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -470,10 +471,21 @@ void WorldImpl::Flush() {
         cs->body = nb;
       }
     }
+    // One pass over the colliders (in their stable order), not one per body: a level of a few
+    // hundred blocks made this the cost of every structural change.
+    std::unordered_map<Rigidbody*, std::pair<std::vector<Collider*>, std::vector<Collider*>>> groups;
+    groups.reserve(bodies.size());
+    for (Collider* c : colliders)
+      if (Rigidbody* rb = c->state()->body) {
+        auto& g = groups[rb];
+        (c->isTrigger_ ? g.second : g.first).push_back(c);
+      }
     for (Rigidbody* rb : bodies) {
       std::vector<Collider*> kids, trig;
-      for (Collider* c : colliders)
-        if (c->state()->body == rb) (c->isTrigger_ ? trig : kids).push_back(c);
+      if (auto it = groups.find(rb); it != groups.end()) {
+        kids = std::move(it->second.first);
+        trig = std::move(it->second.second);
+      }
       BodyState* bs = rb->state();
       if (kids != bs->children || !bs->inWorld) bs->shapeDirty = true;
       bs->children = std::move(kids);

@@ -64,9 +64,8 @@ void Rigidbody::ApplyProps() {
 void Rigidbody::SetMass(float m) {
   mass_ = m > 1e-7f ? m : 1e-7f;
   if (BodyState* st = state_.get()) {
-    st->shapeDirty = true;  // inertia scales with mass
+    st->shapeDirty = true;  // inertia scales with mass; rebuilt before the next step or query
     world_->impl().pending = true;
-    world_->impl().Flush();
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/game/levels/level_play.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -43,8 +45,10 @@ void RegisterAll() {
   static bool done = false;
   if (done) return;
   done = true;
-  // Saves, analytics lines and settings of the services go to a scratch folder, not the user's.
-  std::string scratch = ::testing::TempDir() + "gumlab-levels";
+  // Saves, analytics lines and settings of the services go to a scratch folder, not the user's;
+  // one per process, since ctest runs the level cases side by side and a settings file being
+  // rewritten by one of them reads as broken JSON in another.
+  std::string scratch = ::testing::TempDir() + "gumlab-levels-" + std::to_string(::getpid());
   Paths::SetData(scratch + "/data");
   Paths::SetConfig(scratch + "/config");
   Paths::EnsureDir(Paths::data());
