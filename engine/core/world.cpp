@@ -85,7 +85,7 @@ void World::Destroy(GameObject* go) {
     for (Transform* c : g->transform()->children()) mark(c->gameObject());
   };
   mark(go);
-  destroyQueue_.push_back(go);
+  destroyQueue_.push_back({go, go->control()});
 }
 
 void World::DestroyImmediate(GameObject* go) {
@@ -100,7 +100,7 @@ void World::Destroy(Component* c) {
     return;
   }
   c->pendingDestroy_ = true;
-  componentDestroyQueue_.push_back(c);
+  componentDestroyQueue_.push_back({c, c->control()});
 }
 
 void World::DestroyDelayed(GameObject* go, float s) {
@@ -160,8 +160,8 @@ void World::FlushDestroyed() {
   for (int guard = 0; guard < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++guard) {
     auto comps = std::move(componentDestroyQueue_);
     componentDestroyQueue_.clear();
-    for (Component* c : comps) {
-      if (!c->IsAlive()) continue;
+    for (auto& [c, block] : comps) {
+      if (!block->alive) continue;
       GameObject* g = c->gameObject();
       if (g->pendingDestroy_) continue;  // goes with its object
       if (c->enabledCalled_) {
@@ -175,15 +175,15 @@ void World::FlushDestroyed() {
       }
       c->control()->alive = false;
       auto& v = g->components_;
-      auto it = std::find_if(v.begin(), v.end(), [c](auto& u) { return u.get() == c; });
+      auto it = std::find_if(v.begin(), v.end(), [p = c](auto& u) { return u.get() == p; });
       behavioursDirty_ = true;
       ++freeEpoch_;
       if (it != v.end()) v.erase(it);
     }
     auto objs = std::move(destroyQueue_);
     destroyQueue_.clear();
-    for (GameObject* g : objs) {
-      if (!g->IsAlive()) continue;
+    for (auto& [g, block] : objs) {
+      if (!block->alive) continue;
       // A child queued after its parent is already gone; a parent queued after a child works.
       DestroyNow(g);
     }

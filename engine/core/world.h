@@ -142,8 +142,12 @@ class World {
 
   std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
-  std::vector<GameObject*> destroyQueue_;
-  std::vector<Component*> componentDestroyQueue_;
+  // Queued with their control blocks: an entry's object may be freed (with its parent's tree, or
+  // its object's) before the queue reaches it, and the block is the only safe way to know.
+  template <class T>
+  struct Queued { T* ptr; std::shared_ptr<ControlBlock> block; };
+  std::vector<Queued<GameObject>> destroyQueue_;
+  std::vector<Queued<Component>> componentDestroyQueue_;
   struct Delayed { Ref<GameObject> go; double at; };
   std::vector<Delayed> delayed_;
   struct Hook { Phase phase; int order; int id; std::function<void()> fn; };

@@ -58,6 +58,49 @@ TEST(Handles, DestroyedComponentDisappearsFromSearchAtOnce) {
   EXPECT_FALSE(ra);
 }
 
+namespace {
+// Destroys a component of another object while its own object is being torn down, the way a
+// link drops the joint it added to a body.
+struct DropsOnDestroy : Behaviour {
+  Component* target = nullptr;
+  void OnDestroy() override { world()->Destroy(target); }
+};
+}  // namespace
+
+// A component queued for destruction may be freed with its object before the queue reaches it
+// (its object went down in the same flush, or at once); the queue must not touch it then.
+// Under the address sanitizer the unsound form reads freed memory here.
+TEST(Handles, AComponentQueuedAndThenFreedWithItsObjectIsSkipped) {
+  {
+    World w;
+    auto* parent = w.CreateObject("parent");
+    auto* child = w.CreateObject("child");
+    child->transform()->SetParent(parent->transform(), false);
+    auto* joint = child->AddComponent<Other>();
+    parent->AddComponent<DropsOnDestroy>()->target = joint;
+    Ref<Other> rj(joint);
+    w.AddHook(Phase::Animation, 0, [&] { if (w.frameCount() == 1) w.Destroy(parent); });
+    w.Frame(1.f / 60.f);
+    EXPECT_FALSE(rj);
+    EXPECT_TRUE(w.roots().empty());
+    w.Frame(1.f / 60.f);
+  }
+  {
+    World w;
+    auto* go = w.CreateObject("x");
+    auto* c = go->AddComponent<Other>();
+    Ref<Other> rc(c);
+    w.AddHook(Phase::Animation, 0, [&] {
+      if (w.frameCount() != 1) return;
+      w.Destroy(c);
+      w.DestroyImmediate(go);
+    });
+    w.Frame(1.f / 60.f);
+    EXPECT_FALSE(rc);
+    EXPECT_TRUE(w.roots().empty());
+  }
+}
+
 TEST(Search, PreOrderAttachOrderAndInactiveSubtrees) {
   World w;
   // root(A) -> [c1(B) -> [g1(C, inactive subtree) -> [gg(D)]], c2(E, F)]
