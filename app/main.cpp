@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
     while (!quit && (o.frames < 0 || frame < o.frames)) {
       Input::BeginFrame();
       if (!platform->PollEvents()) quit = true;
+      if (!quit && !platform->WaitWhilePaused()) quit = true;
       script.Feed(frame + 1, platform->screenSize());
       float dt = platform->FrameTime();  // headless: a fixed 1/60 s, which also runs its clock
       auto t0 = Clock::now();

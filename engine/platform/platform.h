@@ -53,6 +53,10 @@ class Platform {
   // Seconds the frame that just ended took (headless: the fixed frame time).
   virtual float FrameTime() = 0;
   virtual void SwapBuffers() {}
+  // While paused (minimised, sent to the background), blocks on events until the app resumes,
+  // so no frames run unseen; the first frame after it counts as one nominal frame. Returns false
+  // when the user asked to quit meanwhile. Platforms that never pause return at once.
+  virtual bool WaitWhilePaused() { return true; }
 
   virtual bool headless() const = 0;
   virtual IVec2 screenSize() const = 0;  // drawable pixels

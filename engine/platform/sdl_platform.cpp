@@ -23,7 +23,8 @@
 // - Losing focus releases a held mouse button (SDL releases the keys itself), so no press stays
 //   stuck while another window has the input.
 // - Pause: minimising (or the system sending the app to the background) pauses; restoring
-//   resumes. onPause is called on the change only. Focus changes call onFocus.
+//   resumes. onPause is called on the change only. Focus changes call onFocus. The app then
+//   sits in WaitWhilePaused, so a minimised game runs no frames and its clocks do not run.
 // - FrameTime is the performance-counter time between calls; the first call returns one
 //   nominal frame (1 / refresh rate), since nothing ran before it. It also sets
 //   Time::realtimeSinceStartup (seconds since the platform was made).
@@ -99,6 +100,17 @@ class SdlPlatform final : public Platform {
       if (!held_.empty() || SplitsAPress(e)) held_.push_back(e);
       else keepRunning &= Handle(e);
     }
+    return keepRunning;
+  }
+
+  bool WaitWhilePaused() override {
+    if (!paused_) return true;
+    bool keepRunning = true;
+    SDL_Event e;
+    while (paused_ && keepRunning) {
+      if (SDL_WaitEventTimeout(&e, 250)) keepRunning = Handle(e);
+    }
+    first_ = true;  // the time spent minimised is no frame's time
     return keepRunning;
   }
 

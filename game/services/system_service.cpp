@@ -222,7 +222,10 @@ void SystemService::SubscribeNotifications() {
 engine::Routine SystemService::CoStart() {
   // 1. The ad SDK.
   std::shared_ptr<Corvel::AdKeys> adKeys = Corvel::AdKeys::Instantiate();
-  if (adService) co_await adService->CoStart(this, analytics.get(), adKeys);
+  if (adService) {
+    engine::Routine adStart = adService->CoStart(this, analytics.get(), adKeys);
+    co_await adStart;
+  }
 
   // 2. The attribution request, now that the first session may go out.
   if (tracker) {
@@ -428,7 +431,8 @@ bool SystemService::HasVibrator() const { return Corvel::HyperCasual::Vibrator::
 
 engine::Routine SystemService::CoTryShowInterstitial(float interval, std::optional<std::string> placement) {
   if (pacing) {
-    co_await pacing->CoTryShowInterstitial(this, interval, std::move(placement));
+    engine::Routine show = pacing->CoTryShowInterstitial(this, interval, std::move(placement));
+    co_await show;
     co_return;
   }
   LastInterstitialShown = false;
@@ -441,7 +445,10 @@ ServiceOverlays* OverlaysOf(const engine::Ref<IServiceOverlays>& o) { return dyn
 }  // namespace
 
 engine::Routine SystemService::CoShowRewarded() {
-  if (InterstitialPacing* p = PacingOf(pacing)) co_await p->CoShowRewarded(this);
+  if (InterstitialPacing* p = PacingOf(pacing)) {
+    engine::Routine show = p->CoShowRewarded(this);
+    co_await show;
+  }
 }
 
 void SystemService::LoadRewarded() {

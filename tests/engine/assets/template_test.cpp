@@ -143,11 +143,19 @@ TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
     if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_TRUE(done);
-  size_t cached = Resources::cachedCount();
+  std::weak_ptr<Template> crate = req->get<Template>();
   auto held = Resources::Load<TextAsset>("Fixtures/note");
   req.reset();
-  Resources::UnloadUnusedAssets();
-  EXPECT_LT(Resources::cachedCount(), cached + 1);
+  // The game awaits the unload between levels; nothing unused may survive it.
+  bool unloaded = false;
+  StartRoutine(h, [](bool* u) -> Routine {
+    std::shared_ptr<AsyncOperation> op = Resources::UnloadUnusedAssets();
+    co_await op;
+    *u = true;
+  }(&unloaded));
+  world.Frame(1.f / 60.f);
+  EXPECT_TRUE(unloaded);
+  EXPECT_TRUE(crate.expired()) << "the cache let go of the template nobody holds";
   EXPECT_EQ(Resources::Load<TextAsset>("Fixtures/note"), held) << "a held asset stays cached";
 }
 

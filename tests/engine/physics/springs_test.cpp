@@ -70,6 +70,7 @@ TEST_F(Springs, HeldPartCarriesKXWhateverItsMassAndStiffness) {
 struct SoakCase {
   float mass, k, stretch;
   bool bothDynamic;
+  float drag;  // 0, or the 0.15 the levels' bodies carry
 };
 
 TEST_F(Springs, SoakStaysFiniteBoundedAndCentredOverTheGamesRange) {
@@ -77,12 +78,13 @@ TEST_F(Springs, SoakStaysFiniteBoundedAndCentredOverTheGamesRange) {
   for (float m : {0.1f, 1.f, 10.f})
     for (float k : {100.f, 400.f, 1600.f, 3200.f})
       for (float x : {1.f, 8.f})
-        for (bool both : {false, true}) cases.push_back({m, k, x, both});
+        for (bool both : {false, true})
+          for (float drag : {0.f, 0.15f}) cases.push_back({m, k, x, both, drag});
   for (const SoakCase& c : cases) {
     world.reset();
     world = std::make_unique<World>();
     std::string what = std::to_string(c.mass) + " kg, k " + std::to_string(c.k) + ", " + std::to_string(c.stretch) +
-                       " m" + (c.bothDynamic ? ", two bodies" : "");
+                       " m" + (c.bothDynamic ? ", two bodies" : "") + (c.drag > 0 ? ", drag" : "");
     Rigidbody* a;
     SpringJoint* s = Link(*this, &a, c.mass, c.k, 0.1f, Vec3(c.stretch, 0, 0));
     Rigidbody* b = nullptr;
@@ -92,6 +94,8 @@ TEST_F(Springs, SoakStaysFiniteBoundedAndCentredOverTheGamesRange) {
       s->SetConnectedBody(b);
       s->SetConnectedAnchor(Vec3(0));
     }
+    a->SetDrag(c.drag);
+    if (b) b->SetDrag(c.drag);
     auto energy = [&] {
       float d = c.bothDynamic ? Distance(a->position(), b->position()) : glm::length(a->position());
       float e = 0.5f * c.k * d * d + 0.5f * a->mass() * glm::dot(a->velocity(), a->velocity());
@@ -125,6 +129,11 @@ TEST_F(Springs, SoakStaysFiniteBoundedAndCentredOverTheGamesRange) {
     EXPECT_LE(ampLate, ampEarly * 1.01f + 1e-3f) << what << ": amplitude never grows";
     EXPECT_LE(ampEarly, c.stretch * 1.5f) << what;
     EXPECT_NEAR(0.5f * (lo + hi), 0.f, 0.05f * c.stretch) << what << ": oscillates about the anchor";
+    // The damper alone (0.1) barely damps these masses; with the levels' drag the anchors come
+    // together: amplitude falls as exp(-drag t / 2), to about 0.7 between the two windows.
+    if (c.drag > 0) {
+      EXPECT_LE(ampLate, ampEarly * 0.8f) << what << ": the anchors converge";
+    }
   }
 }
 

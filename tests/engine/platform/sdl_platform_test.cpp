@@ -8,11 +8,18 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "engine/core/time.h"
 #include "engine/platform/device_facts.h"
 #include "engine/platform/input.h"
 #include "engine/platform/platform.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's GL loader is unloaded before the leak check runs, so its frames have no module name
+// unless the allocation stacks are walked in full; only then does tests/lsan.supp match them.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
 
 namespace engine {
 namespace {
@@ -284,6 +291,38 @@ TEST_F(SdlPlatformTest, FrameTimeStartsAtOneNominalFrameThenMeasures) {
   EXPECT_GE(dt, 0.004f);
   EXPECT_LT(dt, 1.f);
   EXPECT_GT(Time::realtimeSinceStartup, 0.004);
+}
+
+// A minimised game runs no frames: the loop waits for the window to come back, and the frame
+// after it is one nominal frame, not the minutes spent in the task bar.
+TEST_F(SdlPlatformTest, AMinimisedGameWaitsForTheRestoreAndDoesNotCountTheTimeAway) {
+  EXPECT_TRUE(platform->WaitWhilePaused()) << "not paused: returns at once";
+  platform->FrameTime();
+  for (bool quitWhileAway : {false, true}) {
+    WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    Frame();
+    ASSERT_TRUE(platform->paused());
+    std::thread other([&] {
+      SDL_Delay(30);
+      if (quitWhileAway) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      }
+      SDL_Event e{};
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = SDL_WINDOWEVENT_RESTORED;
+      e.window.windowID = SDL_GetWindowID(Window());
+      SDL_PushEvent(&e);
+    });
+    bool running = platform->WaitWhilePaused();
+    other.join();
+    EXPECT_EQ(running, !quitWhileAway);
+    if (!running) break;
+    EXPECT_FALSE(platform->paused());
+    EXPECT_FLOAT_EQ(platform->FrameTime(), float(1.0 / platform->refreshRate().value()));
+    Frame();  // what SDL queued for the window meanwhile
+  }
 }
 
 TEST(SdlPlatformNoDisplayTest, OffscreenDriverIsNoDisplayUnlessAsked) {
