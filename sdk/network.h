@@ -1,8 +1,8 @@
 // Stand-in of the phone's network reachability: is there a network, and which kind.
 //
 // Decisions:
-// - Three sources, the first that says something wins: the debug override (a key or the debug
-//   menu, for this run only), the settings ("network.reachability": "host", "online",
+// - Three sources, the first that says something wins: the debug override (the F8 key the app
+//   installs, for this run only), the settings ("network.reachability": "host", "online",
 //   "offline"), then the platform (its own override; the headless platform reports a network so
 //   that headless runs do not depend on the machine), and with no platform the host itself: an
 //   interface that is up carrying a default route in /proc/net/route.

@@ -85,8 +85,16 @@ assert log.count("[sdk.ads] showing a interstitial ad") == len(shown_at), "overl
 banner_paid = [e for e in events if e["name"] == "qz_revenue" and param(e, "placement") == "banner"]
 assert banner_paid, "the banner never showed an ad"
 assert "ShowBanner: no such banner" not in log
-for secret in ("e2e0000000000001", "e2e0000000000003", "e2e-mediation-key"):
-    assert secret not in log, secret
+# No key reaches anything the run leaves behind: log, analytics, tracker records, report.
+import os
+data_dir = os.path.dirname(sys.argv[2])
+left = [os.path.join(data_dir, n) for n in os.listdir(data_dir)] + [sys.argv[1]]
+left = [p for p in left if os.path.isfile(p)]
+assert any(p.endswith("tracker.jsonl") for p in left), left
+for path in left:
+    text = open(path, encoding="utf-8", errors="replace").read()
+    for secret in ("e2e0000000000001", "e2e0000000000002", "e2e0000000000003", "e2etracker01", "e2e-mediation-key"):
+        assert secret not in text, (secret, os.path.basename(path))
 print("interstitials after level ends", shown_at, "play time", [round(level_ends[i], 2) for i in shown_at])
 PY
 echo "ads interstitial ok"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -107,6 +108,11 @@ TEST_F(HumanoidTest, ClipFolderHoldsExactlyTheCharacterClips) {
   EXPECT_EQ(hum::kClipNames[21], "Idle1");      // AnimationType Idle1 = 22
   EXPECT_EQ(hum::kClipNames[45], "Surprised");  // Surprised = 46
   EXPECT_EQ(hum::kClipNames.back(), "Laying");  // Laying = 59
+  // The folder itself: a clip the generator stopped writing, or a stray file, shows up here.
+  std::set<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(GUMLAB_CONTENT) / hum::kClipFolder))
+    if (e.path().extension() == ".json") files.insert(e.path().stem().string());
+  EXPECT_EQ(files, names);
 }
 
 // Every clip, on a skeleton built from the definition, played through an Animator.

@@ -197,3 +197,44 @@ TEST(Lifecycle, ActivationCallsAndReparentUnderInactive) {
   w.Frame(1.f / 60.f);
   EXPECT_EQ(log.back(), "OnDestroy");
 }
+
+namespace {
+struct HearsTheApp : Behaviour {
+  std::vector<std::string>* log = nullptr;
+  GameObject* victim = nullptr;
+  void OnApplicationPause(bool p) override {
+    log->push_back(gameObject()->name() + (p ? " pause" : " resume"));
+    if (victim) world()->Destroy(victim);
+    victim = nullptr;
+  }
+  void OnApplicationFocus(bool f) override { log->push_back(gameObject()->name() + (f ? " focus" : " blur")); }
+};
+}  // namespace
+
+// Minimising reaches the live, enabled behaviours (the audio and the save hang on it), never a
+// disabled one or one under an inactive object, and a handler may tear the scene down.
+TEST(Lifecycle, ApplicationPauseAndFocusReachEnabledBehavioursOnly) {
+  World w;
+  std::vector<std::string> log;
+  auto add = [&](const char* name) {
+    auto* b = w.CreateObject(name)->AddComponent<HearsTheApp>();
+    b->log = &log;
+    return b;
+  };
+  HearsTheApp* a = add("a");
+  add("off")->SetEnabled(false);
+  add("hidden")->gameObject()->SetActive(false);
+  HearsTheApp* b = add("b");
+  w.Frame(1.f / 60.f);
+  w.SendApplicationFocus(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"a focus", "b focus"}));
+  log.clear();
+  a->victim = b->gameObject();
+  w.SendApplicationPause(true);
+  w.SendApplicationFocus(false);
+  w.Frame(1.f / 60.f);
+  w.SendApplicationPause(false);
+  // b was queued for destruction by a's handler before its turn: no more calls reach it.
+  EXPECT_EQ(log, (std::vector<std::string>{"a pause", "a blur", "a resume"}));
+  EXPECT_EQ(w.Find("b"), nullptr);
+}

@@ -121,6 +121,30 @@ struct HudTest : ::testing::Test {
 
 }  // namespace
 
+// The shipped scene runs exactly the two live tests; registering a retired one would switch every
+// test off, and the level table's default item must be the level list the scene plays.
+TEST_F(HudTest, TheSceneRegistersTheLevelTableAndKumiteTestsOnly) {
+  Load(false, false);
+  auto* manager = root->GetComponentInChildren<AbTestManager>(true);
+  ASSERT_NE(manager, nullptr);
+  std::vector<std::string> names;
+  for (const TestUnit& u : manager->units) {
+    ASSERT_TRUE(u.Unit) << u.Name;
+    names.push_back(u.Name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"LevelTable", "Kumite"}));
+  LevelTableTest* table = nullptr;
+  KumiteTest* kumite = nullptr;
+  ASSERT_TRUE(manager->TryGetTestUnit(table));
+  ASSERT_TRUE(manager->TryGetTestUnit(kumite));
+  ASSERT_EQ(table->items.size(), 1u);
+  EXPECT_EQ(table->items[0].Name, LevelTableTest::Names::V12_E);
+  auto list = engine::Resources::Load<LevelMasterData>("Data/LevelMasterData");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(table->items[0].Data, list);
+  EXPECT_EQ(main->levelMasterData, list) << "the table's default is what the scene plays without a draw";
+}
+
 TEST_F(HudTest, NormalModeShowsTheLevelNumberAndTheButtons) {
   Start();
   EXPECT_EQ(LevelName(), "Level_A");
