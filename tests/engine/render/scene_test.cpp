@@ -1,11 +1,40 @@
 // Scene rendering read back from the offscreen target: lighting, depth order, transparency,
 // lines, sky, shadows, skinning.
+#include <array>
+#include <cmath>
+#include <iomanip>
+
 #include "render_fixture.h"
 
 namespace engine::rendertest {
 namespace {
 
-class SceneTest : public RenderFixture {};
+class SceneTest : public RenderFixture {
+ protected:
+  Rgba AtWorld(const Camera* cam, Vec3 p) const {
+    Vec3 s = cam->WorldToScreenPoint(p);
+    return At(int(s.x), int(s.y));
+  }
+  // Pixels of one colour in the last frame: how many, and their centre in screen pixels.
+  struct Blob {
+    int count = 0;
+    Vec2 centre{0, 0};
+  };
+  Blob Find(Rgba colour, int tol = 30) const {
+    Blob b;
+    for (int y = 0; y < size_.y; ++y)
+      for (int x = 0; x < size_.x; ++x)
+        if (Near(At(x, y), colour, tol)) ++b.count, b.centre += Vec2(x + 0.5f, y + 0.5f);
+    if (b.count) b.centre /= float(b.count);
+    return b;
+  }
+  // Lit pixels down the screen column through a world point: a line's thickness there.
+  int ColumnCoverage(const Camera* cam, Vec3 p) const {
+    int x = int(cam->WorldToScreenPoint(p).x), n = 0;
+    for (int y = 0; y < size_.y; ++y) n += !Near(At(x, y), {0, 0, 0}, 10);
+    return n;
+  }
+};
 
 TEST_F(SceneTest, LitCubeFacesTheLightBrighterThanTheOthers) {
   MakeCamera({0, 0, -4});
@@ -170,6 +199,60 @@ TEST_F(SceneTest, LineFacesTheCameraFromAnyAngle) {
   EXPECT_LT(ca.b, 35) << Str(ca);
   EXPECT_GT(cb.b, 220) << Str(cb);
   EXPECT_LT(cb.r, 35) << Str(cb);
+}
+
+TEST_F(SceneTest, LineThicknessRunsFromStartWidthToEndWidth) {
+  Camera* cam = MakeCamera({0, 0, -5}, Vec3(0), colors::black);
+  auto* line = world().CreateObject("Line")->AddComponent<LineRenderer>();
+  line->SetPositions({{-1.5f, 0, 0}, {1.5f, 0, 0}});
+  line->SetSharedMaterial(Mat("Unlit", colors::green));
+  struct Case { float start, end, multiplier; };
+  for (Case c : {Case{0.2f, 0.8f, 1}, Case{0.8f, 0.2f, 1}, Case{0.15f, 0.3f, 2}}) {
+    line->startWidth = c.start;
+    line->endWidth = c.end;
+    line->widthMultiplier = c.multiplier;
+    Render();
+    for (float x : {-1.2f, 0.f, 1.2f}) {
+      float t = (x + 1.5f) / 3.f;
+      float width = (c.start + (c.end - c.start) * t) * c.multiplier;
+      float want = cam->WorldToScreenPoint({x, width / 2, 0}).y - cam->WorldToScreenPoint({x, -width / 2, 0}).y;
+      EXPECT_NEAR(ColumnCoverage(cam, {x, 0, 0}), want, 1.5f)
+          << std::setprecision(3) << "widths " << c.start << ".." << c.end << " x" << c.multiplier << " at x " << x;
+    }
+  }
+}
+
+TEST_F(SceneTest, CornerVerticesRoundTheOuterSideOfABend) {
+  Camera* cam = MakeCamera({0, 0, -5}, Vec3(0), colors::black);
+  auto* line = world().CreateObject("Line")->AddComponent<LineRenderer>();
+  // Heading +X, then a 120 degree left turn at the origin; the outer side is below right, and
+  // the bend mirrors about the -30 degree ray.
+  line->SetPositions({{-1.5f, 0, 0}, {0, 0, 0}, {-0.75f, 1.299f, 0}});
+  line->SetWidth(1.f);
+  line->SetSharedMaterial(Mat("Unlit", colors::green));
+  auto polar = [](float deg, float r) {
+    return Vec3(r * std::cos(glm::radians(deg)), r * std::sin(glm::radians(deg)), 0);
+  };
+  struct Probe { const char* where; Vec3 p; bool plain, rounded; };
+  const Probe probes[] = {
+      {"where the first edge meets the bend", polar(-90, 0.4f), false, true},
+      {"where the second edge meets the bend", polar(30, 0.4f), false, true},
+      {"inside the bend", polar(-30, 0.4f), true, true},
+      {"where a mitre would reach", polar(-30, 0.6f), false, false},
+      {"on the inner side", polar(150, 0.4f), true, true},
+  };
+  for (int corners : {0, 1, 6}) {
+    line->numCornerVertices = corners;
+    Render();
+    Save("line_corner_" + std::to_string(corners));
+    for (const Probe& pr : probes) {
+      bool lit = corners > 0 ? pr.rounded : pr.plain;
+      Rgba got = AtWorld(cam, pr.p);
+      EXPECT_TRUE(Near(got, lit ? Rgba{0, 255, 0} : Rgba{0, 0, 0}, 2))
+          << pr.where << " should be " << (lit ? "lit" : "empty") << " with " << corners << " corner vertices, got "
+          << Str(got);
+    }
+  }
 }
 
 TEST_F(SceneTest, RepeatedMeshesDrawInstancedAndLookTheSame) {
@@ -342,6 +425,72 @@ TEST_F(SceneTest, SkinnedMeshFollowsItsBones) {
   Vec3 top = skin->SkinVertex(1);
   EXPECT_NEAR(top.x, 1.0f, 1e-5f);
   EXPECT_NEAR(top.y, 1.0f, 1e-5f);
+}
+
+TEST_F(SceneTest, SkinnedVerticesBlendUpToFourWeightedBones) {
+  Camera* cam = MakeCamera({0, 0, -6}, Vec3(0), colors::black);
+  GameObject* root = world().CreateObject("Body");
+  // Bone 0 stays put; every other bone moves its own way, so each weight slot shows.
+  const Vec3 moves[4] = {Vec3(0), {1.2f, 0, 0}, {0, 1.2f, 0}, {0.8f, 0.8f, 0}};
+  std::vector<Ref<Transform>> bones;
+  for (int i = 0; i < 4; ++i) {
+    GameObject* b = world().CreateObject("Bone" + std::to_string(i), root->transform());
+    bones.push_back(Ref<Transform>(b->transform()));
+  }
+  // Each case is a small square whose corners all carry the same weights, so the square moves
+  // by the weighted blend of the bones' moves. Weights are given unnormalised where it matters.
+  struct Case {
+    const char* what;
+    Vec3 rest;
+    std::array<int, 4> index;
+    std::array<float, 4> weight;
+    Vec3 move;
+    Color colour;
+  };
+  const Case cases[] = {
+      {"half still, half moved", {-1.2f, -2.2f, 0}, {0, 1, 0, 0}, {0.5f, 0.5f, 0, 0}, {0.6f, 0, 0}, colors::red},
+      {"1:3, moved bone first", {0.6f, -2.2f, 0}, {1, 0, 0, 0}, {1, 3, 0, 0}, {0.3f, 0, 0}, colors::green},
+      {"four quarters", {-1.2f, 0.4f, 0}, {0, 1, 2, 3}, {0.25f, 0.25f, 0.25f, 0.25f}, {0.5f, 0.5f, 0}, colors::blue},
+      {"four unequal, bones reversed", {0.6f, 0.4f, 0}, {3, 2, 1, 0}, {1, 2, 3, 4}, {0.44f, 0.32f, 0}, colors::white},
+  };
+  const float half = 0.2f;
+  std::vector<SkinnedMeshRenderer*> skins;
+  for (const Case& c : cases) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {c.rest + Vec3(-half, -half, 0), c.rest + Vec3(-half, half, 0), c.rest + Vec3(half, half, 0),
+                      c.rest + Vec3(half, -half, 0)};
+    mesh->SetTriangles({0, 1, 2, 0, 2, 3});
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    BoneWeight w;
+    w.index = c.index;
+    w.weight = c.weight;
+    mesh->boneWeights.assign(4, w);
+    mesh->bindposes.assign(4, Mat4(1.f));
+    auto* skin = world().CreateObject(c.what, root->transform())->AddComponent<SkinnedMeshRenderer>();
+    skin->sharedMesh = mesh;
+    skin->bones = bones;
+    skin->rootBone = root->transform();
+    skin->SetSharedMaterial(Mat("Unlit", c.colour));
+    skins.push_back(skin);
+  }
+  for (int i = 0; i < 4; ++i) bones[i]->SetLocalPosition(moves[i]);
+  Render();
+  Save("skinned_blend");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Vec3 at = c.rest + c.move;
+    Vec3 lo = cam->WorldToScreenPoint(at - Vec3(half, half, 0)), hi = cam->WorldToScreenPoint(at + Vec3(half, half, 0));
+    Blob b = Find({int(c.colour.r * 255), int(c.colour.g * 255), int(c.colour.b * 255)});
+    // Where it landed, and still its own size: blending moves, it never scales.
+    EXPECT_NEAR(b.centre.x, (lo.x + hi.x) / 2, 1.f) << c.what;
+    EXPECT_NEAR(b.centre.y, (lo.y + hi.y) / 2, 1.f) << c.what;
+    float area = (hi.x - lo.x) * (hi.y - lo.y);
+    EXPECT_NEAR(b.count, area, area * 0.15f) << c.what;
+    Vec3 corner = skins[i]->SkinVertex(2);
+    EXPECT_NEAR(corner.x, at.x + half, 1e-4f) << c.what << " (CPU)";
+    EXPECT_NEAR(corner.y, at.y + half, 1e-4f) << c.what << " (CPU)";
+  }
 }
 
 TEST_F(SceneTest, CameraRendersIntoATextureThatAnotherCameraShows) {
