@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <cstdio>
+
 #include <CLI/CLI.hpp>
 
 namespace gumlab {
@@ -32,10 +34,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
     return app.exit(e);
   }
   if (!size.empty()) {
-    int w = 0, h = 0;
+    int w = 0, h = 0, end = 0;
     char x = 0;
-    if (std::sscanf(size.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 ||
-        w > 16384 || h > 16384) {
+    // %n: the height must end the argument, or "540x960px" would pass as 540x960.
+    if (std::sscanf(size.c_str(), "%d%c%d%n", &w, &x, &h, &end) != 3 || end != static_cast<int>(size.size()) ||
+        (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 || h > 16384) {
       std::fprintf(stderr, "--size: expected WxH such as 540x960, got \"%s\"\n", size.c_str());
       return 2;
     }

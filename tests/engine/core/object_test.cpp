@@ -101,6 +101,24 @@ TEST(Handles, AComponentQueuedAndThenFreedWithItsObjectIsSkipped) {
   }
 }
 
+// Tags are matched whole and case-sensitively (the camera search and the gum's contact filter
+// depend on it), and a component asks its object's current tag.
+TEST(Tags, CompareTagMatchesTheWholeTagOfTheObject) {
+  World w;
+  auto* go = w.CreateObject("x");
+  auto* c = go->AddComponent<Other>();
+  EXPECT_TRUE(go->CompareTag("Untagged")) << "every object starts untagged";
+  EXPECT_TRUE(c->CompareTag("Untagged"));
+  go->SetTag("MainCamera");
+  struct Case { const char* query; bool match; };
+  for (Case k : {Case{"MainCamera", true}, Case{"maincamera", false}, Case{"Main", false},
+                 Case{"MainCamera2", false}, Case{"MainCamera ", false}, Case{"", false},
+                 Case{"Untagged", false}}) {
+    EXPECT_EQ(go->CompareTag(k.query), k.match) << "object, " << k.query;
+    EXPECT_EQ(c->CompareTag(k.query), k.match) << "component, " << k.query;
+  }
+}
+
 TEST(Search, PreOrderAttachOrderAndInactiveSubtrees) {
   World w;
   // root(A) -> [c1(B) -> [g1(C, inactive subtree) -> [gg(D)]], c2(E, F)]

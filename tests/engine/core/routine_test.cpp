@@ -138,3 +138,75 @@ TEST_F(Routines, StoppedWhileWaitingOnAConditionReleasesItOnce) {
   w.Frame(1.f / 60.f);
   EXPECT_TRUE(watch.expired());
 }
+
+namespace {
+// Records when a routine's frame is destroyed, so a test sees its locals unwound.
+struct Unwinds {
+  std::vector<std::string>* trace;
+  const char* name;
+  ~Unwinds() { trace->push_back(std::string(name) + " unwound"); }
+};
+
+Routine TickForever(std::vector<std::string>* trace, const char* name, int* ticks) {
+  Unwinds guard{trace, name};
+  for (;;) {
+    ++*ticks;
+    co_await NextFrame{};
+  }
+}
+}  // namespace
+
+// The handle names one routine: stopping it ends that one at once and no other, on the same
+// host or without one, and an old or empty handle stops nothing.
+TEST_F(Routines, StoppingThroughTheHandleEndsOnlyThatRoutineAtOnce) {
+  std::vector<std::string> trace;  // outlives the world, which unwinds what still runs
+  int a = 0, b = 0, loose = 0;
+  World w;
+  auto* h = w.CreateObject("h")->AddComponent<Host>();
+  RoutineHandle ha = StartRoutine(h, TickForever(&trace, "a", &a));
+  RoutineHandle hb = StartRoutine(h, TickForever(&trace, "b", &b));
+  RoutineHandle hf = StartRoutine(nullptr, TickForever(&trace, "loose", &loose));
+  ASSERT_TRUE(ha && hb && hf);
+  w.Frame(1.f / 60.f);
+  StopRoutine(ha);
+  EXPECT_EQ(trace, (std::vector<std::string>{"a unwound"})) << "stopped means destroyed now, not next frame";
+  EXPECT_FALSE(w.routines().IsRunning(ha));
+  EXPECT_TRUE(w.routines().IsRunning(hb));
+  StopRoutine(ha);
+  StopRoutine(RoutineHandle{});
+  w.Frame(1.f / 60.f);
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(b, 4);
+  EXPECT_EQ(loose, 4);
+  StopRoutine(hf);
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(loose, 4) << "a routine without a host stops through its handle too";
+  EXPECT_EQ(b, 5);
+  EXPECT_EQ(trace, (std::vector<std::string>{"a unwound", "loose unwound"}));
+  EXPECT_EQ(w.routines().count(), 1u);
+}
+
+// A routine may stop itself: it goes on to its next wait and is destroyed there, never while
+// its own code is still on the stack, and never resumes.
+TEST_F(Routines, ARoutineStoppingItselfEndsAtItsNextWait) {
+  std::vector<std::string> trace;
+  RoutineHandle self;
+  World w;
+  auto* h = w.CreateObject("h")->AddComponent<Host>();
+  auto body = [](std::vector<std::string>* t, RoutineHandle* me) -> Routine {
+    Unwinds guard{t, "self"};
+    co_await NextFrame{};
+    StopRoutine(*me);
+    t->push_back("after the stop");
+    co_await NextFrame{};
+    t->push_back("resumed");
+  };
+  self = StartRoutine(h, body(&trace, &self));
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(trace, (std::vector<std::string>{"after the stop", "self unwound"}));
+  EXPECT_FALSE(w.routines().IsRunning(self));
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(trace.size(), 2u);
+  EXPECT_EQ(w.routines().count(), 0u);
+}
