@@ -88,6 +88,39 @@ TEST_F(Bodies, ForceModesScaleAsTheyShould) {
   }
 }
 
+// A 1 x 2 x 3 box of 2 kg turned a quarter turn about x: world z is its local y axis, moment
+// m (1 + 9) / 12 = 5/3, while its local z moment is 5/6 and its local x one 13/6. A torque mode
+// that used the wrong moment, ignored the rotation, or took the step length wrongly lands off the
+// expected spin. Every case starts asleep: a push that does not wake the body is lost.
+TEST_F(Bodies, TorqueModesScaleWithInertiaAndStepAndWakeTheBody) {
+  const float mass = 2, moment = mass * (1 + 9) / 12.f, torque = 3;
+  struct Case { ForceMode mode; float dt; float expectedSpin; };
+  for (Case c : {Case{ForceMode::Force, 1 / 60.f, torque / moment / 60}, Case{ForceMode::Force, 1 / 30.f, torque / moment / 30},
+                 Case{ForceMode::Acceleration, 1 / 60.f, torque / 60}, Case{ForceMode::Acceleration, 1 / 30.f, torque / 30},
+                 Case{ForceMode::Impulse, 1 / 60.f, torque / moment}, Case{ForceMode::Impulse, 1 / 30.f, torque / moment},
+                 Case{ForceMode::VelocityChange, 1 / 60.f, torque}, Case{ForceMode::VelocityChange, 1 / 30.f, torque}}) {
+    SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)) + " dt " + std::to_string(c.dt));
+    world.reset();
+    world = std::make_unique<World>();
+    World::SetCurrent(world.get());
+    Time::fixedDeltaTime = c.dt;
+    Rigidbody* rb = BodyBox("Slab", Vec3(0, 5, 0), Vec3(1, 2, 3), mass);
+    rb->transform()->SetRotation(Euler(Vec3(90, 0, 0)));
+    rb->SetUseGravity(false);
+    rb->SetAngularDrag(0);
+    physics().FixedStep();
+    rb->Sleep();
+    physics().FixedStep();
+    ASSERT_TRUE(rb->IsSleeping()) << "precondition: nothing else wakes it";
+    rb->AddTorque(Vec3(0, 0, torque), c.mode);
+    physics().FixedStep();
+    EXPECT_FALSE(rb->IsSleeping());
+    Vec3 w = rb->angularVelocity();
+    EXPECT_NEAR(w.z, c.expectedSpin, 2e-3f * c.expectedSpin);
+    EXPECT_NEAR(glm::length(Vec3(w.x, w.y, 0)), 0, 1e-3f * c.expectedSpin) << "spins about the pushed axis only";
+  }
+}
+
 TEST_F(Bodies, ExplosionFallsOffLinearlyWithDistance) {
   struct Case { float distance, expected; };
   for (Case c : {Case{0.f, 10.f}, Case{2.5f, 7.5f}, Case{5.f, 5.f}, Case{10.f, 0.f}, Case{12.f, 0.f}}) {

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "physics_fixture.h"
 
 namespace engine::testing_physics {
@@ -114,6 +116,100 @@ TEST_F(Queries, DeactivatedObjectsLeaveQueries) {
   wall->GetComponent<BoxCollider>()->SetEnabled(false);
   EXPECT_FALSE(Physics::Raycast(Vec3(0), vec3::forward));
   EXPECT_TRUE(Physics::OverlapSphere(Vec3(0, 0, 3), 0.2f).empty());
+}
+
+// The sweep's normal is the hit surface's outward normal where the sphere touches it: a flat top,
+// a tilted top, and a sphere met off its axis (normal along the line between the two centres).
+TEST_F(Queries, SphereCastNormalIsTheSurfaceNormalWhereItTouches) {
+  StaticBox("Floor", Vec3(0, -0.5f, 0), Vec3(4, 1, 4));
+  GameObject* ramp = StaticBox("Ramp", Vec3(20, 0, 0), Vec3(4, 1, 4));
+  ramp->transform()->SetRotation(Euler(Vec3(0, 0, 30)));
+  GameObject* ball = Make("Ball", Vec3(-20, 0, 0));
+  ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
+  StaticBox("Wall", Vec3(0, 10, 10), Vec3(4, 4, 1));
+  const float castRadius = 0.2f;
+  // Off the ball's axis by 0.3: the centres are 0.7 apart at the touch.
+  const Vec3 ballNormal = Normalized(Vec3(0.3f, std::sqrt(0.7f * 0.7f - 0.3f * 0.3f), 0));
+  struct Case { const char* name; Vec3 origin, direction, normal; };
+  for (Case c : {Case{"Floor", Vec3(0.5f, 5, 0), vec3::down, vec3::up},
+                 Case{"Ramp", Vec3(20, 5, 0), vec3::down, Euler(Vec3(0, 0, 30)) * vec3::up},
+                 Case{"Ball", Vec3(-19.7f, 5, 0), vec3::down, ballNormal},
+                 Case{"Wall", Vec3(0, 10, 0), vec3::forward, -vec3::forward}}) {
+    SCOPED_TRACE(c.name);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::SphereCast(c.origin, castRadius, c.direction, &hit, 20));
+    EXPECT_EQ(hit.collider->gameObject()->name(), c.name);
+    EXPECT_GT(glm::dot(hit.normal, c.normal), 0.9995f) << hit.normal.x << " " << hit.normal.y << " " << hit.normal.z;
+    EXPECT_NEAR(glm::length(hit.normal), 1, 1e-4f);
+  }
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::SphereCast(Vec3(-19.7f, 5, 0), castRadius, vec3::down, &hit, 20));
+  EXPECT_NEAR(glm::length(hit.point - (Vec3(-20, 0, 0) + ballNormal * 0.5f)), 0, 0.01f) << "the point is on the ball";
+  EXPECT_NEAR(hit.distance, 5 - 0.7f * ballNormal.y, 0.01f);
+}
+
+// One stack, seen through every mask and trigger choice: Ignored (layer 2, "Ignore Raycast") on
+// top, then a trigger Zone, then Shelf (layer 4), then Floor. The cast goes down through all four;
+// the overlap holds all four. Sphere casts default to every layer but 2, overlaps to all layers.
+TEST_F(Queries, SphereCastAndOverlapFollowTheMaskAndTriggerChoice) {
+  GameObject* floor = StaticBox("Floor", Vec3(0), Vec3(4, 1, 4));
+  GameObject* shelf = StaticBox("Shelf", Vec3(0, 2, 0), Vec3(2, 0.5f, 2));
+  shelf->SetLayer(4);
+  GameObject* zone = StaticBox("Zone", Vec3(0, 4, 0), Vec3(2, 0.5f, 2));
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  GameObject* ignored = StaticBox("Ignored", Vec3(0, 6, 0), Vec3(2, 0.5f, 2));
+  ignored->SetLayer(2);
+  const Vec3 from(0, 9, 0), centre(0, 3, 0);
+  const float castRadius = 0.2f, overlapRadius = 3.2f;
+  using Q = QueryTriggerInteraction;
+  const uint32_t all = Physics::kAllLayers, noShelf = ~(1u << 4), onlyShelf = 1u << 4;
+  struct Case { uint32_t mask; Q q; bool global; const char* castHit; std::vector<std::string> overlap; };
+  for (const Case& c : {
+           Case{all, Q::UseGlobal, true, "Ignored", {"Floor", "Shelf", "Zone", "Ignored"}},
+           Case{all, Q::UseGlobal, false, "Ignored", {"Floor", "Shelf", "Ignored"}},
+           Case{Physics::kDefaultRaycastLayers, Q::UseGlobal, true, "Zone", {"Floor", "Shelf", "Zone"}},
+           Case{Physics::kDefaultRaycastLayers, Q::UseGlobal, false, "Shelf", {"Floor", "Shelf"}},
+           Case{Physics::kDefaultRaycastLayers, Q::Collide, false, "Zone", {"Floor", "Shelf", "Zone"}},
+           Case{Physics::kDefaultRaycastLayers, Q::Ignore, true, "Shelf", {"Floor", "Shelf"}},
+           Case{Physics::kDefaultRaycastLayers & noShelf, Q::Ignore, true, "Floor", {"Floor"}},
+           Case{onlyShelf, Q::Collide, true, "Shelf", {"Shelf"}},
+           Case{1u << 7, Q::Collide, true, "", {}},
+       }) {
+    SCOPED_TRACE("mask " + std::to_string(c.mask) + " q " + std::to_string(static_cast<int>(c.q)) + " global " +
+                 std::to_string(c.global));
+    Physics::queriesHitTriggers = c.global;
+    RaycastHit hit;
+    bool any = Physics::SphereCast(from, castRadius, vec3::down, &hit, 20, c.mask, c.q);
+    EXPECT_EQ(any ? hit.collider->gameObject()->name() : std::string(), c.castHit);
+    std::vector<std::string> names;
+    for (Collider* col : Physics::OverlapSphere(centre, overlapRadius, c.mask, c.q)) names.push_back(col->gameObject()->name());
+    EXPECT_EQ(names, c.overlap);
+    Collider* buf[8] = {};
+    int n = Physics::OverlapSphereNonAlloc(centre, overlapRadius, buf, 8, c.mask, c.q);
+    std::vector<std::string> bufNames;
+    for (int i = 0; i < n; ++i) bufNames.push_back(buf[i]->gameObject()->name());
+    EXPECT_EQ(bufNames, c.overlap) << "NonAlloc filters alike";
+  }
+  Physics::queriesHitTriggers = true;
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::SphereCast(from, castRadius, vec3::down, &hit));
+  EXPECT_EQ(hit.collider->gameObject(), zone) << "default mask skips Ignore Raycast";
+  EXPECT_EQ(Physics::OverlapSphere(centre, overlapRadius).size(), 4u) << "default overlap mask is every layer";
+  (void)floor;
+
+  // A compound body passes the mask as a whole; each of its colliders must pass on its own layer.
+  GameObject* rack = Make("Rack", Vec3(20, 0, 0));
+  rack->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  GameObject* hook = Make("Hook", Vec3(19, 0, 0), rack->transform());
+  hook->AddComponent<BoxCollider>();
+  hook->SetLayer(4);
+  Make("Post", Vec3(21, 0, 0), rack->transform())->AddComponent<BoxCollider>();
+  EXPECT_FALSE(Physics::SphereCast(Vec3(19, 5, 0), castRadius, vec3::down, &hit, 20, noShelf)) << hit.collider->gameObject()->name();
+  ASSERT_TRUE(Physics::SphereCast(Vec3(19, 5, 0), castRadius, vec3::down, &hit, 20, onlyShelf));
+  EXPECT_EQ(hit.collider->gameObject(), hook);
+  std::vector<std::string> names;
+  for (Collider* col : Physics::OverlapSphere(Vec3(20, 0, 0), 1.2f, noShelf)) names.push_back(col->gameObject()->name());
+  EXPECT_EQ(names, std::vector<std::string>{"Post"});
 }
 
 }  // namespace
