@@ -62,7 +62,7 @@ class SkeletonRender : public anim_test::AnimWorld {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     AnimWorld::SetUp();
     RegisterRenderComponents();
-    if (!GlContext::Init(nullptr)) GTEST_SKIP() << "no GL context";
+    ASSERT_TRUE(GlContext::Init(nullptr)) << "no GL context: the screenshot is this test's evidence";
   }
 };
 

@@ -33,7 +33,7 @@ class SdlPlatformTest : public ::testing::Test {
     try {
       platform = CreateSdlPlatform(o);
     } catch (const std::exception& e) {
-      GTEST_SKIP() << "no SDL window can be made here: " << e.what();
+      FAIL() << "no SDL window can be made here (the offscreen driver always can): " << e.what();
     }
     Input::Reset();
     Frame();  // drain what SDL queued at window creation
