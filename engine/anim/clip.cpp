@@ -13,17 +13,10 @@ namespace engine {
 
 namespace {
 
-[[noreturn]] void Bad(const std::string& file, const std::string& ptr, const std::string& expected, const Json& got) {
-  std::string d = got.dump();
-  if (d.size() > 40) d = d.substr(0, 37) + "...";
-  throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + expected + ", got " + got.type_name() +
-                     " " + d);
-}
-
 void ReadRow(const Json& row, float* out, size_t n, const std::string& file, const std::string& ptr, const char* what) {
-  if (!row.is_array() || row.size() != n) Bad(file, ptr, what, row);
+  if (!row.is_array() || row.size() != n) ThrowExpected(file, ptr, what, row);
   for (size_t i = 0; i < n; ++i) {
-    if (!row[i].is_number()) Bad(file, ptr + "/" + std::to_string(i), "a number", row[i]);
+    if (!row[i].is_number()) ThrowExpected(file, ptr + "/" + std::to_string(i), "a number", row[i]);
     out[i] = row[i].get<float>();
   }
 }
@@ -60,43 +53,43 @@ Vec3 BoneTrack::SamplePosition(float t) const {
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std::string& file) {
-  if (!j.is_object()) Bad(file, "", "a clip object", j);
+  if (!j.is_object()) ThrowExpected(file, "", "a clip object", j);
   auto clip = std::make_shared<AnimationClip>();
   float lastKey = 0;
   bool hasLength = false;
   if (auto it = j.find("length"); it != j.end()) {
-    if (!it->is_number() || it->get<float>() < 0) Bad(file, "/length", "a length in seconds (>= 0)", *it);
+    if (!it->is_number() || it->get<float>() < 0) ThrowExpected(file, "/length", "a length in seconds (>= 0)", *it);
     clip->length = it->get<float>();
     hasLength = true;
   }
   if (auto it = j.find("loop"); it != j.end()) {
-    if (!it->is_boolean()) Bad(file, "/loop", "a boolean", *it);
+    if (!it->is_boolean()) ThrowExpected(file, "/loop", "a boolean", *it);
     clip->loop = it->get<bool>();
   }
   if (auto it = j.find("name"); it != j.end() && it->is_string()) clip->SetName(it->get<std::string>());
   if (auto it = j.find("bones"); it != j.end()) {
-    if (!it->is_array()) Bad(file, "/bones", "an array of bone tracks", *it);
+    if (!it->is_array()) ThrowExpected(file, "/bones", "an array of bone tracks", *it);
     for (size_t i = 0; i < it->size(); ++i) {
       const Json& b = (*it)[i];
       std::string p = "/bones/" + std::to_string(i);
-      if (!b.is_object()) Bad(file, p, "a bone track object", b);
+      if (!b.is_object()) ThrowExpected(file, p, "a bone track object", b);
       BoneTrack track;
       auto path = b.find("path");
       if (path == b.end() || !path->is_string())
-        Bad(file, p + "/path", "a bone path string", path == b.end() ? Json() : *path);
+        ThrowExpected(file, p + "/path", "a bone path string", path == b.end() ? Json() : *path);
       track.path = path->get<std::string>();
       if (auto r = b.find("rotation"); r != b.end()) {
-        if (!r->is_array()) Bad(file, p + "/rotation", "an array of [t, x, y, z, w]", *r);
+        if (!r->is_array()) ThrowExpected(file, p + "/rotation", "an array of [t, x, y, z, w]", *r);
         for (size_t k = 0; k < r->size(); ++k) {
           float v[5];
           ReadRow((*r)[k], v, 5, file, p + "/rotation/" + std::to_string(k), "[t, x, y, z, w]");
           Quat q(v[4], v[1], v[2], v[3]);
-          if (glm::length(q) < 1e-6f) Bad(file, p + "/rotation/" + std::to_string(k), "a non-zero quaternion", (*r)[k]);
+          if (glm::length(q) < 1e-6f) ThrowExpected(file, p + "/rotation/" + std::to_string(k), "a non-zero quaternion", (*r)[k]);
           track.rotation.push_back({v[0], glm::normalize(q)});
         }
       }
       if (auto r = b.find("position"); r != b.end()) {
-        if (!r->is_array()) Bad(file, p + "/position", "an array of [t, x, y, z]", *r);
+        if (!r->is_array()) ThrowExpected(file, p + "/position", "an array of [t, x, y, z]", *r);
         for (size_t k = 0; k < r->size(); ++k) {
           float v[4];
           ReadRow((*r)[k], v, 4, file, p + "/position/" + std::to_string(k), "[t, x, y, z]");
@@ -116,26 +109,26 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std:
     }
   }
   if (auto it = j.find("floats"); it != j.end()) {
-    if (!it->is_array()) Bad(file, "/floats", "an array of float tracks", *it);
+    if (!it->is_array()) ThrowExpected(file, "/floats", "an array of float tracks", *it);
     for (size_t i = 0; i < it->size(); ++i) {
       const Json& f = (*it)[i];
       std::string p = "/floats/" + std::to_string(i);
-      if (!f.is_object()) Bad(file, p, "a float track object", f);
+      if (!f.is_object()) ThrowExpected(file, p, "a float track object", f);
       FloatTrack track;
       auto str = [&](const char* key, std::string& out, bool required) {
         auto s = f.find(key);
         if (s == f.end()) {
-          if (required) Bad(file, p, std::string("a track with \"") + key + "\"", f);
+          if (required) ThrowExpected(file, p, std::string("a track with \"") + key + "\"", f);
           return;
         }
-        if (!s->is_string()) Bad(file, p + "/" + key, "a string", *s);
+        if (!s->is_string()) ThrowExpected(file, p + "/" + key, "a string", *s);
         out = s->get<std::string>();
       };
       str("path", track.path, false);
       str("component", track.component, false);
       str("property", track.property, true);
       auto keys = f.find("keys");
-      if (keys == f.end()) Bad(file, p, "a track with \"keys\"", f);
+      if (keys == f.end()) ThrowExpected(file, p, "a track with \"keys\"", f);
       track.curve = Curve::ParseKeys(*keys, file, p + "/keys");
       lastKey = std::max(lastKey, track.curve.endTime());
       clip->floats.push_back(std::move(track));

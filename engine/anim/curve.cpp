@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/archive.h"
 #include "engine/assets/resources.h"
 
 namespace engine {
 
 namespace {
-
-[[noreturn]] void Bad(const std::string& file, const std::string& ptr, const std::string& expected, const Json& got) {
-  std::string d = got.dump();
-  if (d.size() > 40) d = d.substr(0, 37) + "...";
-  throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + expected + ", got " + got.type_name() +
-                     " " + d);
-}
 
 // Numbers, or "inf" / "-inf" for step tangents (JSON has no infinity).
 bool ReadNumber(const Json& j, float& out) {
@@ -90,7 +84,7 @@ float Curve::Evaluate(float t) const {
 }
 
 Curve Curve::ParseKeys(const Json& keys, const std::string& file, const std::string& pointer) {
-  if (!keys.is_array()) Bad(file, pointer, "an array of keys", keys);
+  if (!keys.is_array()) ThrowExpected(file, pointer, "an array of keys", keys);
   struct Raw {
     Keyframe k;
     bool hasIn = false, hasOut = false;
@@ -102,20 +96,20 @@ Curve Curve::ParseKeys(const Json& keys, const std::string& file, const std::str
     std::string p = pointer + "/" + std::to_string(i);
     Raw r;
     if (e.is_array()) {
-      if (e.size() != 2 && e.size() != 4) Bad(file, p, "[time, value] or [time, value, inTangent, outTangent]", e);
+      if (e.size() != 2 && e.size() != 4) ThrowExpected(file, p, "[time, value] or [time, value, inTangent, outTangent]", e);
       float* dst[4] = {&r.k.time, &r.k.value, &r.k.inTangent, &r.k.outTangent};
       for (size_t c = 0; c < e.size(); ++c)
-        if (!ReadNumber(e[c], *dst[c])) Bad(file, p + "/" + std::to_string(c), "a number", e[c]);
-      if (std::isinf(r.k.time) || std::isinf(r.k.value)) Bad(file, p, "a finite time and value", e);
+        if (!ReadNumber(e[c], *dst[c])) ThrowExpected(file, p + "/" + std::to_string(c), "a number", e[c]);
+      if (std::isinf(r.k.time) || std::isinf(r.k.value)) ThrowExpected(file, p, "a finite time and value", e);
       r.hasIn = r.hasOut = e.size() == 4;
     } else if (e.is_object()) {
       auto num = [&](const char* name, float& out, bool required) {
         auto it = e.find(name);
         if (it == e.end()) {
-          if (required) Bad(file, p, std::string("a key with \"") + name + "\"", e);
+          if (required) ThrowExpected(file, p, std::string("a key with \"") + name + "\"", e);
           return false;
         }
-        if (!ReadNumber(*it, out)) Bad(file, p + "/" + name, "a number", *it);
+        if (!ReadNumber(*it, out)) ThrowExpected(file, p + "/" + name, "a number", *it);
         return true;
       };
       num("time", r.k.time, true);
@@ -123,7 +117,7 @@ Curve Curve::ParseKeys(const Json& keys, const std::string& file, const std::str
       r.hasIn = num("inTangent", r.k.inTangent, false);
       r.hasOut = num("outTangent", r.k.outTangent, false);
     } else {
-      Bad(file, p, "a key ([time, value, ...] or an object)", e);
+      ThrowExpected(file, p, "a key ([time, value, ...] or an object)", e);
     }
     raw.push_back(r);
   }
@@ -146,7 +140,7 @@ Curve Curve::ParseKeys(const Json& keys, const std::string& file, const std::str
 
 Curve Curve::FromJson(const Json& j, const std::string& file, const std::string& pointer) {
   if (j.is_array()) return ParseKeys(j, file, pointer);
-  if (!j.is_object()) Bad(file, pointer, "a curve ({\"keys\": [...]}, {\"preset\": ...} or {\"asset\": ...})", j);
+  if (!j.is_object()) ThrowExpected(file, pointer, "a curve ({\"keys\": [...]}, {\"preset\": ...} or {\"asset\": ...})", j);
   if (auto it = j.find("keys"); it != j.end()) return ParseKeys(*it, file, pointer + "/keys");
   if (auto it = j.find("preset"); it != j.end()) {
     std::string name = it->is_string() ? it->get<std::string>() : "";
@@ -155,15 +149,15 @@ Curve Curve::FromJson(const Json& j, const std::string& file, const std::string&
     if (name == "LinearDown") return Linear(0, 1, 1, 0);
     if (name == "Zero") return Curve();
     if (name == "One") return Constant(0, 1, 1);
-    Bad(file, pointer + "/preset", "one of \"Linear\", \"LinearDown\", \"EaseInOut\", \"Zero\", \"One\"", *it);
+    ThrowExpected(file, pointer + "/preset", "one of \"Linear\", \"LinearDown\", \"EaseInOut\", \"Zero\", \"One\"", *it);
   }
   if (auto it = j.find("asset"); it != j.end()) {
-    if (!it->is_string()) Bad(file, pointer + "/asset", "a resource path", *it);
+    if (!it->is_string()) ThrowExpected(file, pointer + "/asset", "a resource path", *it);
     auto a = Resources::Load<CurveAsset>(it->get<std::string>());
     if (!a) throw ContentError(file + ": " + pointer + "/asset: curve \"" + it->get<std::string>() + "\" not found");
     return a->curve;
   }
-  Bad(file, pointer, "a curve object with \"keys\", \"preset\" or \"asset\"", j);
+  ThrowExpected(file, pointer, "a curve object with \"keys\", \"preset\" or \"asset\"", j);
 }
 
 Json Curve::KeysToJson() const {

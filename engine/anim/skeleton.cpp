@@ -10,17 +10,10 @@ namespace engine {
 
 namespace {
 
-[[noreturn]] void Bad(const std::string& file, const std::string& ptr, const std::string& expected, const Json& got) {
-  std::string d = got.dump();
-  if (d.size() > 40) d = d.substr(0, 37) + "...";
-  throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + expected + ", got " + got.type_name() +
-                     " " + d);
-}
-
 void Floats(const Json& j, float* out, size_t n, const std::string& file, const std::string& ptr, const char* what) {
-  if (!j.is_array() || j.size() != n) Bad(file, ptr, what, j);
+  if (!j.is_array() || j.size() != n) ThrowExpected(file, ptr, what, j);
   for (size_t i = 0; i < n; ++i) {
-    if (!j[i].is_number()) Bad(file, ptr + "/" + std::to_string(i), "a number", j[i]);
+    if (!j[i].is_number()) ThrowExpected(file, ptr + "/" + std::to_string(i), "a number", j[i]);
     out[i] = j[i].get<float>();
   }
 }
@@ -61,37 +54,37 @@ bool BoneLimits::Contains(const JointAngles& a, float slack) const {
 }
 
 std::shared_ptr<SkeletonDefinition> SkeletonDefinition::FromJson(const Json& j, const std::string& file) {
-  if (!j.is_object()) Bad(file, "", "a skeleton object", j);
+  if (!j.is_object()) ThrowExpected(file, "", "a skeleton object", j);
   auto bonesIt = j.find("bones");
   if (bonesIt == j.end() || !bonesIt->is_array() || bonesIt->empty())
-    Bad(file, "/bones", "a non-empty array of bones", bonesIt == j.end() ? Json() : *bonesIt);
+    ThrowExpected(file, "/bones", "a non-empty array of bones", bonesIt == j.end() ? Json() : *bonesIt);
   auto def = std::make_shared<SkeletonDefinition>();
   for (size_t i = 0; i < bonesIt->size(); ++i) {
     const Json& b = (*bonesIt)[i];
     std::string p = "/bones/" + std::to_string(i);
-    if (!b.is_object()) Bad(file, p, "a bone object", b);
+    if (!b.is_object()) ThrowExpected(file, p, "a bone object", b);
     SkeletonBone bone;
     auto str = [&](const char* key, std::string& out, bool required) {
       auto it = b.find(key);
       if (it == b.end()) {
-        if (required) Bad(file, p, std::string("a bone with \"") + key + "\"", b);
+        if (required) ThrowExpected(file, p, std::string("a bone with \"") + key + "\"", b);
         return;
       }
-      if (!it->is_string()) Bad(file, p + "/" + key, "a string", *it);
+      if (!it->is_string()) ThrowExpected(file, p + "/" + key, "a string", *it);
       out = it->get<std::string>();
     };
     str("name", bone.name, true);
     str("path", bone.path, true);
     str("parent", bone.parent, false);
     str("body", bone.body, false);
-    if (def->IndexOf(bone.name) >= 0) Bad(file, p + "/name", "a bone name not used before", b["name"]);
+    if (def->IndexOf(bone.name) >= 0) ThrowExpected(file, p + "/name", "a bone name not used before", b["name"]);
     if (!bone.parent.empty()) {
       bone.parentIndex = def->IndexOf(bone.parent);
-      if (bone.parentIndex < 0) Bad(file, p + "/parent", "the name of a bone listed earlier", b["parent"]);
+      if (bone.parentIndex < 0) ThrowExpected(file, p + "/parent", "the name of a bone listed earlier", b["parent"]);
       if (bone.path != def->bones[static_cast<size_t>(bone.parentIndex)].path + "/" + bone.name)
-        Bad(file, p + "/path", "the parent's path + \"/\" + the bone's name", b["path"]);
+        ThrowExpected(file, p + "/path", "the parent's path + \"/\" + the bone's name", b["path"]);
     } else if (bone.path != bone.name) {
-      Bad(file, p + "/path", "the root's name", b["path"]);
+      ThrowExpected(file, p + "/path", "the root's name", b["path"]);
     }
     if (auto it = b.find("position"); it != b.end())
       Floats(*it, &bone.position.x, 3, file, p + "/position", "[x, y, z]");
@@ -101,24 +94,24 @@ std::shared_ptr<SkeletonDefinition> SkeletonDefinition::FromJson(const Json& j, 
       bone.rotation = glm::normalize(Quat(q[3], q[0], q[1], q[2]));
     }
     if (auto it = b.find("part"); it != b.end()) {
-      if (!it->is_boolean()) Bad(file, p + "/part", "a boolean", *it);
+      if (!it->is_boolean()) ThrowExpected(file, p + "/part", "a boolean", *it);
       bone.part = it->get<bool>();
     }
     if (bone.body.empty()) bone.body = bone.part ? bone.name : bone.parent;
     if (auto it = b.find("mass"); it != b.end()) {
-      if (!it->is_number()) Bad(file, p + "/mass", "a number", *it);
+      if (!it->is_number()) ThrowExpected(file, p + "/mass", "a number", *it);
       bone.mass = it->get<float>();
     }
     if (auto it = b.find("collider"); it != b.end()) {
       const Json& c = *it;
       std::string cp = p + "/collider";
-      if (!c.is_object()) Bad(file, cp, "a collider object", c);
+      if (!c.is_object()) ThrowExpected(file, cp, "a collider object", c);
       bone.hasCollider = true;
       if (auto t = c.find("type"); t != c.end()) {
-        if (!t->is_string()) Bad(file, cp + "/type", "a string", *t);
+        if (!t->is_string()) ThrowExpected(file, cp + "/type", "a string", *t);
         bone.collider.type = t->get<std::string>();
         if (bone.collider.type != "capsule" && bone.collider.type != "sphere" && bone.collider.type != "box")
-          Bad(file, cp + "/type", "\"capsule\", \"sphere\" or \"box\"", *t);
+          ThrowExpected(file, cp + "/type", "\"capsule\", \"sphere\" or \"box\"", *t);
       }
       if (auto t = c.find("center"); t != c.end())
         Floats(*t, &bone.collider.center.x, 3, file, cp + "/center", "[x, y, z]");
@@ -126,27 +119,27 @@ std::shared_ptr<SkeletonDefinition> SkeletonDefinition::FromJson(const Json& j, 
       auto num = [&](const char* key, float& out) {
         auto t = c.find(key);
         if (t == c.end()) return;
-        if (!t->is_number() || t->get<float>() < 0) Bad(file, cp + "/" + key, "a length (>= 0)", *t);
+        if (!t->is_number() || t->get<float>() < 0) ThrowExpected(file, cp + "/" + key, "a length (>= 0)", *t);
         out = t->get<float>();
       };
       num("radius", bone.collider.radius);
       num("height", bone.collider.height);
       if (auto t = c.find("direction"); t != c.end()) {
         if (!t->is_number_integer() || t->get<int>() < 0 || t->get<int>() > 2)
-          Bad(file, cp + "/direction", "0, 1 or 2", *t);
+          ThrowExpected(file, cp + "/direction", "0, 1 or 2", *t);
         bone.collider.direction = t->get<int>();
       }
     }
     if (auto it = b.find("limits"); it != b.end()) {
       const Json& l = *it;
       std::string lp = p + "/limits";
-      if (!l.is_object()) Bad(file, lp, "a limits object", l);
+      if (!l.is_object()) ThrowExpected(file, lp, "a limits object", l);
       bone.hasLimits = true;
       auto range = [&](const char* key, Vec2& out) {
         auto r = l.find(key);
-        if (r == l.end()) Bad(file, lp, std::string("limits with \"") + key + "\"", l);
+        if (r == l.end()) ThrowExpected(file, lp, std::string("limits with \"") + key + "\"", l);
         Floats(*r, &out.x, 2, file, lp + "/" + key, "[low, high] in degrees");
-        if (out.x > out.y) Bad(file, lp + "/" + key, "low <= high", *r);
+        if (out.x > out.y) ThrowExpected(file, lp + "/" + key, "low <= high", *r);
       };
       range("swingX", bone.limits.swingX);
       range("twistY", bone.limits.twistY);
@@ -155,7 +148,7 @@ std::shared_ptr<SkeletonDefinition> SkeletonDefinition::FromJson(const Json& j, 
     def->bones.push_back(std::move(bone));
   }
   if (!def->bones.front().parent.empty())
-    Bad(file, "/bones/0/parent", "the root first (\"parent\": \"\")", (*bonesIt)[0]);
+    ThrowExpected(file, "/bones/0/parent", "the root first (\"parent\": \"\")", (*bonesIt)[0]);
   return def;
 }
 

@@ -14,40 +14,33 @@ namespace engine {
 
 namespace {
 
-[[noreturn]] void Bad(const std::string& file, const std::string& ptr, const std::string& expected, const Json& got) {
-  std::string d = got.dump();
-  if (d.size() > 40) d = d.substr(0, 37) + "...";
-  throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + expected + ", got " + got.type_name() +
-                     " " + d);
-}
-
 double Num(const Json& o, const char* key, double def, const std::string& file, const std::string& ptr) {
   auto it = o.find(key);
   if (it == o.end()) return def;
-  if (!it->is_number()) Bad(file, ptr + "/" + key, "a number", *it);
+  if (!it->is_number()) ThrowExpected(file, ptr + "/" + key, "a number", *it);
   return it->get<double>();
 }
 
 std::string Str(const Json& o, const char* key, const std::string& file, const std::string& ptr) {
   auto it = o.find(key);
   if (it == o.end()) return "";
-  if (!it->is_string()) Bad(file, ptr + "/" + key, "a string", *it);
+  if (!it->is_string()) ThrowExpected(file, ptr + "/" + key, "a string", *it);
   return it->get<std::string>();
 }
 
 }  // namespace
 
 std::shared_ptr<TimelineAsset> TimelineAsset::FromJson(const Json& j, const std::string& file) {
-  if (!j.is_object()) Bad(file, "", "a timeline object", j);
+  if (!j.is_object()) ThrowExpected(file, "", "a timeline object", j);
   auto a = std::make_shared<TimelineAsset>();
   double lastEnd = 0;
   auto tracks = j.find("tracks");
   if (tracks != j.end()) {
-    if (!tracks->is_array()) Bad(file, "/tracks", "an array of tracks", *tracks);
+    if (!tracks->is_array()) ThrowExpected(file, "/tracks", "an array of tracks", *tracks);
     for (size_t i = 0; i < tracks->size(); ++i) {
       const Json& t = (*tracks)[i];
       std::string p = "/tracks/" + std::to_string(i);
-      if (!t.is_object()) Bad(file, p, "a track object", t);
+      if (!t.is_object()) ThrowExpected(file, p, "a track object", t);
       TimelineTrack track;
       std::string type = Str(t, "type", file, p);
       if (type == "activation")
@@ -57,27 +50,27 @@ std::shared_ptr<TimelineAsset> TimelineAsset::FromJson(const Json& j, const std:
       else if (type == "audio")
         track.kind = TimelineTrackKind::Audio;
       else
-        Bad(file, p + "/type", "\"activation\", \"animation\" or \"audio\"", t.value("type", Json()));
+        ThrowExpected(file, p + "/type", "\"activation\", \"animation\" or \"audio\"", t.value("type", Json()));
       track.name = Str(t, "name", file, p);
       track.path = Str(t, "path", file, p);
       if (auto m = t.find("muted"); m != t.end()) {
-        if (!m->is_boolean()) Bad(file, p + "/muted", "a boolean", *m);
+        if (!m->is_boolean()) ThrowExpected(file, p + "/muted", "a boolean", *m);
         track.muted = m->get<bool>();
       }
       if (track.name.empty()) track.name = track.path;
       auto clips = t.find("clips");
       if (clips != t.end()) {
-        if (!clips->is_array()) Bad(file, p + "/clips", "an array of clips", *clips);
+        if (!clips->is_array()) ThrowExpected(file, p + "/clips", "an array of clips", *clips);
         for (size_t k = 0; k < clips->size(); ++k) {
           const Json& c = (*clips)[k];
           std::string cp = p + "/clips/" + std::to_string(k);
-          if (!c.is_object()) Bad(file, cp, "a clip object", c);
+          if (!c.is_object()) ThrowExpected(file, cp, "a clip object", c);
           TimelineClip clip;
           clip.start = Num(c, "start", 0, file, cp);
           double dur = Num(c, "duration", -1, file, cp);
           if (track.kind == TimelineTrackKind::Animation) {
             std::string path = Str(c, "clip", file, cp);
-            if (path.empty()) Bad(file, cp, "an animation clip with \"clip\"", c);
+            if (path.empty()) ThrowExpected(file, cp, "an animation clip with \"clip\"", c);
             clip.animation = Resources::Load<AnimationClip>(path);
             if (!clip.animation)
               throw ContentError(file + ": " + cp + "/clip: animation clip \"" + path + "\" not found");
@@ -86,7 +79,7 @@ std::shared_ptr<TimelineAsset> TimelineAsset::FromJson(const Json& j, const std:
             if (dur < 0) dur = clip.speed > 0 ? std::max(0.0, (clip.animation->length - clip.clipIn) / clip.speed) : 0;
           } else if (track.kind == TimelineTrackKind::Audio) {
             clip.audioPath = Str(c, "clip", file, cp);
-            if (clip.audioPath.empty()) Bad(file, cp, "an audio clip with \"clip\"", c);
+            if (clip.audioPath.empty()) ThrowExpected(file, cp, "an audio clip with \"clip\"", c);
             clip.volume = static_cast<float>(Num(c, "volume", 1, file, cp));
             if (dur < 0) {
               clip.audio = Resources::Load<AudioClip>(clip.audioPath);
@@ -96,7 +89,7 @@ std::shared_ptr<TimelineAsset> TimelineAsset::FromJson(const Json& j, const std:
               dur = clip.audio->length();
             }
           } else if (dur < 0) {
-            Bad(file, cp, "an activation clip with \"duration\"", c);
+            ThrowExpected(file, cp, "an activation clip with \"duration\"", c);
           }
           clip.duration = dur;
           lastEnd = std::max(lastEnd, clip.end());

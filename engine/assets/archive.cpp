@@ -35,8 +35,12 @@ std::string Archive::Child(const std::string& key) const {
   return pointer_ + "/" + k;
 }
 
+void ThrowExpected(const std::string& file, const std::string& ptr, const std::string& expected, const Json& got) {
+  throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + expected + ", got " + Describe(got));
+}
+
 void Archive::Fail(const std::string& ptr, const std::string& expected, const Json& got) const {
-  throw ContentError(file_ + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + expected + ", got " + Describe(got));
+  ThrowExpected(file_, ptr, expected, got);
 }
 
 void Archive::Read(const Json& j, bool& v, const std::string& p) {

@@ -42,6 +42,11 @@ class ContentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Throws the ContentError every content reader gives: "file: /pointer: expected X, got <type>
+// <value, cut short>".
+[[noreturn]] void ThrowExpected(const std::string& file, const std::string& ptr, const std::string& expected,
+                                const Json& got);
+
 // Resolves references while reading / writing one document. Implemented by the template
 // loader and the cloner.
 class ReferenceTable {
