@@ -2,9 +2,8 @@
 #pragma once
 
 #include <algorithm>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace gumlab {
 

@@ -179,8 +179,10 @@ int main(int argc, char** argv) {
 #ifdef GUMLAB_HAS_RENDER
     bool wantRender = !o.headless || !o.screenshot.empty();
     RenderSystem* render = nullptr;
-    if (wantRender && GlContext::Init(platform->nativeWindow())) render = &world.Service<RenderSystem>();
-    else if (wantRender) Log::Error("OpenGL 3.3 is not available: nothing will be drawn");
+    if (wantRender && GlContext::Init(platform->nativeWindow()))
+      render = &world.Service<RenderSystem>();
+    else if (wantRender)
+      Log::Error("OpenGL 3.3 is not available: nothing will be drawn");
 #endif
     platform->onPause = [&world](bool paused) {
 #ifdef GUMLAB_HAS_AUDIO

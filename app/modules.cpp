@@ -4,6 +4,7 @@
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
 #include "engine/audio/audio.h"
+#include "engine/core/report.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
@@ -11,7 +12,6 @@
 #include "game/audio_input/audio_input.h"
 #include "game/core/core.h"
 #include "game/core/run_stats.h"
-#include "engine/core/report.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
 #include "game/services/services.h"
@@ -40,7 +40,8 @@ void RegisterEverything() {
   RegisterGameServicesComponents();
   RegisterGameServicesIIComponents();
   using engine::RunReport;
-  RunReport::Provide("currentLevelIndex", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().currentLevelIndex); });
+  RunReport::Provide("currentLevelIndex",
+                     [] { return nlohmann::ordered_json(Moldwork::GetRunStats().currentLevelIndex); });
   RunReport::Provide("levelsStarted", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().levelsStarted); });
   RunReport::Provide("levelsCompleted", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().levelsCompleted); });
 }

@@ -1,8 +1,7 @@
 #include "app/options.h"
 
-#include <cstdio>
-
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
 namespace gumlab {
 

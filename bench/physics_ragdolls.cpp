@@ -308,7 +308,8 @@ struct RawScene {
     compound->calculatePrincipalAxisTransform(masses.data(), b.principal, b.inertia);
     btTransform inv = b.principal.inverse();
     for (size_t i = 0; i < parts.size(); ++i)
-      compound->updateChildTransform(static_cast<int>(i), inv * MakeBt(p.shapes[i].position, p.shapes[i].rotation), false);
+      compound->updateChildTransform(static_cast<int>(i), inv * MakeBt(p.shapes[i].position, p.shapes[i].rotation),
+                                     false);
     compound->recalculateLocalAabb();
     b.shape = compound.get();
     shapes.push_back(std::move(compound));
@@ -345,8 +346,8 @@ struct RawScene {
         btRigidBody& parent = *fig[size_t(f)][size_t(p.parent)];
         btRigidBody& child = *fig[size_t(f)][i];
         btTransform jw = JointFrame(FigureRoot(f) + p.pivot, p.rotation);
-        auto c = std::make_unique<btGeneric6DofSpring2Constraint>(parent, child, parent.getWorldTransform().inverse() * jw,
-                                                                   child.getWorldTransform().inverse() * jw, RO_XYZ);
+        auto c = std::make_unique<btGeneric6DofSpring2Constraint>(
+            parent, child, parent.getWorldTransform().inverse() * jw, child.getWorldTransform().inverse() * jw, RO_XYZ);
         for (int a = 0; a < 3; ++a) c->setLimit(a, 0, 0);
         // Bullet measures the parent against the child: twist limits swap and change sign.
         c->setLimit(3, -p.twistHi * kDeg2Rad, -p.twistLo * kDeg2Rad);

@@ -5,7 +5,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache git
+  clang-format clang-tidy
   libbullet-dev
   libsdl2-dev
   libepoxy-dev libgl1-mesa-dri libegl-dev

@@ -84,7 +84,8 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std:
           float v[5];
           ReadRow((*r)[k], v, 5, file, p + "/rotation/" + std::to_string(k), "[t, x, y, z, w]");
           Quat q(v[4], v[1], v[2], v[3]);
-          if (glm::length(q) < 1e-6f) ThrowExpected(file, p + "/rotation/" + std::to_string(k), "a non-zero quaternion", (*r)[k]);
+          if (glm::length(q) < 1e-6f)
+            ThrowExpected(file, p + "/rotation/" + std::to_string(k), "a non-zero quaternion", (*r)[k]);
           track.rotation.push_back({v[0], glm::normalize(q)});
         }
       }

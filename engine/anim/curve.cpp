@@ -96,7 +96,8 @@ Curve Curve::ParseKeys(const Json& keys, const std::string& file, const std::str
     std::string p = pointer + "/" + std::to_string(i);
     Raw r;
     if (e.is_array()) {
-      if (e.size() != 2 && e.size() != 4) ThrowExpected(file, p, "[time, value] or [time, value, inTangent, outTangent]", e);
+      if (e.size() != 2 && e.size() != 4)
+        ThrowExpected(file, p, "[time, value] or [time, value, inTangent, outTangent]", e);
       float* dst[4] = {&r.k.time, &r.k.value, &r.k.inTangent, &r.k.outTangent};
       for (size_t c = 0; c < e.size(); ++c)
         if (!ReadNumber(e[c], *dst[c])) ThrowExpected(file, p + "/" + std::to_string(c), "a number", e[c]);
@@ -140,7 +141,8 @@ Curve Curve::ParseKeys(const Json& keys, const std::string& file, const std::str
 
 Curve Curve::FromJson(const Json& j, const std::string& file, const std::string& pointer) {
   if (j.is_array()) return ParseKeys(j, file, pointer);
-  if (!j.is_object()) ThrowExpected(file, pointer, "a curve ({\"keys\": [...]}, {\"preset\": ...} or {\"asset\": ...})", j);
+  if (!j.is_object())
+    ThrowExpected(file, pointer, "a curve ({\"keys\": [...]}, {\"preset\": ...} or {\"asset\": ...})", j);
   if (auto it = j.find("keys"); it != j.end()) return ParseKeys(*it, file, pointer + "/keys");
   if (auto it = j.find("preset"); it != j.end()) {
     std::string name = it->is_string() ? it->get<std::string>() : "";
@@ -149,7 +151,8 @@ Curve Curve::FromJson(const Json& j, const std::string& file, const std::string&
     if (name == "LinearDown") return Linear(0, 1, 1, 0);
     if (name == "Zero") return Curve();
     if (name == "One") return Constant(0, 1, 1);
-    ThrowExpected(file, pointer + "/preset", "one of \"Linear\", \"LinearDown\", \"EaseInOut\", \"Zero\", \"One\"", *it);
+    ThrowExpected(file, pointer + "/preset", "one of \"Linear\", \"LinearDown\", \"EaseInOut\", \"Zero\", \"One\"",
+                  *it);
   }
   if (auto it = j.find("asset"); it != j.end()) {
     if (!it->is_string()) ThrowExpected(file, pointer + "/asset", "a resource path", *it);

@@ -28,9 +28,12 @@ std::string Archive::Child(const std::string& key) const {
   // JSON pointer escaping: ~ -> ~0, / -> ~1.
   std::string k;
   for (char c : key) {
-    if (c == '~') k += "~0";
-    else if (c == '/') k += "~1";
-    else k += c;
+    if (c == '~')
+      k += "~0";
+    else if (c == '/')
+      k += "~1";
+    else
+      k += c;
   }
   return pointer_ + "/" + k;
 }
@@ -122,8 +125,10 @@ void Archive::Read(const Json& j, Color& v, const std::string& p) {
 
 void Archive::EnumFieldInt(const char* name, int& v, const std::vector<const char*>& names) {
   if (writing()) {
-    if (v >= 0 && static_cast<size_t>(v) < names.size()) node_[name] = names[static_cast<size_t>(v)];
-    else node_[name] = v;
+    if (v >= 0 && static_cast<size_t>(v) < names.size())
+      node_[name] = names[static_cast<size_t>(v)];
+    else
+      node_[name] = v;
     return;
   }
   auto it = node_.find(name);
@@ -156,9 +161,7 @@ std::shared_ptr<Asset> Archive::RuntimeAsset(uintptr_t key) {
   auto it = Runtime().find(key);
   return it == Runtime().end() ? nullptr : it->second;
 }
-void Archive::KeepRuntimeAsset(const std::shared_ptr<Asset>& a) {
-  Runtime()[reinterpret_cast<uintptr_t>(a.get())] = a;
-}
+void Archive::KeepRuntimeAsset(const std::shared_ptr<Asset>& a) { Runtime()[reinterpret_cast<uintptr_t>(a.get())] = a; }
 void Archive::ClearRuntimeAssets() { Runtime().clear(); }
 
 }  // namespace engine

@@ -67,7 +67,10 @@ class ReferenceTable {
 class Archive;
 
 template <class T>
-concept ArchiveStruct = requires(T& t, Archive& a) { t.Serialize(a); } && !std::is_base_of_v<Object, T>;
+concept ArchiveStruct = requires(T& t, Archive& a) {
+  t.Serialize(a);
+}
+&&!std::is_base_of_v<Object, T>;
 
 class Archive {
  public:
@@ -114,14 +117,14 @@ class Archive {
   void Read(const Json& j, Color& v, const std::string& ptr);
   void Read(const Json& j, int64_t& v, const std::string& ptr);
   template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, int64_t>)
-  void Read(const Json& j, I& v, const std::string& ptr) {
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> &&
+           !std::is_same_v<I, int64_t>) void Read(const Json& j, I& v, const std::string& ptr) {
     int64_t x = v;
     Read(j, x, ptr);
     v = static_cast<I>(x);
   }
   template <class E>
-    requires std::is_enum_v<E>
+  requires std::is_enum_v<E>
   void Read(const Json& j, E& v, const std::string& ptr) {
     int64_t x = static_cast<int64_t>(v);
     Read(j, x, ptr);
@@ -129,7 +132,10 @@ class Archive {
   }
   template <class T>
   void Read(const Json& j, Ref<T>& v, const std::string& ptr) {
-    if (j.is_null()) { v.Reset(); return; }
+    if (j.is_null()) {
+      v.Reset();
+      return;
+    }
     Object* target = nullptr;
     if (j.is_string()) {
       std::string id = j.get<std::string>();
@@ -153,9 +159,12 @@ class Archive {
     Fail(ptr, "a reference \"#id\" or null", j);
   }
   template <class A>
-    requires std::is_base_of_v<Asset, A>
+  requires std::is_base_of_v<Asset, A>
   void Read(const Json& j, std::shared_ptr<A>& v, const std::string& ptr) {
-    if (j.is_null()) { v.reset(); return; }
+    if (j.is_null()) {
+      v.reset();
+      return;
+    }
     if (j.is_object() && j.contains("runtime")) {
       v = std::dynamic_pointer_cast<A>(RuntimeAsset(j["runtime"].get<uintptr_t>()));
       return;
@@ -169,7 +178,11 @@ class Archive {
     if (!j.is_array()) Fail(ptr, "an array", j);
     if constexpr (std::is_same_v<T, bool>) {
       v.assign(j.size(), false);
-      for (size_t i = 0; i < j.size(); ++i) { bool b = false; Read(j[i], b, ptr + "/" + std::to_string(i)); v[i] = b; }
+      for (size_t i = 0; i < j.size(); ++i) {
+        bool b = false;
+        Read(j[i], b, ptr + "/" + std::to_string(i));
+        v[i] = b;
+      }
     } else {
       // References defer writes into the elements, so size first and never reallocate after.
       v.clear();
@@ -204,38 +217,53 @@ class Archive {
     j = Json::array({ShortFloat(v.r), ShortFloat(v.g), ShortFloat(v.b), ShortFloat(v.a)});
   }
   template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-  void Write(Json& j, const I& v, const std::string&) { j = static_cast<int64_t>(v); }
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) void Write(Json& j, const I& v, const std::string&) {
+    j = static_cast<int64_t>(v);
+  }
   template <class E>
-    requires std::is_enum_v<E>
+  requires std::is_enum_v<E>
   void Write(Json& j, const E& v, const std::string&) { j = static_cast<int64_t>(v); }
   template <class T>
   void Write(Json& j, const Ref<T>& v, const std::string&) {
     T* p = v.get();
-    if (!p) { j = nullptr; return; }
+    if (!p) {
+      j = nullptr;
+      return;
+    }
     const Object* o;
-    if constexpr (std::is_base_of_v<Object, T>) o = p; else o = dynamic_cast<const Object*>(p);
+    if constexpr (std::is_base_of_v<Object, T>)
+      o = p;
+    else
+      o = dynamic_cast<const Object*>(p);
     std::string id = refs_ ? refs_->IdOf(o) : "";
-    if (!id.empty()) j = "#" + id;
-    else j = Json{{"live", o->GetInstanceID()}};
+    if (!id.empty())
+      j = "#" + id;
+    else
+      j = Json{{"live", o->GetInstanceID()}};
   }
   template <class A>
-    requires std::is_base_of_v<Asset, A>
+  requires std::is_base_of_v<Asset, A>
   void Write(Json& j, const std::shared_ptr<A>& v, const std::string&) {
-    if (!v) { j = nullptr; return; }
+    if (!v) {
+      j = nullptr;
+      return;
+    }
     if (v->path().empty()) {
       KeepRuntimeAsset(v);
       j = Json{{"runtime", reinterpret_cast<uintptr_t>(v.get())}};
-    }
-    else j = v->path();
+    } else
+      j = v->path();
   }
   template <class T>
   void Write(Json& j, const std::vector<T>& v, const std::string& ptr) {
     j = Json::array();
     for (size_t i = 0; i < v.size(); ++i) {
       Json e;
-      if constexpr (std::is_same_v<T, bool>) { bool b = v[i]; Write(e, b, ptr); }
-      else Write(e, v[i], ptr);
+      if constexpr (std::is_same_v<T, bool>) {
+        bool b = v[i];
+        Write(e, b, ptr);
+      } else
+        Write(e, v[i], ptr);
       j.push_back(std::move(e));
     }
   }
@@ -257,7 +285,9 @@ class Archive {
   template <class T>
   static T* CastRef(Object* o);
   template <class T>
-  static std::string TypeNameOf() { return typeid(T).name(); }
+  static std::string TypeNameOf() {
+    return typeid(T).name();
+  }
 
   Mode mode_;
   Json& node_;

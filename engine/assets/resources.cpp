@@ -218,11 +218,14 @@ Json ParseJsonFile(const std::string& file, const std::string& bytes) {
   } catch (const Json::parse_error& e) {
     size_t line = 1, col = 1;
     for (size_t i = 0; i < e.byte && i < bytes.size(); ++i) {
-      if (bytes[i] == '\n') { ++line; col = 1; }
-      else ++col;
+      if (bytes[i] == '\n') {
+        ++line;
+        col = 1;
+      } else
+        ++col;
     }
-    throw ContentError(file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": invalid JSON (" +
-                       e.what() + ")");
+    throw ContentError(file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": invalid JSON (" + e.what() +
+                       ")");
   }
 }
 
@@ -241,7 +244,8 @@ void Resources::RegisterCoreLoaders() {
     auto a = std::make_shared<Template>();
     a->doc = ParseJsonFile(s.file, s.bytes);
     a->file = s.file;
-    if (!a->doc.is_object()) throw ContentError(s.file + ": /: expected a template object, got " + std::string(a->doc.type_name()));
+    if (!a->doc.is_object())
+      throw ContentError(s.file + ": /: expected a template object, got " + std::string(a->doc.type_name()));
     return a;
   });
 }

@@ -26,9 +26,9 @@ class GameObject;
 class Transform;
 
 struct LoadSource {
-  std::string path;  // resource path
-  std::string file;  // file on disk
-  std::string bytes; // its contents
+  std::string path;   // resource path
+  std::string file;   // file on disk
+  std::string bytes;  // its contents
 };
 
 // Decodes an asset from its bytes (main thread). Throws ContentError / runtime_error on bad data.
@@ -39,7 +39,9 @@ class ResourceRequest : public AsyncOperation {
   bool isDone() const override { return done_; }
   std::shared_ptr<Asset> asset() const { return asset_; }
   template <class T>
-  std::shared_ptr<T> get() const { return std::dynamic_pointer_cast<T>(asset_); }
+  std::shared_ptr<T> get() const {
+    return std::dynamic_pointer_cast<T>(asset_);
+  }
   const std::string& path() const { return path_; }
 
  private:

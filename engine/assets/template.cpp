@@ -62,8 +62,8 @@ class Builder {
                                 const Json& got) {
     std::string d = got.dump();
     if (d.size() > 40) d = d.substr(0, 37) + "...";
-    throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + what + ", got " +
-                       got.type_name() + " " + d);
+    throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + what + ", got " + got.type_name() +
+                       " " + d);
   }
 
   void RegisterId(DocRefs& refs, const Json& node, const std::string& file, const std::string& ptr, Object* o) {
@@ -89,8 +89,10 @@ class Builder {
     }
     if (auto it = node.find("layer"); it != node.end()) {
       int l = -1;
-      if (it->is_string()) l = Layers::NameToLayer(it->get<std::string>());
-      else if (it->is_number_integer()) l = it->get<int>();
+      if (it->is_string())
+        l = Layers::NameToLayer(it->get<std::string>());
+      else if (it->is_number_integer())
+        l = it->get<int>();
       if (l < 0 || l >= Layers::kCount) Fail(file, ptr + "/layer", "a layer name or 0-31", *it);
       g->SetLayer(l);
     }
@@ -121,7 +123,8 @@ class Builder {
         std::string cp = ptr + "/components/" + std::to_string(i);
         if (!cj.is_object()) Fail(file, cp, "a component object", cj);
         auto t = cj.find("type");
-        if (t == cj.end() || !t->is_string()) Fail(file, cp + "/type", "a component type name", t == cj.end() ? Json() : *t);
+        if (t == cj.end() || !t->is_string())
+          Fail(file, cp + "/type", "a component type name", t == cj.end() ? Json() : *t);
         std::string type = t->get<std::string>();
         if (type == "Transform") {
           Archive ar(Archive::Mode::Read, cj, file, cp, &refs);
@@ -160,7 +163,8 @@ class Builder {
     ApplyObjectKeys(g, node, file, ptr, refs);
     if (auto it = node.find("overrides"); it != node.end()) {
       if (!it->is_array()) Fail(file, ptr + "/overrides", "an array", *it);
-      for (size_t i = 0; i < it->size(); ++i) ApplyOverride(g, (*it)[i], file, ptr + "/overrides/" + std::to_string(i), refs);
+      for (size_t i = 0; i < it->size(); ++i)
+        ApplyOverride(g, (*it)[i], file, ptr + "/overrides/" + std::to_string(i), refs);
     }
     return g;
   }
@@ -187,9 +191,14 @@ class Builder {
       int seen = 0;
       for (auto& c : g->components()) {
         std::string n = dynamic_cast<Transform*>(c.get()) ? "Transform" : ComponentRegistry::NameOf(*c);
-        if (n == type && seen++ == index) { target = c.get(); break; }
+        if (n == type && seen++ == index) {
+          target = c.get();
+          break;
+        }
       }
-      if (!target) throw ContentError(file + ": " + ptr + "/component: \"" + path + "\" has no " + type + " #" + std::to_string(index));
+      if (!target)
+        throw ContentError(file + ": " + ptr + "/component: \"" + path + "\" has no " + type + " #" +
+                           std::to_string(index));
       auto f = o.find("fields");
       if (f != o.end()) {
         if (!f->is_object()) Fail(file, ptr + "/fields", "an object of fields", *f);
@@ -233,12 +242,16 @@ GameObject* BuildFrom(Json& doc, const std::string& file, Transform* parent) {
     root = b.Build(doc, file, "", nullptr, refs);
     refs.RunFixups();
   } catch (...) {
-    if (root) w.DestroyImmediate(root);
+    if (root)
+      w.DestroyImmediate(root);
     else {
       // The root itself failed mid-build: its partial object is the newest unbuilt root.
       auto roots = w.roots();
       for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        if (!(*it)->built()) { w.DestroyImmediate(*it); break; }
+        if (!(*it)->built()) {
+          w.DestroyImmediate(*it);
+          break;
+        }
     }
     throw;
   }
@@ -359,6 +372,5 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
     return nullptr;
   }
 }
-
 
 }  // namespace engine

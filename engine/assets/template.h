@@ -41,8 +41,7 @@ GameObject* InstantiatePath(const std::string& path, Transform* parent = nullptr
 // placement under `parent`.
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
 template <class T>
-  requires std::is_base_of_v<Component, T>
-T* Instantiate(const T* originalComponent, Transform* parent = nullptr) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T* originalComponent, Transform* parent = nullptr) {
   GameObject* g = Instantiate(originalComponent->gameObject(), parent);
   return g ? g->template GetComponent<T>() : nullptr;
 }

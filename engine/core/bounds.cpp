@@ -3,9 +3,7 @@
 namespace engine {
 
 void Bounds::Encapsulate(const Vec3& p) { *this = FromMinMax(glm::min(min(), p), glm::max(max(), p)); }
-void Bounds::Encapsulate(const Bounds& b) {
-  *this = FromMinMax(glm::min(min(), b.min()), glm::max(max(), b.max()));
-}
+void Bounds::Encapsulate(const Bounds& b) { *this = FromMinMax(glm::min(min(), b.min()), glm::max(max(), b.max())); }
 bool Bounds::Contains(const Vec3& p) const {
   Vec3 mn = min(), mx = max();
   return p.x >= mn.x && p.y >= mn.y && p.z >= mn.z && p.x <= mx.x && p.y <= mx.y && p.z <= mx.z;

@@ -1,7 +1,10 @@
 #include "engine/core/log.h"
 
-#include <execinfo.h>
 #include <cxxabi.h>
+#include <execinfo.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include <array>
 #include <atomic>
@@ -10,10 +13,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
 
 namespace engine {
 
@@ -75,12 +74,20 @@ void Emit(LogKind kind, std::string_view text, std::string_view stack) {
   std::string t(text);
   std::string st(stack);
   switch (kind) {
-    case LogKind::Info: s.logger->info("{}", t); break;
-    case LogKind::Warning: s.logger->warn("{}", t); break;
-    case LogKind::Error: s.logger->error("{}", t); break;
+    case LogKind::Info:
+      s.logger->info("{}", t);
+      break;
+    case LogKind::Warning:
+      s.logger->warn("{}", t);
+      break;
+    case LogKind::Error:
+      s.logger->error("{}", t);
+      break;
     case LogKind::Exception:
-      if (st.empty()) s.logger->error("{}", t);
-      else s.logger->error("{}\n{}", t, st);
+      if (st.empty())
+        s.logger->error("{}", t);
+      else
+        s.logger->error("{}\n{}", t, st);
       break;
   }
   bool onMain;
@@ -133,9 +140,7 @@ void Log::Unsubscribe(int id) {
   std::erase_if(s.listeners, [id](auto& p) { return p.first == id; });
 }
 
-void Log::SetLevel(std::string_view level) {
-  S().logger->set_level(spdlog::level::from_str(std::string(level)));
-}
+void Log::SetLevel(std::string_view level) { S().logger->set_level(spdlog::level::from_str(std::string(level))); }
 
 void Log::OpenFile(const std::string& path) {
   auto& s = S();
@@ -199,8 +204,10 @@ std::string Log::CaptureStackTrace(int skip) {
       std::string mangled = line.substr(open + 1, plus - open - 1);
       int status = 0;
       char* dem = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-      if (status == 0 && dem) line = dem;
-      else line = mangled;
+      if (status == 0 && dem)
+        line = dem;
+      else
+        line = mangled;
       std::free(dem);
     }
     out += line;

@@ -9,14 +9,14 @@
 // - Exceptions carry a stack trace (execinfo backtrace, one frame per line) unless given one.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace engine {
 
@@ -31,13 +31,16 @@ class Log {
   static void Error(std::string_view text);
   static void Exception(std::string_view text, std::string_view stack = {});
   static void Exception(const std::exception& e);
-  template <class... A> static void Infof(fmt::format_string<A...> f, A&&... a) {
+  template <class... A>
+  static void Infof(fmt::format_string<A...> f, A&&... a) {
     Info(fmt::format(f, std::forward<A>(a)...));
   }
-  template <class... A> static void Warningf(fmt::format_string<A...> f, A&&... a) {
+  template <class... A>
+  static void Warningf(fmt::format_string<A...> f, A&&... a) {
     Warning(fmt::format(f, std::forward<A>(a)...));
   }
-  template <class... A> static void Errorf(fmt::format_string<A...> f, A&&... a) {
+  template <class... A>
+  static void Errorf(fmt::format_string<A...> f, A&&... a) {
     Error(fmt::format(f, std::forward<A>(a)...));
   }
 

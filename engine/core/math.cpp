@@ -1,8 +1,7 @@
 #include "engine/core/math.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <cfenv>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
 

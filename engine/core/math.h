@@ -6,11 +6,10 @@
 // [0, 360). A vector is normalised only above length 1e-5 (else it becomes zero).
 #pragma once
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace engine {
 
@@ -39,14 +38,13 @@ struct Color {
   static Color Lerp(const Color& x, const Color& y, float t);
 };
 namespace colors {
-inline constexpr Color white{1, 1, 1, 1}, black{0, 0, 0, 1}, clear{0, 0, 0, 0}, red{1, 0, 0, 1},
-    green{0, 1, 0, 1}, blue{0, 0, 1, 1}, yellow{1, 0.92f, 0.016f, 1}, cyan{0, 1, 1, 1},
-    gray{0.5f, 0.5f, 0.5f, 1};
+inline constexpr Color white{1, 1, 1, 1}, black{0, 0, 0, 1}, clear{0, 0, 0, 0}, red{1, 0, 0, 1}, green{0, 1, 0, 1},
+    blue{0, 0, 1, 1}, yellow{1, 0.92f, 0.016f, 1}, cyan{0, 1, 1, 1}, gray{0.5f, 0.5f, 0.5f, 1};
 }
 
 namespace vec3 {
-inline constexpr Vec3 zero{0, 0, 0}, one{1, 1, 1}, up{0, 1, 0}, down{0, -1, 0}, right{1, 0, 0},
-    left{-1, 0, 0}, forward{0, 0, 1}, back{0, 0, -1};
+inline constexpr Vec3 zero{0, 0, 0}, one{1, 1, 1}, up{0, 1, 0}, down{0, -1, 0}, right{1, 0, 0}, left{-1, 0, 0},
+    forward{0, 0, 1}, back{0, 0, -1};
 }
 
 inline Quat QuatIdentity() { return Quat(1, 0, 0, 0); }
@@ -56,14 +54,14 @@ Vec3 Normalized(const Vec3& v);
 float Magnitude(const Vec3& v);
 float Distance(const Vec3& a, const Vec3& b);
 Vec3 ProjectOnPlane(const Vec3& v, const Vec3& normal);
-float Angle(const Vec3& from, const Vec3& to);  // degrees, [0, 180]
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t);       // t clamped to [0, 1]
+float Angle(const Vec3& from, const Vec3& to);     // degrees, [0, 180]
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t);  // t clamped to [0, 1]
 Vec3 LerpUnclamped(const Vec3& a, const Vec3& b, float t);
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta);
 
 // Rotations.
-Quat Euler(const Vec3& degrees);            // Z, then X, then Y
-Vec3 EulerAngles(const Quat& q);            // inverse of Euler, each in [0, 360)
+Quat Euler(const Vec3& degrees);  // Z, then X, then Y
+Vec3 EulerAngles(const Quat& q);  // inverse of Euler, each in [0, 360)
 Quat AngleAxis(float degrees, const Vec3& axis);
 Quat LookRotation(const Vec3& forward, const Vec3& up = vec3::up);  // zero forward -> identity
 Quat FromToRotation(const Vec3& from, const Vec3& to);

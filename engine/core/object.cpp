@@ -81,28 +81,37 @@ void Transform::UpdateWorld() const {
   dirty_ = false;
 }
 
-void Transform::SetLocalPosition(const Vec3& p) { localPosition_ = p; MarkDirty(); }
-void Transform::SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); MarkDirty(); }
-void Transform::SetLocalScale(const Vec3& s) { localScale_ = s; MarkDirty(); }
+void Transform::SetLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  MarkDirty();
+}
+void Transform::SetLocalRotation(const Quat& q) {
+  localRotation_ = glm::normalize(q);
+  MarkDirty();
+}
+void Transform::SetLocalScale(const Vec3& s) {
+  localScale_ = s;
+  MarkDirty();
+}
 void Transform::SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(Euler(e)); }
 Vec3 Transform::localEulerAngles() const { return EulerAngles(localRotation_); }
 
-const Mat4& Transform::localToWorldMatrix() const { UpdateWorld(); return world_; }
+const Mat4& Transform::localToWorldMatrix() const {
+  UpdateWorld();
+  return world_;
+}
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
-Quat Transform::rotation() const { UpdateWorld(); return worldRotation_; }
+Quat Transform::rotation() const {
+  UpdateWorld();
+  return worldRotation_;
+}
 Vec3 Transform::eulerAngles() const { return EulerAngles(rotation()); }
-Vec3 Transform::lossyScale() const {
-  return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
-}
+Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-void Transform::SetPosition(const Vec3& p) {
-  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
-}
-void Transform::SetRotation(const Quat& q) {
-  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
+void Transform::SetPosition(const Vec3& p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+void Transform::SetRotation(const Quat& q) { SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
 void Transform::SetEulerAngles(const Vec3& e) { SetRotation(Euler(e)); }
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   if (parent_) {
@@ -128,17 +137,17 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
 Vec3 Transform::TransformDirection(const Vec3& d) const { return rotation() * d; }
 Vec3 Transform::InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
 Vec3 Transform::TransformVector(const Vec3& v) const { return Mat3(localToWorldMatrix()) * v; }
-Vec3 Transform::InverseTransformVector(const Vec3& v) const {
-  return glm::inverse(Mat3(localToWorldMatrix())) * v;
-}
+Vec3 Transform::InverseTransformVector(const Vec3& v) const { return glm::inverse(Mat3(localToWorldMatrix())) * v; }
 
 void Transform::Translate(const Vec3& d, bool worldSpace) {
   SetPosition(position() + (worldSpace ? d : TransformDirection(d)));
 }
 void Transform::Rotate(const Vec3& e, bool worldSpace) {
   Quat r = Euler(e);
-  if (worldSpace) SetRotation(r * rotation());
-  else SetLocalRotation(localRotation_ * r);
+  if (worldSpace)
+    SetRotation(r * rotation());
+  else
+    SetLocalRotation(localRotation_ * r);
 }
 void Transform::RotateAround(const Vec3& point, const Vec3& axis, float degrees) {
   Quat q = AngleAxis(degrees, axis);
@@ -183,8 +192,10 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     w->RemoveRoot(gameObject());
   }
   parent_ = p;
-  if (p) p->children_.push_back(this);
-  else w->AddRoot(gameObject());
+  if (p)
+    p->children_.push_back(this);
+  else
+    w->AddRoot(gameObject());
   w->InvalidateBehaviours();
   if (worldPositionStays) {
     if (p) {
@@ -220,8 +231,10 @@ void Transform::SetSiblingIndex(int i) {
     int idx = std::clamp(i, 0, static_cast<int>(vec.size()));
     vec.insert(vec.begin() + idx, item);
   };
-  if (parent_) move(parent_->children_, this);
-  else move(gameObject()->world()->roots_, gameObject());
+  if (parent_)
+    move(parent_->children_, this);
+  else
+    move(gameObject()->world()->roots_, gameObject());
   gameObject()->world()->InvalidateBehaviours();
 }
 
@@ -234,7 +247,10 @@ Transform* Transform::Find(std::string_view path) const {
     std::string_view part = path.substr(0, slash);
     const Transform* next = nullptr;
     for (Transform* c : cur->children_)
-      if (c->gameObject()->name() == part) { next = c; break; }
+      if (c->gameObject()->name() == part) {
+        next = c;
+        break;
+      }
     if (!next) return nullptr;
     cur = next;
     if (slash == std::string_view::npos) break;
@@ -341,8 +357,10 @@ void GameObject::RefreshActive(bool parentActive) {
     return;
   }
   activeInHierarchy_ = now;
-  if (now) ActivateComponents();
-  else DeactivateComponents();
+  if (now)
+    ActivateComponents();
+  else
+    DeactivateComponents();
   auto kids = transform_->children_;
   for (Transform* c : kids) c->gameObject()->RefreshActive(activeInHierarchy_);
 }

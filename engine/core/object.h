@@ -78,8 +78,10 @@ class Ref {
     } else {
       o = dynamic_cast<const Object*>(p);
     }
-    if (o) block_ = o->control();
-    else ptr_ = nullptr;
+    if (o)
+      block_ = o->control();
+    else
+      ptr_ = nullptr;
   }
 
   explicit operator bool() const { return ptr_ && block_ && block_->alive; }
@@ -91,7 +93,9 @@ class Ref {
   const std::shared_ptr<ControlBlock>& block() const { return block_; }
 
   template <class U>
-  bool operator==(const Ref<U>& o) const { return get() == o.get(); }
+  bool operator==(const Ref<U>& o) const {
+    return get() == o.get();
+  }
   bool operator==(const T* p) const { return get() == p; }
   bool operator==(std::nullptr_t) const { return !*this; }
 
@@ -103,8 +107,12 @@ class Ref {
 template <class T>
 bool Alive(const T* p) {
   if (!p) return false;
-  if constexpr (std::is_base_of_v<Object, T>) return p->IsAlive();
-  else { auto* o = dynamic_cast<const Object*>(p); return o && o->IsAlive(); }
+  if constexpr (std::is_base_of_v<Object, T>)
+    return p->IsAlive();
+  else {
+    auto* o = dynamic_cast<const Object*>(p);
+    return o && o->IsAlive();
+  }
 }
 
 class Component : public Object {
@@ -123,11 +131,16 @@ class Component : public Object {
   // Enabled and its object active in the hierarchy.
   bool isActiveAndEnabled() const;
 
-  template <class T> T* GetComponent() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponents() const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
   // Life cycle. Awake runs once when the object is first active (even if the component is
   // disabled); OnEnable/OnDisable follow "enabled and active in hierarchy"; OnDestroy once.
@@ -304,7 +317,10 @@ class GameObject final : public Object {
     return nullptr;
   }
   template <class T>
-  bool TryGetComponent(T*& out) const { out = GetComponent<T>(); return out != nullptr; }
+  bool TryGetComponent(T*& out) const {
+    out = GetComponent<T>();
+    return out != nullptr;
+  }
   template <class T>
   void GetComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
@@ -312,7 +328,11 @@ class GameObject final : public Object {
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
   }
   template <class T>
-  std::vector<T*> GetComponents() const { std::vector<T*> v; GetComponents(v); return v; }
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> v;
+    GetComponents(v);
+    return v;
+  }
 
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
@@ -325,11 +345,16 @@ class GameObject final : public Object {
   }
   template <class T>
   void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-    VisitPreOrder(includeInactive, [&](const GameObject& g) { g.GetComponents(out); return true; });
+    VisitPreOrder(includeInactive, [&](const GameObject& g) {
+      g.GetComponents(out);
+      return true;
+    });
   }
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
-    std::vector<T*> v; GetComponentsInChildren(v, includeInactive); return v;
+    std::vector<T*> v;
+    GetComponentsInChildren(v, includeInactive);
+    return v;
   }
   template <class T>
   T* GetComponentInParent(bool includeInactive = false) const {
@@ -374,17 +399,24 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool inc) const {
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool inc) const {
   return gameObject_->GetComponentInChildren<T>(inc);
 }
-template <class T> T* Component::GetComponentInParent(bool inc) const {
+template <class T>
+T* Component::GetComponentInParent(bool inc) const {
   return gameObject_->GetComponentInParent<T>(inc);
 }
-template <class T> std::vector<T*> Component::GetComponents() const {
+template <class T>
+std::vector<T*> Component::GetComponents() const {
   return gameObject_->GetComponents<T>();
 }
-template <class T> std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
   return gameObject_->GetComponentsInChildren<T>(inc);
 }
 

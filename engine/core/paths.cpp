@@ -64,7 +64,8 @@ std::string Paths::content() {
     std::string dir(buf, static_cast<size_t>(n));
     dir = dir.substr(0, dir.rfind('/'));
     for (int up = 0; up < 4 && !dir.empty(); ++up) {
-      if (IsDir(Join(dir, "content/Settings")) || IsDir(Join(dir, "content/Scenes"))) return S().content = Join(dir, "content");
+      if (IsDir(Join(dir, "content/Settings")) || IsDir(Join(dir, "content/Scenes")))
+        return S().content = Join(dir, "content");
       dir = dir.substr(0, dir.rfind('/'));
     }
   }

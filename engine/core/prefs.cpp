@@ -9,10 +9,9 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 
@@ -36,9 +35,12 @@ nlohmann::ordered_json ToJson() {
                               {"floats", nlohmann::ordered_json::object()},
                               {"strings", nlohmann::ordered_json::object()}};
   for (auto& [k, v] : S().values) {
-    if (auto* i = std::get_if<int>(&v)) j["ints"][k] = *i;
-    else if (auto* f = std::get_if<float>(&v)) j["floats"][k] = *f;
-    else j["strings"][k] = std::get<std::string>(v);
+    if (auto* i = std::get_if<int>(&v))
+      j["ints"][k] = *i;
+    else if (auto* f = std::get_if<float>(&v))
+      j["floats"][k] = *f;
+    else
+      j["strings"][k] = std::get<std::string>(v);
   }
   return j;
 }

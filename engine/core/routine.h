@@ -55,9 +55,7 @@ class Routine {
   struct promise_type {
     std::unique_ptr<Wait> wait;
     std::exception_ptr error;
-    Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
@@ -69,7 +67,11 @@ class Routine {
   explicit Routine(Handle h) : h_(h) {}
   Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = {}; }
   Routine& operator=(Routine&& o) noexcept {
-    if (this != &o) { Reset(); h_ = o.h_; o.h_ = {}; }
+    if (this != &o) {
+      Reset();
+      h_ = o.h_;
+      o.h_ = {};
+    }
     return *this;
   }
   ~Routine() { Reset(); }
@@ -80,7 +82,12 @@ class Routine {
   bool Step();
   // Rethrows an exception that ended the routine (once).
   void RethrowIfFailed();
-  void Reset() { if (h_) { h_.destroy(); h_ = {}; } }
+  void Reset() {
+    if (h_) {
+      h_.destroy();
+      h_ = {};
+    }
+  }
 
   // Awaiting a routine nests it.
   bool await_ready() noexcept { return false; }
@@ -131,15 +138,15 @@ class NextFrameWait final : public Wait {
  public:
   NextFrameWait() : frame_(CurrentFrame()) {}
   bool Ready() override { return CurrentFrame() > frame_; }
+
  private:
   int64_t frame_;
 };
 class ScaledWait final : public Wait {
  public:
   explicit ScaledWait(double s) : frame_(CurrentFrame()), start_(ScaledNow()), s_(s) {}
-  bool Ready() override {
-    return CurrentFrame() > frame_ && TimeScaleNow() > 0 && ScaledNow() - start_ >= s_ - 1e-9;
-  }
+  bool Ready() override { return CurrentFrame() > frame_ && TimeScaleNow() > 0 && ScaledNow() - start_ >= s_ - 1e-9; }
+
  private:
   int64_t frame_;
   double start_, s_;
@@ -148,6 +155,7 @@ class RealtimeWait final : public Wait {
  public:
   explicit RealtimeWait(double s) : frame_(CurrentFrame()), start_(UnscaledNow()), s_(s) {}
   bool Ready() override { return CurrentFrame() > frame_ && UnscaledNow() - start_ >= s_ - 1e-9; }
+
  private:
   int64_t frame_;
   double start_, s_;
@@ -156,6 +164,7 @@ class PredicateWait final : public Wait {
  public:
   PredicateWait(std::function<bool()> p, bool until) : p_(std::move(p)), until_(until) {}
   bool Ready() override { return p_() == until_; }
+
  private:
   std::function<bool()> p_;
   bool until_;
@@ -164,6 +173,7 @@ class OperationWait final : public Wait {
  public:
   explicit OperationWait(std::shared_ptr<AsyncOperation> op) : op_(std::move(op)) {}
   bool Ready() override { return !op_ || op_->isDone(); }
+
  private:
   std::shared_ptr<AsyncOperation> op_;
 };
@@ -171,6 +181,7 @@ class ChildWait final : public Wait {
  public:
   explicit ChildWait(Routine* child) : child_(child) {}
   bool Ready() override { return child_->Step(); }
+
  private:
   Routine* child_;
 };

@@ -10,8 +10,8 @@
 namespace engine {
 
 struct Time {
-  static inline double time = 0;               // scaled seconds since start
-  static inline float deltaTime = 0;           // scaled (fixedDeltaTime inside fixed steps)
+  static inline double time = 0;      // scaled seconds since start
+  static inline float deltaTime = 0;  // scaled (fixedDeltaTime inside fixed steps)
   static inline float unscaledDeltaTime = 0;
   static inline double unscaledTime = 0;
   static inline double realtimeSinceStartup = 0;  // wall clock (platform), unscaled

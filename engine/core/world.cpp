@@ -105,7 +105,10 @@ void World::Destroy(Component* c) {
 
 void World::DestroyDelayed(GameObject* go, float s) {
   if (!go) return;
-  if (s <= 0) { Destroy(go); return; }
+  if (s <= 0) {
+    Destroy(go);
+    return;
+  }
   delayed_.push_back({Ref<GameObject>(go), Time::time + s});
 }
 
@@ -228,8 +231,10 @@ int World::AddHook(Phase phase, int order, std::function<void()> fn) {
 void World::RemoveHook(int id) {
   auto it = std::find_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; });
   if (it != hooks_.end()) {
-    if (runningHooks_) it->fn = nullptr;  // removed while iterating: skip, erase later
-    else hooks_.erase(it);
+    if (runningHooks_)
+      it->fn = nullptr;  // removed while iterating: skip, erase later
+    else
+      hooks_.erase(it);
   }
 }
 
@@ -392,8 +397,10 @@ void World::Frame(float unscaledDt) {
     delayed_.clear();
     for (auto& d : due) {
       if (!d.go) continue;
-      if (d.at <= Time::time + 1e-9) Destroy(d.go.get());
-      else delayed_.push_back(d);
+      if (d.at <= Time::time + 1e-9)
+        Destroy(d.go.get());
+      else
+        delayed_.push_back(d);
     }
   }
   FlushDestroyed();

@@ -66,13 +66,19 @@ class World {
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
     T* found = nullptr;
-    VisitAll(includeInactive, [&](const GameObject& g) { found = g.GetComponent<T>(); return !found; });
+    VisitAll(includeInactive, [&](const GameObject& g) {
+      found = g.GetComponent<T>();
+      return !found;
+    });
     return found;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    VisitAll(includeInactive, [&](const GameObject& g) { g.GetComponents(out); return true; });
+    VisitAll(includeInactive, [&](const GameObject& g) {
+      g.GetComponents(out);
+      return true;
+    });
     return out;
   }
 
@@ -145,12 +151,23 @@ class World {
   // Queued with their control blocks: an entry's object may be freed (with its parent's tree, or
   // its object's) before the queue reaches it, and the block is the only safe way to know.
   template <class T>
-  struct Queued { T* ptr; std::shared_ptr<ControlBlock> block; };
+  struct Queued {
+    T* ptr;
+    std::shared_ptr<ControlBlock> block;
+  };
   std::vector<Queued<GameObject>> destroyQueue_;
   std::vector<Queued<Component>> componentDestroyQueue_;
-  struct Delayed { Ref<GameObject> go; double at; };
+  struct Delayed {
+    Ref<GameObject> go;
+    double at;
+  };
   std::vector<Delayed> delayed_;
-  struct Hook { Phase phase; int order; int id; std::function<void()> fn; };
+  struct Hook {
+    Phase phase;
+    int order;
+    int id;
+    std::function<void()> fn;
+  };
   std::vector<Hook> hooks_;
   int nextHookId_ = 1;
   int runningHooks_ = 0;

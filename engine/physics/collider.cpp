@@ -20,10 +20,14 @@ uint64_t NextSerial();
 
 Vec3 ColliderCenter(const Collider& c) {
   switch (c.kind()) {
-    case Collider::Kind::Box: return static_cast<const BoxCollider&>(c).center();
-    case Collider::Kind::Sphere: return static_cast<const SphereCollider&>(c).center();
-    case Collider::Kind::Capsule: return static_cast<const CapsuleCollider&>(c).center();
-    case Collider::Kind::Mesh: return Vec3(0);
+    case Collider::Kind::Box:
+      return static_cast<const BoxCollider&>(c).center();
+    case Collider::Kind::Sphere:
+      return static_cast<const SphereCollider&>(c).center();
+    case Collider::Kind::Capsule:
+      return static_cast<const CapsuleCollider&>(c).center();
+    case Collider::Kind::Mesh:
+      return Vec3(0);
   }
   return Vec3(0);
 }
@@ -53,7 +57,8 @@ std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& s, fl
       return box;
     }
     case Collider::Kind::Sphere: {
-      float r = static_cast<const SphereCollider&>(c).radius() * std::max(std::abs(s.x), std::max(std::abs(s.y), std::abs(s.z)));
+      float r = static_cast<const SphereCollider&>(c).radius() *
+                std::max(std::abs(s.x), std::max(std::abs(s.y), std::abs(s.z)));
       r = std::max(r, 1e-4f);
       *volume = 4.18879f * r * r * r;
       return std::make_unique<btSphereShape>(r);
@@ -87,7 +92,6 @@ std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& s, fl
   return nullptr;
 }
 }  // namespace physics_detail
-
 
 Collider::Collider() : serial_(NextSerial()) {}
 Collider::~Collider() {
@@ -161,7 +165,8 @@ Bounds Collider::bounds() const {
       break;
     }
     case Kind::Sphere: {
-      float r = static_cast<const SphereCollider*>(this)->radius() * std::max(std::abs(s.x), std::max(std::abs(s.y), std::abs(s.z)));
+      float r = static_cast<const SphereCollider*>(this)->radius() *
+                std::max(std::abs(s.x), std::max(std::abs(s.y), std::abs(s.z)));
       b.extents = Vec3(r);
       break;
     }
@@ -204,7 +209,8 @@ Vec3 Collider::ClosestPoint(const Vec3& p) const {
       return c + q * cl;
     }
     case Kind::Sphere: {
-      float r = static_cast<const SphereCollider*>(this)->radius() * std::max(std::abs(s.x), std::max(std::abs(s.y), std::abs(s.z)));
+      float r = static_cast<const SphereCollider*>(this)->radius() *
+                std::max(std::abs(s.x), std::max(std::abs(s.y), std::abs(s.z)));
       float d = glm::length(local);
       if (d <= r) return p;
       return c + q * (local * (r / d));

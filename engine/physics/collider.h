@@ -14,7 +14,10 @@ namespace engine {
 
 class PhysicMaterial;
 class PhysicsWorld;
-namespace physics_detail { struct ColliderState; struct WorldImpl; }
+namespace physics_detail {
+struct ColliderState;
+struct WorldImpl;
+}  // namespace physics_detail
 
 // Bounds lives in engine/core/bounds.h (shared with the renderer).
 
@@ -62,9 +65,19 @@ class Collider : public Component {
 class BoxCollider final : public Collider {
  public:
   Vec3 center() const { return center_; }
-  void SetCenter(const Vec3& c) { if (c != center_) { center_ = c; ShapeChanged(); } }
+  void SetCenter(const Vec3& c) {
+    if (c != center_) {
+      center_ = c;
+      ShapeChanged();
+    }
+  }
   Vec3 size() const { return size_; }
-  void SetSize(const Vec3& s) { if (s != size_) { size_ = s; ShapeChanged(); } }
+  void SetSize(const Vec3& s) {
+    if (s != size_) {
+      size_ = s;
+      ShapeChanged();
+    }
+  }
   Kind kind() const override { return Kind::Box; }
   void Serialize(Archive& ar) override;
   const char* TypeName() const override { return "BoxCollider"; }
@@ -77,9 +90,19 @@ class BoxCollider final : public Collider {
 class SphereCollider final : public Collider {
  public:
   Vec3 center() const { return center_; }
-  void SetCenter(const Vec3& c) { if (c != center_) { center_ = c; ShapeChanged(); } }
+  void SetCenter(const Vec3& c) {
+    if (c != center_) {
+      center_ = c;
+      ShapeChanged();
+    }
+  }
   float radius() const { return radius_; }
-  void SetRadius(float r) { if (r != radius_) { radius_ = r; ShapeChanged(); } }
+  void SetRadius(float r) {
+    if (r != radius_) {
+      radius_ = r;
+      ShapeChanged();
+    }
+  }
   Kind kind() const override { return Kind::Sphere; }
   void Serialize(Archive& ar) override;
   const char* TypeName() const override { return "SphereCollider"; }
@@ -94,15 +117,33 @@ class SphereCollider final : public Collider {
 class CapsuleCollider final : public Collider {
  public:
   Vec3 center() const { return center_; }
-  void SetCenter(const Vec3& c) { if (c != center_) { center_ = c; ShapeChanged(); } }
+  void SetCenter(const Vec3& c) {
+    if (c != center_) {
+      center_ = c;
+      ShapeChanged();
+    }
+  }
   float radius() const { return radius_; }
-  void SetRadius(float r) { if (r != radius_) { radius_ = r; ShapeChanged(); } }
+  void SetRadius(float r) {
+    if (r != radius_) {
+      radius_ = r;
+      ShapeChanged();
+    }
+  }
   float height() const { return height_; }
-  void SetHeight(float h) { if (h != height_) { height_ = h; ShapeChanged(); } }
+  void SetHeight(float h) {
+    if (h != height_) {
+      height_ = h;
+      ShapeChanged();
+    }
+  }
   int direction() const { return direction_; }
   void SetDirection(int d) {
     d = d < 0 ? 0 : d > 2 ? 2 : d;
-    if (d != direction_) { direction_ = d; ShapeChanged(); }
+    if (d != direction_) {
+      direction_ = d;
+      ShapeChanged();
+    }
   }
   Kind kind() const override { return Kind::Capsule; }
   void Serialize(Archive& ar) override;
@@ -120,7 +161,10 @@ class CapsuleCollider final : public Collider {
 class MeshCollider final : public Collider {
  public:
   const std::vector<Vec3>& points() const { return points_; }
-  void SetPoints(std::vector<Vec3> p) { points_ = std::move(p); ShapeChanged(); }
+  void SetPoints(std::vector<Vec3> p) {
+    points_ = std::move(p);
+    ShapeChanged();
+  }
   bool convex() const { return true; }
   Kind kind() const override { return Kind::Mesh; }
   void Serialize(Archive& ar) override;

@@ -33,21 +33,21 @@ enum RigidbodyConstraints : int {
 
 struct ContactPoint {
   Vec3 point{0};
-  Vec3 normal{0};       // points from the other collider towards this one
-  float separation = 0; // negative while penetrating
+  Vec3 normal{0};        // points from the other collider towards this one
+  float separation = 0;  // negative while penetrating
   Collider* thisCollider = nullptr;
   Collider* otherCollider = nullptr;
 };
 
 // What OnCollisionEnter / Stay / Exit receive. "Other" is always the far side of the pair.
 struct Collision {
-  Ref<Collider> collider;    // the other collider
-  Ref<Rigidbody> rigidbody;  // its body, null for a body-less collider
+  Ref<Collider> collider;      // the other collider
+  Ref<Rigidbody> rigidbody;    // its body, null for a body-less collider
   Ref<GameObject> gameObject;  // the other body's object, else the other collider's
   Ref<Transform> transform;
   std::vector<ContactPoint> contacts;  // empty on exit
-  Vec3 relativeVelocity{0};  // other's velocity minus this side's, taken before the solver
-  Vec3 impulse{0};           // total impulse the solver applied to this side in the step
+  Vec3 relativeVelocity{0};            // other's velocity minus this side's, taken before the solver
+  Vec3 impulse{0};                     // total impulse the solver applied to this side in the step
 
   int contactCount() const { return static_cast<int>(contacts.size()); }
   const ContactPoint& GetContact(int i) const { return contacts.at(i); }

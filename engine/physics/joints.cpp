@@ -85,7 +85,8 @@ void SpringSolver::convertJoints(btTypedConstraint** constraints, int numConstra
 void SpringSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
                                                                  btPersistentManifold** manifolds, int numManifolds,
                                                                  btTypedConstraint** constraints, int numConstraints,
-                                                                 const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
+                                                                 const btContactSolverInfo& info,
+                                                                 btIDebugDraw* debugDrawer) {
   if (!info.m_splitImpulse) return;
   for (int it = 0; it < info.m_numIterations; ++it) {
     // As in Bullet's own pass, stop once an iteration changes nothing (with the default threshold
@@ -94,16 +95,18 @@ void SpringSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObje
     btScalar residual = 0;
     for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
       const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-      const btScalar r =
-          resolveSplitPenetrationImpulse(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+      const btScalar r = resolveSplitPenetrationImpulse(m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                        m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
       residual += r * r;
     }
     for (int j = 0; j < rigidRows_.size(); ++j) {
       btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[rigidRows_[j]];
       btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
       btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
-      btScalar vn = c.m_contactNormal1.dot(a.internalGetPushVelocity()) + c.m_relpos1CrossNormal.dot(a.internalGetTurnVelocity()) +
-                    c.m_contactNormal2.dot(b.internalGetPushVelocity()) + c.m_relpos2CrossNormal.dot(b.internalGetTurnVelocity());
+      btScalar vn = c.m_contactNormal1.dot(a.internalGetPushVelocity()) +
+                    c.m_relpos1CrossNormal.dot(a.internalGetTurnVelocity()) +
+                    c.m_contactNormal2.dot(b.internalGetPushVelocity()) +
+                    c.m_relpos2CrossNormal.dot(b.internalGetTurnVelocity());
       btScalar d = -vn * c.m_jacDiagABInv - c.m_appliedPushImpulse * c.m_cfm;
       btScalar sum = std::clamp(c.m_appliedPushImpulse + d, c.m_lowerLimit, c.m_upperLimit);
       d = sum - c.m_appliedPushImpulse;
@@ -286,9 +289,12 @@ btMatrix3x3 JointBasis(const Vec3& axisW, const Vec3& secondaryW) {
 
 Vec3 SecondaryAxis(const Joint* j) {
   switch (j->kind()) {
-    case Joint::Kind::Character: return static_cast<const CharacterJoint*>(j)->swingAxis();
-    case Joint::Kind::Configurable: return static_cast<const ConfigurableJoint*>(j)->secondaryAxis();
-    default: return Vec3(0, 1, 0);
+    case Joint::Kind::Character:
+      return static_cast<const CharacterJoint*>(j)->swingAxis();
+    case Joint::Kind::Configurable:
+      return static_cast<const ConfigurableJoint*>(j)->secondaryAxis();
+    default:
+      return Vec3(0, 1, 0);
   }
 }
 
@@ -296,9 +302,12 @@ float Rad(float deg) { return deg * kDeg2Rad; }
 
 void SetRange(btGeneric6DofSpring2Constraint* c, int axis, ConfigurableJointMotion m, float lo, float hi) {
   float l, u;
-  if (m == ConfigurableJointMotion::Locked) l = u = 0;
-  else if (m == ConfigurableJointMotion::Free) l = 1, u = -1;  // lower > upper: free
-  else l = lo, u = hi;
+  if (m == ConfigurableJointMotion::Locked)
+    l = u = 0;
+  else if (m == ConfigurableJointMotion::Free)
+    l = 1, u = -1;  // lower > upper: free
+  else
+    l = lo, u = hi;
   c->setLimit(axis, l, u);
 }
 
@@ -337,8 +346,7 @@ void WorldImpl::BuildJoint(Joint* j) {
     Vec3 secW = t->TransformDirection(SecondaryAxis(j));
     btTransform jointW(JointBasis(axisW, secW), ToBt(anchorW));
     js->frameOwn = pOwn.inverse() * jointW;
-    if (j->autoConfigure_)
-      j->connectedAnchor_ = con ? con->transform()->InverseTransformPoint(anchorW) : anchorW;
+    if (j->autoConfigure_) j->connectedAnchor_ = con ? con->transform()->InverseTransformPoint(anchorW) : anchorW;
     Vec3 conAnchorW = con ? con->transform()->TransformPoint(j->connectedAnchor_) : j->connectedAnchor_;
     btTransform conW(jointW.getBasis(), ToBt(conAnchorW));
     js->frameConnected = pCon.inverse() * conW;
@@ -406,8 +414,10 @@ void WorldImpl::ApplyJointLimits(Joint* j) {
     case Joint::Kind::Hinge: {
       auto* hj = static_cast<HingeJoint*>(j);
       auto* h = static_cast<btHingeConstraint*>(js->c.get());
-      if (hj->useLimits()) h->setLimit(-Rad(hj->limits().max), -Rad(hj->limits().min));
-      else h->setLimit(1, -1);
+      if (hj->useLimits())
+        h->setLimit(-Rad(hj->limits().max), -Rad(hj->limits().min));
+      else
+        h->setLimit(1, -1);
       break;
     }
     case Joint::Kind::Character: {
@@ -436,7 +446,8 @@ void WorldImpl::ApplyJointLimits(Joint* j) {
       SetRange(g, 5, cj->angularZMotion, -Rad(z), Rad(z));
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (js->builtOwn) js->builtOwn->state()->rb->activate(true);
   if (js->builtConnected) js->builtConnected->state()->rb->activate(true);

@@ -17,7 +17,10 @@ namespace engine {
 
 class Rigidbody;
 class PhysicsWorld;
-namespace physics_detail { struct JointState; struct WorldImpl; }
+namespace physics_detail {
+struct JointState;
+struct WorldImpl;
+}  // namespace physics_detail
 
 struct SoftJointLimit {
   float limit = 0;  // degrees for angular limits, metres for linear ones
@@ -75,8 +78,8 @@ class Joint : public Component {
   virtual Kind kind() const = 0;
 
  protected:
-  void Rebuild();       // frames or type changed: the constraint is remade
-  void LimitsChanged(); // limits pushed to the live constraint
+  void Rebuild();        // frames or type changed: the constraint is remade
+  void LimitsChanged();  // limits pushed to the live constraint
 
  private:
   friend struct physics_detail::WorldImpl;
@@ -102,9 +105,15 @@ class FixedJoint final : public Joint {
 class HingeJoint final : public Joint {
  public:
   bool useLimits() const { return useLimits_; }
-  void SetUseLimits(bool u) { useLimits_ = u; LimitsChanged(); }
+  void SetUseLimits(bool u) {
+    useLimits_ = u;
+    LimitsChanged();
+  }
   JointLimits limits() const { return limits_; }
-  void SetLimits(const JointLimits& l) { limits_ = l; LimitsChanged(); }
+  void SetLimits(const JointLimits& l) {
+    limits_ = l;
+    LimitsChanged();
+  }
   // Degrees, this body relative to the connected one about `axis`, 0 at the rest pose.
   float angle() const;
   Kind kind() const override { return Kind::Hinge; }
@@ -121,15 +130,30 @@ class HingeJoint final : public Joint {
 class CharacterJoint final : public Joint {
  public:
   Vec3 swingAxis() const { return swingAxis_; }
-  void SetSwingAxis(const Vec3& a) { swingAxis_ = a; Rebuild(); }
+  void SetSwingAxis(const Vec3& a) {
+    swingAxis_ = a;
+    Rebuild();
+  }
   SoftJointLimit lowTwistLimit() const { return lowTwist_; }
-  void SetLowTwistLimit(SoftJointLimit l) { lowTwist_ = l; LimitsChanged(); }
+  void SetLowTwistLimit(SoftJointLimit l) {
+    lowTwist_ = l;
+    LimitsChanged();
+  }
   SoftJointLimit highTwistLimit() const { return highTwist_; }
-  void SetHighTwistLimit(SoftJointLimit l) { highTwist_ = l; LimitsChanged(); }
+  void SetHighTwistLimit(SoftJointLimit l) {
+    highTwist_ = l;
+    LimitsChanged();
+  }
   SoftJointLimit swing1Limit() const { return swing1_; }
-  void SetSwing1Limit(SoftJointLimit l) { swing1_ = l; LimitsChanged(); }
+  void SetSwing1Limit(SoftJointLimit l) {
+    swing1_ = l;
+    LimitsChanged();
+  }
   SoftJointLimit swing2Limit() const { return swing2_; }
-  void SetSwing2Limit(SoftJointLimit l) { swing2_ = l; LimitsChanged(); }
+  void SetSwing2Limit(SoftJointLimit l) {
+    swing2_ = l;
+    LimitsChanged();
+  }
   Kind kind() const override { return Kind::Character; }
   void Serialize(Archive& ar) override;
   const char* TypeName() const override { return "CharacterJoint"; }
@@ -147,7 +171,10 @@ class CharacterJoint final : public Joint {
 class ConfigurableJoint final : public Joint {
  public:
   Vec3 secondaryAxis() const { return secondaryAxis_; }
-  void SetSecondaryAxis(const Vec3& a) { secondaryAxis_ = a; Rebuild(); }
+  void SetSecondaryAxis(const Vec3& a) {
+    secondaryAxis_ = a;
+    Rebuild();
+  }
   ConfigurableJointMotion xMotion = ConfigurableJointMotion::Free;
   ConfigurableJointMotion yMotion = ConfigurableJointMotion::Free;
   ConfigurableJointMotion zMotion = ConfigurableJointMotion::Free;

@@ -5,8 +5,8 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -64,7 +64,8 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
   static const PhysicMaterial kDefault;
   const PhysicMaterial& m0 = c0 && c0->sharedMaterial() ? *c0->sharedMaterial() : kDefault;
   const PhysicMaterial& m1 = c1 && c1->sharedMaterial() ? *c1->sharedMaterial() : kDefault;
-  cp.m_combinedFriction = PhysicMaterial::Combine(m0.dynamicFriction, m0.frictionCombine, m1.dynamicFriction, m1.frictionCombine);
+  cp.m_combinedFriction =
+      PhysicMaterial::Combine(m0.dynamicFriction, m0.frictionCombine, m1.dynamicFriction, m1.frictionCombine);
   cp.m_combinedRestitution = PhysicMaterial::Combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
   return true;
 }
@@ -133,9 +134,9 @@ bool physics_detail::PairAllowed(const ObjectTag* a, const ObjectTag* b) {
 }
 
 std::unique_ptr<btDiscreteDynamicsWorld> physics_detail::MakeDynamicsWorld(btCollisionDispatcher* d,
-                                                                          btBroadphaseInterface* b,
-                                                                          btConstraintSolver* s,
-                                                                          btCollisionConfiguration* c) {
+                                                                           btBroadphaseInterface* b,
+                                                                           btConstraintSolver* s,
+                                                                           btCollisionConfiguration* c) {
   auto w = std::make_unique<btDiscreteDynamicsWorld>(d, b, s, c);
   w->getSolverInfo().m_numIterations = 10;
   return w;
@@ -163,7 +164,8 @@ WorldImpl::~WorldImpl() {
   // Components normally left already (World::Clear runs first); drop whatever is left.
   for (Joint* j : std::vector<Joint*>(joints)) DropJoint(j);
   for (int i = dyn->getNumConstraints() - 1; i >= 0; --i) dyn->removeConstraint(dyn->getConstraint(i));
-  for (int i = dyn->getNumCollisionObjects() - 1; i >= 0; --i) dyn->removeCollisionObject(dyn->getCollisionObjectArray()[i]);
+  for (int i = dyn->getNumCollisionObjects() - 1; i >= 0; --i)
+    dyn->removeCollisionObject(dyn->getCollisionObjectArray()[i]);
 }
 
 void WorldImpl::AddBody(Rigidbody* rb) {
@@ -261,8 +263,10 @@ void WorldImpl::PurgePairs(const Collider* c) {
   uint64_t s = c->serial();
   for (auto* m : {&contacts, &triggers})
     for (auto it = m->begin(); it != m->end();) {
-      if (it->first.a == s || it->first.b == s) it = m->erase(it);
-      else ++it;
+      if (it->first.a == s || it->first.b == s)
+        it = m->erase(it);
+      else
+        ++it;
     }
 }
 
@@ -316,8 +320,10 @@ void WorldImpl::PlaceColliderObject(Collider* c) {
   ColliderState* st = c->state();
   if (!st->object) return;
   btTransform w;
-  if (st->body) w = st->body->state()->Pivot() * st->rel;
-  else w = ColliderWorld(c);
+  if (st->body)
+    w = st->body->state()->Pivot() * st->rel;
+  else
+    w = ColliderWorld(c);
   st->object->setWorldTransform(w);
   st->object->setInterpolationWorldTransform(w);
   if (st->inObjectWorld) dyn->updateSingleAabb(st->object.get());
@@ -327,7 +333,8 @@ void WorldImpl::WakeAround(const btCollisionObject* o) {
   struct Waker : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* p) override {
       auto* obj = static_cast<btCollisionObject*>(p->m_clientObject);
-      if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject() && !rb->isActive()) rb->activate(true);
+      if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject() && !rb->isActive())
+        rb->activate(true);
       return true;
     }
   } waker;
@@ -342,8 +349,10 @@ void WorldImpl::ApplyBodyMode(Rigidbody* rb) {
   bool wasIn = st->inWorld;
   if (wasIn) dyn->removeRigidBody(b);
   int flags = b->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-  if (rb->isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-  else flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (rb->isKinematic_)
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  else
+    flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
   b->setCollisionFlags(flags);
   btVector3 inertia = st->jointed ? ConditionInertia(st->localInertia) : st->localInertia;
   if (rb->isKinematic_) {
@@ -364,8 +373,10 @@ void WorldImpl::ApplyBodyMode(Rigidbody* rb) {
   b->setDamping(0, 0);
   b->setSleepingThresholds(0.1f, 0.1f);
   int bflags = b->getFlags();
-  if (rb->useGravity_) bflags &= ~BT_DISABLE_WORLD_GRAVITY;
-  else bflags |= BT_DISABLE_WORLD_GRAVITY;
+  if (rb->useGravity_)
+    bflags &= ~BT_DISABLE_WORLD_GRAVITY;
+  else
+    bflags |= BT_DISABLE_WORLD_GRAVITY;
   b->setFlags(bflags);
   RefreshTag(rb);
   dyn->addRigidBody(b, 1, -1);
@@ -517,8 +528,10 @@ void WorldImpl::Flush() {
       if (cs->object) {
         int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
         if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        if (!cs->body) flags |= btCollisionObject::CF_STATIC_OBJECT;
-        else flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (!cs->body)
+          flags |= btCollisionObject::CF_STATIC_OBJECT;
+        else
+          flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         cs->object->setCollisionFlags(flags);
         if (c->isTrigger_ || cs->body) cs->object->forceActivationState(DISABLE_DEACTIVATION);
       }
@@ -855,9 +868,12 @@ void WorldImpl::Dispatch(std::map<PairKey, PairRecord>& cont, std::map<PairKey, 
       for (GameObject* g : rc) {
         if (!g) continue;
         SendSafely(g, [&](Behaviour& b) {
-          if (e.kind == Ev::Enter) b.OnCollisionEnter(col);
-          else if (e.kind == Ev::Stay) b.OnCollisionStay(col);
-          else b.OnCollisionExit(col);
+          if (e.kind == Ev::Enter)
+            b.OnCollisionEnter(col);
+          else if (e.kind == Ev::Stay)
+            b.OnCollisionStay(col);
+          else
+            b.OnCollisionExit(col);
         });
       }
     }
@@ -873,9 +889,12 @@ void WorldImpl::Dispatch(std::map<PairKey, PairRecord>& cont, std::map<PairKey, 
       for (GameObject* g : rc) {
         if (!g) continue;
         SendSafely(g, [&](Behaviour& b) {
-          if (e.kind == Ev::Enter) b.OnTriggerEnter(other);
-          else if (e.kind == Ev::Stay) b.OnTriggerStay(other);
-          else b.OnTriggerExit(other);
+          if (e.kind == Ev::Enter)
+            b.OnTriggerEnter(other);
+          else if (e.kind == Ev::Stay)
+            b.OnTriggerStay(other);
+          else
+            b.OnTriggerExit(other);
         });
       }
     }

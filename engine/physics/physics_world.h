@@ -17,7 +17,9 @@ namespace engine {
 class Collider;
 class Rigidbody;
 class Joint;
-namespace physics_detail { struct WorldImpl; }
+namespace physics_detail {
+struct WorldImpl;
+}
 
 // Layer names and the layer-pair collision matrix, shared by every world (content
 // "Settings/Physics"). Changing the matrix re-filters every pair at the next step.
@@ -91,8 +93,7 @@ class Physics {
   static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit = nullptr,
                       float maxDistance = kInfinity, uint32_t layerMask = kDefaultRaycastLayers,
                       QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-  static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction,
-                                            float maxDistance = kInfinity,
+  static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                             uint32_t layerMask = kDefaultRaycastLayers,
                                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
   static bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit = nullptr,

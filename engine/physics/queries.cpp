@@ -23,7 +23,8 @@ WorldImpl* Impl() {
 }
 
 bool HitTriggers(QueryTriggerInteraction q) {
-  return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
+  return q == QueryTriggerInteraction::Collide ||
+         (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
 }
 
 // Object-level filter shared by the query callbacks.
@@ -77,8 +78,8 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     if (!ColliderPasses(c, mask, triggers)) return m_closestHitFraction;
     // A ray that starts inside a collider does not see it.
     if (c->ClosestPoint(origin) == origin) return m_closestHitFraction;
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n =
+        normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     hits.push_back({c, r.m_hitFraction, FromBt(n.normalized())});
     m_collisionObject = r.m_collisionObject;
     if (!all) m_closestHitFraction = std::min(m_closestHitFraction, r.m_hitFraction);
@@ -188,8 +189,8 @@ void Physics::SetGravity(const Vec3& g) {
 
 void Physics::SyncTransforms() { Impl(); }
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
-                      uint32_t layerMask, QueryTriggerInteraction q) {
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, uint32_t layerMask,
+                      QueryTriggerInteraction q) {
   auto hits = RunRay(origin, direction, maxDistance, layerMask, q, false);
   if (hits.empty()) return false;
   if (hit) *hit = hits.front();

@@ -173,10 +173,18 @@ void Rigidbody::AddForce(const Vec3& f, ForceMode mode) {
   b->activate(true);
   btVector3 v = ToBt(f);
   switch (mode) {
-    case ForceMode::Force: b->applyCentralForce(v); break;
-    case ForceMode::Acceleration: b->applyCentralForce(v * mass_); break;
-    case ForceMode::Impulse: b->applyCentralImpulse(v); break;
-    case ForceMode::VelocityChange: b->setLinearVelocity(b->getLinearVelocity() + v * b->getLinearFactor()); break;
+    case ForceMode::Force:
+      b->applyCentralForce(v);
+      break;
+    case ForceMode::Acceleration:
+      b->applyCentralForce(v * mass_);
+      break;
+    case ForceMode::Impulse:
+      b->applyCentralImpulse(v);
+      break;
+    case ForceMode::VelocityChange:
+      b->setLinearVelocity(b->getLinearVelocity() + v * b->getLinearFactor());
+      break;
   }
 }
 
@@ -190,10 +198,18 @@ void Rigidbody::AddTorque(const Vec3& t, ForceMode mode) {
   b->activate(true);
   btVector3 v = ToBt(t);
   switch (mode) {
-    case ForceMode::Force: b->applyTorque(v); break;
-    case ForceMode::Acceleration: b->applyTorque(WorldInertiaTimes(b, v)); break;
-    case ForceMode::Impulse: b->applyTorqueImpulse(v); break;
-    case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + v * b->getAngularFactor()); break;
+    case ForceMode::Force:
+      b->applyTorque(v);
+      break;
+    case ForceMode::Acceleration:
+      b->applyTorque(WorldInertiaTimes(b, v));
+      break;
+    case ForceMode::Impulse:
+      b->applyTorqueImpulse(v);
+      break;
+    case ForceMode::VelocityChange:
+      b->setAngularVelocity(b->getAngularVelocity() + v * b->getAngularFactor());
+      break;
   }
 }
 
@@ -206,14 +222,23 @@ void Rigidbody::AddForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode)
   btVector3 rel = ToBt(p) - b->getCenterOfMassPosition();
   btVector3 v = ToBt(f);
   switch (mode) {
-    case ForceMode::Force: b->applyForce(v, rel); break;
-    case ForceMode::Acceleration: b->applyForce(v * mass_, rel); break;
-    case ForceMode::Impulse: b->applyImpulse(v, rel); break;
-    case ForceMode::VelocityChange: b->applyImpulse(v * mass_, rel); break;
+    case ForceMode::Force:
+      b->applyForce(v, rel);
+      break;
+    case ForceMode::Acceleration:
+      b->applyForce(v * mass_, rel);
+      break;
+    case ForceMode::Impulse:
+      b->applyImpulse(v, rel);
+      break;
+    case ForceMode::VelocityChange:
+      b->applyImpulse(v * mass_, rel);
+      break;
   }
 }
 
-void Rigidbody::AddExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier, ForceMode mode) {
+void Rigidbody::AddExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier,
+                                  ForceMode mode) {
   if (isKinematic_ || !Built()) return;
   Vec3 com = worldCenterOfMass();
   float d = Distance(com, centre);

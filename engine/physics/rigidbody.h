@@ -11,7 +11,10 @@
 namespace engine {
 
 class PhysicsWorld;
-namespace physics_detail { struct BodyState; struct WorldImpl; }
+namespace physics_detail {
+struct BodyState;
+struct WorldImpl;
+}  // namespace physics_detail
 
 class Rigidbody final : public Component {
  public:

@@ -93,8 +93,10 @@ void PhysicsSettings::Apply(const Json& doc, const std::string& file) {
       if (a != -2 && i != a) continue;
       for (int k = 0; k < 32; ++k) {
         if (b != -2 && k != b) continue;
-        if (on) rows[i] |= 1u << k, rows[k] |= 1u << i;
-        else rows[i] &= ~(1u << k), rows[k] &= ~(1u << i);
+        if (on)
+          rows[i] |= 1u << k, rows[k] |= 1u << i;
+        else
+          rows[i] &= ~(1u << k), rows[k] &= ~(1u << i);
       }
     }
   };
@@ -171,10 +173,14 @@ std::shared_ptr<PhysicMaterial> PhysicMaterial::FromJson(const Json& j, const st
 
 float PhysicMaterial::Combine(float a, PhysicMaterialCombine ma, float b, PhysicMaterialCombine mb) {
   switch (std::max(ma, mb)) {
-    case PhysicMaterialCombine::Average: return 0.5f * (a + b);
-    case PhysicMaterialCombine::Minimum: return std::min(a, b);
-    case PhysicMaterialCombine::Multiply: return a * b;
-    case PhysicMaterialCombine::Maximum: return std::max(a, b);
+    case PhysicMaterialCombine::Average:
+      return 0.5f * (a + b);
+    case PhysicMaterialCombine::Minimum:
+      return std::min(a, b);
+    case PhysicMaterialCombine::Multiply:
+      return a * b;
+    case PhysicMaterialCombine::Maximum:
+      return std::max(a, b);
   }
   return 0.5f * (a + b);
 }

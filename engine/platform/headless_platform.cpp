@@ -41,9 +41,7 @@ class HeadlessPlatform final : public Platform, public HeadlessControls {
   IVec2 screenSize() const override { return size_; }
   float dpi() const override { return dpi_; }
   RefreshRate refreshRate() const override { return refresh_; }
-  SafeArea safeArea() const override {
-    return safeArea_ ? *safeArea_ : SafeArea{0, 0, float(size_.x), float(size_.y)};
-  }
+  SafeArea safeArea() const override { return safeArea_ ? *safeArea_ : SafeArea{0, 0, float(size_.x), float(size_.y)}; }
   std::string systemLanguage() const override { return language_; }
   Reachability internetReachability() const override {
     if (reachabilityOverride_ >= 0) return Platform::internetReachability();

@@ -94,10 +94,14 @@ Touch Input::GetTouch(int index) {
     t.fingerId = p.id;
     t.position = p.position;
     t.deltaPosition = p.delta;
-    if (p.wentUp) t.phase = TouchPhase::Ended;
-    else if (p.wentDown) t.phase = TouchPhase::Began;
-    else if (p.delta != Vec2(0, 0)) t.phase = TouchPhase::Moved;
-    else t.phase = TouchPhase::Stationary;
+    if (p.wentUp)
+      t.phase = TouchPhase::Ended;
+    else if (p.wentDown)
+      t.phase = TouchPhase::Began;
+    else if (p.delta != Vec2(0, 0))
+      t.phase = TouchPhase::Moved;
+    else
+      t.phase = TouchPhase::Stationary;
     return t;
   }
   return t;
@@ -140,8 +144,10 @@ void Input::PointerDown(int id, Vec2 pos, bool isTouch) {
 
 void Input::PointerMove(int id, Vec2 pos) {
   PointerState* p = Find(id);
-  if (p && p->pressed) Place(*p, pos);
-  else if (id == 0) S().primaryPosition = pos;
+  if (p && p->pressed)
+    Place(*p, pos);
+  else if (id == 0)
+    S().primaryPosition = pos;
 }
 
 void Input::PointerUp(int id, Vec2 pos) {

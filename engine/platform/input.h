@@ -44,11 +44,11 @@ class Input {
   static const std::vector<PointerState>& pointers();
   static const PointerState* pointer(int id);
 
-  static bool GetMouseButton(int button);      // 0 = left/primary
+  static bool GetMouseButton(int button);  // 0 = left/primary
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButtonUp(int button);
-  static Vec2 mousePosition();                 // last primary position
-  static int touchCount();                     // fingers (pointers other than the mouse)
+  static Vec2 mousePosition();  // last primary position
+  static int touchCount();      // fingers (pointers other than the mouse)
   static Touch GetTouch(int index);
 
   static bool GetKey(std::string_view name);

@@ -6,11 +6,10 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/platform/input.h"
 
@@ -25,9 +24,9 @@ struct Fail {
 };
 
 const std::map<std::string, Kind, std::less<>>& Kinds() {
-  static const std::map<std::string, Kind, std::less<>> k = {
-      {"down", Kind::Down}, {"move", Kind::Move},       {"up", Kind::Up},
-      {"key", Kind::Key},   {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp}};
+  static const std::map<std::string, Kind, std::less<>> k = {{"down", Kind::Down},       {"move", Kind::Move},
+                                                             {"up", Kind::Up},           {"key", Kind::Key},
+                                                             {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp}};
   return k;
 }
 
@@ -130,8 +129,7 @@ void CheckSequence(const std::vector<InputScriptEvent>& events, const std::strin
     std::string key = FoldKey(e.key);
     switch (e.kind) {
       case Kind::Down:
-        if (!pressed.insert(e.pointer).second)
-          fail("pointer " + std::to_string(e.pointer) + " is already down");
+        if (!pressed.insert(e.pointer).second) fail("pointer " + std::to_string(e.pointer) + " is already down");
         break;
       case Kind::Up:
         if (!pressed.erase(e.pointer)) fail("pointer " + std::to_string(e.pointer) + " is not down");
@@ -220,15 +218,25 @@ void InputScriptPlayer::Feed(int64_t frame, IVec2 screenSize) {
     const InputScriptEvent& e = events[next_];
     const Vec2 px = e.position * size;
     switch (e.kind) {
-      case Kind::Down: Input::PointerDown(e.pointer, px, e.touch); break;
-      case Kind::Move: Input::PointerMove(e.pointer, px); break;
-      case Kind::Up: Input::PointerUp(e.pointer, px); break;
+      case Kind::Down:
+        Input::PointerDown(e.pointer, px, e.touch);
+        break;
+      case Kind::Move:
+        Input::PointerMove(e.pointer, px);
+        break;
+      case Kind::Up:
+        Input::PointerUp(e.pointer, px);
+        break;
       case Kind::Key:
         Input::KeyDown(e.key);
         pendingUps_.push_back({frame + 1, e.key});
         break;
-      case Kind::KeyDown: Input::KeyDown(e.key); break;
-      case Kind::KeyUp: Input::KeyUp(e.key); break;
+      case Kind::KeyDown:
+        Input::KeyDown(e.key);
+        break;
+      case Kind::KeyUp:
+        Input::KeyUp(e.key);
+        break;
     }
   }
 }

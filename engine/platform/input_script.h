@@ -60,7 +60,7 @@ class InputScript {
 
   // Sorted by frame, file order within a frame.
   const std::vector<InputScriptEvent>& events() const { return events_; }
-  int64_t lastFrame() const;  // last frame with an effect (a key's release included); 0 if empty
+  int64_t lastFrame() const;     // last frame with an effect (a key's release included); 0 if empty
   void Add(InputScriptEvent e);  // unchecked (tests, harness), kept in order
 
  private:
@@ -86,7 +86,10 @@ class InputScriptPlayer {
   InputScript script_;
   size_t next_ = 0;
   int64_t lastFed_ = 0;
-  struct PendingUp { int64_t frame; std::string key; };
+  struct PendingUp {
+    int64_t frame;
+    std::string key;
+  };
   std::vector<PendingUp> pendingUps_;
 };
 

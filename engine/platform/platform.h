@@ -59,7 +59,7 @@ class Platform {
   virtual bool WaitWhilePaused() { return true; }
 
   virtual bool headless() const = 0;
-  virtual IVec2 screenSize() const = 0;  // drawable pixels
+  virtual IVec2 screenSize() const = 0;                      // drawable pixels
   virtual IVec2 windowSize() const { return screenSize(); }  // window points
   virtual float dpi() const = 0;
   virtual RefreshRate refreshRate() const = 0;

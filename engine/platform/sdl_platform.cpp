@@ -72,8 +72,8 @@ class SdlPlatform final : public Platform {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, o.width), std::max(1, o.height), flags);
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, o.width),
+                               std::max(1, o.height), flags);
     if (!window_) {
       std::string why = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -97,8 +97,10 @@ class SdlPlatform final : public Platform {
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (!held_.empty() || SplitsAPress(e)) held_.push_back(e);
-      else keepRunning &= Handle(e);
+      if (!held_.empty() || SplitsAPress(e))
+        held_.push_back(e);
+      else
+        keepRunning &= Handle(e);
     }
     return keepRunning;
   }
@@ -238,8 +240,10 @@ class SdlPlatform final : public Platform {
   void FingerUp(FingerKey id) {
     auto it = fingers_.find(id);
     if (it == fingers_.end()) return;
-    if (it->second == 0) primary_ = Primary::None;
-    else slotsInUse_.erase(it->second - 1);
+    if (it->second == 0)
+      primary_ = Primary::None;
+    else
+      slotsInUse_.erase(it->second - 1);
     fingers_.erase(it);
   }
 

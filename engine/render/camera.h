@@ -108,7 +108,10 @@ class Camera : public Component {
  private:
   float fov_ = 60.f;
   float aspectOverride_ = 0.f;
-  struct Hook { int id; std::function<void(Camera&)> fn; };
+  struct Hook {
+    int id;
+    std::function<void(Camera&)> fn;
+  };
   std::vector<Hook> hooks_;
   int nextHook_ = 1;
 };

@@ -26,10 +26,10 @@ State& S() {
 namespace gl {
 uint32_t Generation() { return S().generation; }
 
-#define GUMLAB_GL_DELETE(fn, glfn)                                   \
-  void fn(GLuint& id, uint32_t gen) {                                \
+#define GUMLAB_GL_DELETE(fn, glfn)                                       \
+  void fn(GLuint& id, uint32_t gen) {                                    \
     if (id && GlContext::ready() && gen == S().generation) glfn(1, &id); \
-    id = 0;                                                          \
+    id = 0;                                                              \
   }
 GUMLAB_GL_DELETE(DeleteBuffer, glDeleteBuffers)
 GUMLAB_GL_DELETE(DeleteVertexArray, glDeleteVertexArrays)

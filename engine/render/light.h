@@ -27,8 +27,8 @@ class Light : public Component {
   float intensity = 1.f;
   LightShadows shadows = LightShadows::Soft;
   float shadowStrength = 1.f;
-  float shadowBias = 0.05f;        // world units along the light
-  float shadowNormalBias = 0.4f;   // texels along the surface normal
+  float shadowBias = 0.05f;       // world units along the light
+  float shadowNormalBias = 0.4f;  // texels along the surface normal
   uint32_t cullingMask = 0xffffffffu;
 
   // Direction the light travels (its transform's forward).

@@ -32,9 +32,7 @@ void LineRenderer::SetPositionCount(int n) { positions_.resize(std::max(0, n), V
 void LineRenderer::SetPosition(int i, const Vec3& p) {
   if (i >= 0 && i < int(positions_.size())) positions_[i] = p;
 }
-Vec3 LineRenderer::GetPosition(int i) const {
-  return i >= 0 && i < int(positions_.size()) ? positions_[i] : Vec3(0);
-}
+Vec3 LineRenderer::GetPosition(int i) const { return i >= 0 && i < int(positions_.size()) ? positions_[i] : Vec3(0); }
 void LineRenderer::SetPositions(const std::vector<Vec3>& p) { positions_ = p; }
 
 uint64_t LineRenderer::Signature() const {
@@ -85,11 +83,20 @@ void LineRenderer::Build() {
   auto uAt = [&](size_t i) {
     float u;
     switch (textureMode) {
-      case LineTextureMode::Stretch: u = along(i); break;
-      case LineTextureMode::Tile: u = dist[i]; break;
-      case LineTextureMode::DistributePerSegment: u = float(i) / float(n - 1); break;
-      case LineTextureMode::RepeatPerSegment: u = float(i); break;
-      default: u = along(i);
+      case LineTextureMode::Stretch:
+        u = along(i);
+        break;
+      case LineTextureMode::Tile:
+        u = dist[i];
+        break;
+      case LineTextureMode::DistributePerSegment:
+        u = float(i) / float(n - 1);
+        break;
+      case LineTextureMode::RepeatPerSegment:
+        u = float(i);
+        break;
+      default:
+        u = along(i);
     }
     return u * textureScale.x;
   };
@@ -201,14 +208,15 @@ void LineRenderer::Collect(DrawList& out, const CameraState& cam) {
       const RibbonVertex& v = verts_[i];
       float* d = &data[i * 16];
       float vs = v.side.x * 0.5f + 0.5f;
-      float f[16] = {v.center.x, v.center.y, v.center.z, v.tangent.x, v.tangent.y, v.tangent.z, v.uv.x, v.uv.y,
-                     v.color.r, v.color.g, v.color.b, v.color.a, v.side.x, v.side.y, v.side.z, vs};
+      float f[16] = {v.center.x, v.center.y, v.center.z, v.tangent.x, v.tangent.y, v.tangent.z, v.uv.x,   v.uv.y,
+                     v.color.r,  v.color.g,  v.color.b,  v.color.a,   v.side.x,    v.side.y,    v.side.z, vs};
       std::memcpy(d, f, sizeof f);
     }
     glBindVertexArray(gpu_->vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu_->vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(),
+                 GL_DYNAMIC_DRAW);
     glBindVertexArray(0);
     gpu_->uploadedSig = builtSig_;
   }

@@ -57,7 +57,10 @@ class LineRenderer : public Renderer {
     Vec3 side;  // (a, b, halfWidth): offset = (a * sideDir + b * tangent) * halfWidth
   };
   const std::vector<RibbonVertex>& ribbon();
-  const std::vector<uint32_t>& ribbonIndices() { ribbon(); return indices_; }
+  const std::vector<uint32_t>& ribbonIndices() {
+    ribbon();
+    return indices_;
+  }
 
  private:
   void Build();

@@ -102,8 +102,10 @@ Vec2 Material::GetTextureOffset(const std::string& n) const {
 
 Color Material::color() const { return HasProperty("_BaseColor") ? GetColor("_BaseColor") : GetColor("_Color"); }
 void Material::SetColor(const Color& c) {
-  if (HasProperty("_BaseColor") || !HasProperty("_Color")) SetColor("_BaseColor", c);
-  else SetColor("_Color", c);
+  if (HasProperty("_BaseColor") || !HasProperty("_Color"))
+    SetColor("_BaseColor", c);
+  else
+    SetColor("_Color", c);
 }
 std::shared_ptr<Texture> Material::mainTexture() const {
   return HasProperty("_BaseMap") ? GetTexture("_BaseMap") : GetTexture("_MainTex");
@@ -212,12 +214,18 @@ std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& f
       PropertyType t;
       const Json* val = &v;
       if (v.is_object()) {
-        if (v.contains("int")) t = PropertyType::Int, val = &v["int"];
-        else if (v.contains("float")) t = PropertyType::Float, val = &v["float"];
-        else if (v.contains("color")) t = PropertyType::Color, val = &v["color"];
-        else if (v.contains("vector")) t = PropertyType::Vector, val = &v["vector"];
-        else if (v.contains("texture")) t = PropertyType::Texture, val = &v["texture"];
-        else Bad(file, ptr, "{\"int\"|\"float\"|\"color\"|\"vector\"|\"texture\": value}", v);
+        if (v.contains("int"))
+          t = PropertyType::Int, val = &v["int"];
+        else if (v.contains("float"))
+          t = PropertyType::Float, val = &v["float"];
+        else if (v.contains("color"))
+          t = PropertyType::Color, val = &v["color"];
+        else if (v.contains("vector"))
+          t = PropertyType::Vector, val = &v["vector"];
+        else if (v.contains("texture"))
+          t = PropertyType::Texture, val = &v["texture"];
+        else
+          Bad(file, ptr, "{\"int\"|\"float\"|\"color\"|\"vector\"|\"texture\": value}", v);
       } else if (decl) {
         t = decl->type;
       } else if (v.is_number()) {
@@ -245,8 +253,12 @@ std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& f
           m->SetColor(name, Color(c.x, c.y, c.z, c.w));
           break;
         }
-        case PropertyType::Vector: m->SetVector(name, ReadVec4(*val, file, ptr)); break;
-        case PropertyType::Texture: m->SetTexture(name, ReadTexture(*val, file, ptr)); break;
+        case PropertyType::Vector:
+          m->SetVector(name, ReadVec4(*val, file, ptr));
+          break;
+        case PropertyType::Texture:
+          m->SetTexture(name, ReadTexture(*val, file, ptr));
+          break;
       }
     }
   }

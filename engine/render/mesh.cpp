@@ -243,8 +243,10 @@ std::shared_ptr<Mesh> MakeCylinder() {
       uint32_t a = c + 1 + s, b = a + 1;
       // Top seen from above (+Y): angle runs counter-clockwise in x-z seen from +Y... in a
       // left-handed frame seen from above, +X -> +Z turns clockwise, so (c, b, a) for the top.
-      if (side) t.insert(t.end(), {c, b, a});
-      else t.insert(t.end(), {c, a, b});
+      if (side)
+        t.insert(t.end(), {c, b, a});
+      else
+        t.insert(t.end(), {c, a, b});
     }
   }
   m->SetTriangles(std::move(t));
@@ -266,8 +268,10 @@ std::shared_ptr<Mesh> MakePlane() {
     for (int x = 0; x < n; ++x) {
       uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
       Vec3 nn = glm::cross(m->vertices[c] - m->vertices[a], m->vertices[b] - m->vertices[a]);
-      if (nn.y > 0) t.insert(t.end(), {a, c, b, b, c, d});
-      else t.insert(t.end(), {a, b, c, b, d, c});
+      if (nn.y > 0)
+        t.insert(t.end(), {a, c, b, b, c, d});
+      else
+        t.insert(t.end(), {a, b, c, b, d, c});
     }
   m->SetTriangles(std::move(t));
   m->RecalculateBounds();
@@ -289,12 +293,18 @@ std::shared_ptr<Mesh> MakeQuad() {
 
 std::shared_ptr<Mesh> Mesh::Create(PrimitiveType t) {
   switch (t) {
-    case PrimitiveType::Sphere: return MakeSphere();
-    case PrimitiveType::Capsule: return MakeCapsule();
-    case PrimitiveType::Cylinder: return MakeCylinder();
-    case PrimitiveType::Cube: return MakeCube();
-    case PrimitiveType::Plane: return MakePlane();
-    case PrimitiveType::Quad: return MakeQuad();
+    case PrimitiveType::Sphere:
+      return MakeSphere();
+    case PrimitiveType::Capsule:
+      return MakeCapsule();
+    case PrimitiveType::Cylinder:
+      return MakeCylinder();
+    case PrimitiveType::Cube:
+      return MakeCube();
+    case PrimitiveType::Plane:
+      return MakePlane();
+    case PrimitiveType::Quad:
+      return MakeQuad();
   }
   return MakeCube();
 }
@@ -320,7 +330,8 @@ std::vector<float> Floats(const Json& j, const char* key, const std::string& fil
     return out;
   }
   if (!it->is_array()) BadMesh(file, std::string("/") + key, "an array of numbers");
-  if (it->size() % multiple) BadMesh(file, std::string("/") + key, "a multiple of " + std::to_string(multiple) + " numbers");
+  if (it->size() % multiple)
+    BadMesh(file, std::string("/") + key, "a multiple of " + std::to_string(multiple) + " numbers");
   out.reserve(it->size());
   for (size_t i = 0; i < it->size(); ++i) {
     if (!(*it)[i].is_number()) BadMesh(file, std::string("/") + key + "/" + std::to_string(i), "a number");
@@ -344,7 +355,8 @@ std::shared_ptr<Mesh> Mesh::FromJson(const Json& j, const std::string& file) {
   if (!col.empty() && col.size() / 4 != n) BadMesh(file, "/colors", "one colour per position");
   for (size_t i = 0; i < nor.size() / 3; ++i) m->normals.push_back({nor[i * 3], nor[i * 3 + 1], nor[i * 3 + 2]});
   for (size_t i = 0; i < uvs.size() / 2; ++i) m->uv.push_back({uvs[i * 2], uvs[i * 2 + 1]});
-  for (size_t i = 0; i < col.size() / 4; ++i) m->colors.push_back({col[i * 4], col[i * 4 + 1], col[i * 4 + 2], col[i * 4 + 3]});
+  for (size_t i = 0; i < col.size() / 4; ++i)
+    m->colors.push_back({col[i * 4], col[i * 4 + 1], col[i * 4 + 2], col[i * 4 + 3]});
   auto sm = j.find("submeshes");
   if (sm == j.end() || !sm->is_array() || sm->empty()) BadMesh(file, "/submeshes", "an array of index arrays");
   m->SetSubMeshCount(int(sm->size()));
@@ -361,10 +373,12 @@ std::shared_ptr<Mesh> Mesh::FromJson(const Json& j, const std::string& file) {
     m->SetTriangles(std::move(tris), int(s));
   }
   if (auto bw = j.find("boneWeights"); bw != j.end()) {
-    if (!bw->is_array() || bw->size() != n) BadMesh(file, "/boneWeights", "one [4 indices, 4 weights] entry per position");
+    if (!bw->is_array() || bw->size() != n)
+      BadMesh(file, "/boneWeights", "one [4 indices, 4 weights] entry per position");
     for (size_t i = 0; i < n; ++i) {
       const Json& e = (*bw)[i];
-      if (!e.is_array() || e.size() != 8) BadMesh(file, "/boneWeights/" + std::to_string(i), "[i0, i1, i2, i3, w0, w1, w2, w3]");
+      if (!e.is_array() || e.size() != 8)
+        BadMesh(file, "/boneWeights/" + std::to_string(i), "[i0, i1, i2, i3, w0, w1, w2, w3]");
       BoneWeight w;
       for (int k = 0; k < 4; ++k) w.index[k] = e[k].get<int>(), w.weight[k] = e[4 + k].get<float>();
       m->boneWeights.push_back(w);
@@ -374,7 +388,8 @@ std::shared_ptr<Mesh> Mesh::FromJson(const Json& j, const std::string& file) {
     if (!bp->is_array()) BadMesh(file, "/bindposes", "an array of 16-number matrices");
     for (size_t i = 0; i < bp->size(); ++i) {
       const Json& e = (*bp)[i];
-      if (!e.is_array() || e.size() != 16) BadMesh(file, "/bindposes/" + std::to_string(i), "16 numbers (column-major)");
+      if (!e.is_array() || e.size() != 16)
+        BadMesh(file, "/bindposes/" + std::to_string(i), "16 numbers (column-major)");
       Mat4 mm;
       for (int k = 0; k < 16; ++k) mm[k / 4][k % 4] = e[k].get<float>();
       m->bindposes.push_back(mm);
@@ -402,7 +417,8 @@ Json Mesh::ToJson() const {
   if (!boneWeights.empty()) {
     Json bw = Json::array();
     for (auto& w : boneWeights)
-      bw.push_back({w.index[0], w.index[1], w.index[2], w.index[3], w.weight[0], w.weight[1], w.weight[2], w.weight[3]});
+      bw.push_back(
+          {w.index[0], w.index[1], w.index[2], w.index[3], w.weight[0], w.weight[1], w.weight[2], w.weight[3]});
     j["boneWeights"] = bw;
   }
   if (!bindposes.empty()) {

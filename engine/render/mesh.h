@@ -49,7 +49,10 @@ class Mesh : public Asset {
   std::vector<Mat4> bindposes;
 
   int subMeshCount() const { return static_cast<int>(submeshes_.size()); }
-  void SetSubMeshCount(int n) { submeshes_.resize(n); MarkDirty(); }
+  void SetSubMeshCount(int n) {
+    submeshes_.resize(n);
+    MarkDirty();
+  }
   const std::vector<uint32_t>& GetTriangles(int submesh = 0) const { return submeshes_.at(submesh); }
   void SetTriangles(std::vector<uint32_t> tris, int submesh = 0);
   // All submeshes' indices, in order.

@@ -140,7 +140,9 @@ float ParticleSystem::Rand01() {
   return float(x >> 8) / float(1u << 24);
 }
 
-void ParticleSystem::Awake() { rng_ = randomSeed ? randomSeed : (gSeedCounter = gSeedCounter * 1664525u + 1013904223u); }
+void ParticleSystem::Awake() {
+  rng_ = randomSeed ? randomSeed : (gSeedCounter = gSeedCounter * 1664525u + 1013904223u);
+}
 
 void ParticleSystem::OnEnable() {
   Renderer::OnEnable();
@@ -161,8 +163,10 @@ void ParticleSystem::ChildSystems(std::vector<ParticleSystem*>& out) const {
 
 void ParticleSystem::Play(bool withChildren) {
   std::vector<ParticleSystem*> list;
-  if (withChildren) ChildSystems(list);
-  else list = {this};
+  if (withChildren)
+    ChildSystems(list);
+  else
+    list = {this};
   for (auto* p : list) {
     if (p->paused_) {
       p->paused_ = false;
@@ -180,8 +184,10 @@ void ParticleSystem::Play(bool withChildren) {
 
 void ParticleSystem::Stop(bool withChildren, ParticleStopBehavior b) {
   std::vector<ParticleSystem*> list;
-  if (withChildren) ChildSystems(list);
-  else list = {this};
+  if (withChildren)
+    ChildSystems(list);
+  else
+    list = {this};
   for (auto* p : list) {
     p->stopped_ = true;
     p->paused_ = false;
@@ -195,16 +201,20 @@ void ParticleSystem::Stop(bool withChildren, ParticleStopBehavior b) {
 
 void ParticleSystem::Pause(bool withChildren) {
   std::vector<ParticleSystem*> list;
-  if (withChildren) ChildSystems(list);
-  else list = {this};
+  if (withChildren)
+    ChildSystems(list);
+  else
+    list = {this};
   for (auto* p : list)
     if (p->playing_) p->paused_ = true;
 }
 
 void ParticleSystem::Clear(bool withChildren) {
   std::vector<ParticleSystem*> list;
-  if (withChildren) ChildSystems(list);
-  else list = {this};
+  if (withChildren)
+    ChildSystems(list);
+  else
+    list = {this};
   for (auto* p : list) {
     p->particles_.clear();
     p->hits_.clear();
@@ -214,8 +224,10 @@ void ParticleSystem::Clear(bool withChildren) {
 
 bool ParticleSystem::IsAlive(bool withChildren) const {
   std::vector<ParticleSystem*> list;
-  if (withChildren) ChildSystems(list);
-  else list = {const_cast<ParticleSystem*>(this)};
+  if (withChildren)
+    ChildSystems(list);
+  else
+    list = {const_cast<ParticleSystem*>(this)};
   for (auto* p : list)
     if (!p->particles_.empty() || p->isEmitting()) return true;
   return false;
@@ -246,7 +258,8 @@ void ParticleSystem::ShapeSample(Vec3& pos, Vec3& dir) {
     return std::pow(lo + (1.f - lo) * u, 1.f / power);
   };
   switch (shape.shapeType) {
-    case ParticleShapeType::None: break;
+    case ParticleShapeType::None:
+      break;
     case ParticleShapeType::Sphere:
     case ParticleShapeType::Hemisphere: {
       Vec3 d = randomUnit();
@@ -315,7 +328,8 @@ void ParticleSystem::ShapeSample(Vec3& pos, Vec3& dir) {
       break;
     }
   }
-  if (shape.randomDirectionAmount > 0) dir = Normalized(glm::mix(dir, randomUnit(), Clamp01(shape.randomDirectionAmount)));
+  if (shape.randomDirectionAmount > 0)
+    dir = Normalized(glm::mix(dir, randomUnit(), Clamp01(shape.randomDirectionAmount)));
 }
 
 void ParticleSystem::EmitOne() {
@@ -347,8 +361,10 @@ void ParticleSystem::EmitOne() {
 
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
   std::vector<ParticleSystem*> list;
-  if (withChildren) ChildSystems(list);
-  else list = {this};
+  if (withChildren)
+    ChildSystems(list);
+  else
+    list = {this};
   for (auto* p : list) {
     if (restart) {
       p->particles_.clear();
@@ -454,7 +470,8 @@ void ParticleSystem::Step(float dt) {
           e.normal = n;
           e.velocity = vWorld;
           e.colliderComponent.Reset(hit.collider);
-          auto it = std::find_if(hits_.begin(), hits_.end(), [&](const HitRecord& h) { return h.other.get() == hit.object; });
+          auto it =
+              std::find_if(hits_.begin(), hits_.end(), [&](const HitRecord& h) { return h.other.get() == hit.object; });
           if (it == hits_.end()) {
             hits_.push_back({Ref<GameObject>(hit.object), {}});
             it = hits_.end() - 1;
@@ -516,7 +533,8 @@ void ParticleSystem::Collect(DrawList& out, const CameraState& cam) {
     return;
   }
   if (!gpu_) gpu_ = std::make_unique<Gpu>();
-  if (gpu_->vao && gpu_->gen != gl::Generation()) gpu_->vao = gpu_->corners = gpu_->instances = 0, gpu_->uploadedFrame = 0;
+  if (gpu_->vao && gpu_->gen != gl::Generation())
+    gpu_->vao = gpu_->corners = gpu_->instances = 0, gpu_->uploadedFrame = 0;
   if (!gpu_->vao) {
     gpu_->gen = gl::Generation();
     glGenVertexArrays(1, &gpu_->vao);
@@ -553,7 +571,8 @@ void ParticleSystem::Collect(DrawList& out, const CameraState& cam) {
       const Particle& p = particles_[i];
       float age = 1.f - p.remainingLifetime / p.startLifetime;
       Vec3 wp = local ? Vec3(m * Vec4(p.position, 1.f)) : p.position;
-      float size = p.startSize * scale * (sizeOverLifetime.enabled ? LerpF(sizeOverLifetime.start, sizeOverLifetime.end, age) : 1.f);
+      float size = p.startSize * scale *
+                   (sizeOverLifetime.enabled ? LerpF(sizeOverLifetime.start, sizeOverLifetime.end, age) : 1.f);
       Color c = p.startColor;
       if (colorOverLifetime.enabled) {
         Color k = Color::Lerp(colorOverLifetime.start, colorOverLifetime.end, age);
@@ -564,7 +583,8 @@ void ParticleSystem::Collect(DrawList& out, const CameraState& cam) {
       std::memcpy(d, f, sizeof f);
     }
     glBindBuffer(GL_ARRAY_BUFFER, gpu_->instances);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceScratch_.size() * sizeof(float)), instanceScratch_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceScratch_.size() * sizeof(float)), instanceScratch_.data(),
+                 GL_STREAM_DRAW);
     gpu_->uploadedFrame = cam.frame;
     gpu_->uploadedCount = int(particles_.size());
   }

@@ -198,12 +198,12 @@ Cache& C() {
 }
 
 bool IsBuiltinUniform(const std::string& n) {
-  static const char* names[] = {"_ObjectToWorld", "_NormalMatrix", "_MatrixVP", "_MatrixV", "_WorldSpaceCameraPos",
-                                "_CameraForward", "_CameraRight", "_CameraUp", "_MainST", "_Time", "_LightCount",
-                                "_LightDir", "_LightColor", "_AmbientSky", "_AmbientEquator", "_AmbientGround",
-                                "_ReceiveShadows", "_ShadowMatrix0", "_ShadowMatrix1", "_ShadowParams",
-                                "_ShadowRect0", "_ShadowRect1", "_ShadowMapTexel", "_ShadowMap", "_BoneMatrices",
-                                "_InvViewProj"};
+  static const char* names[] = {
+      "_ObjectToWorld", "_NormalMatrix", "_MatrixVP",       "_MatrixV",       "_WorldSpaceCameraPos", "_CameraForward",
+      "_CameraRight",   "_CameraUp",     "_MainST",         "_Time",          "_LightCount",          "_LightDir",
+      "_LightColor",    "_AmbientSky",   "_AmbientEquator", "_AmbientGround", "_ReceiveShadows",      "_ShadowMatrix0",
+      "_ShadowMatrix1", "_ShadowParams", "_ShadowRect0",    "_ShadowRect1",   "_ShadowMapTexel",      "_ShadowMap",
+      "_BoneMatrices",  "_InvViewProj"};
   for (auto* b : names)
     if (n == b) return true;
   return false;
@@ -316,13 +316,24 @@ std::unique_ptr<Program> Link(const std::string& vs, const std::string& fs, cons
 
 void UploadValue(const UniformInfo& u, const Vec4& v) {
   switch (u.type) {
-    case GL_FLOAT: glUniform1f(u.location, v.x); break;
-    case GL_FLOAT_VEC2: glUniform2f(u.location, v.x, v.y); break;
-    case GL_FLOAT_VEC3: glUniform3f(u.location, v.x, v.y, v.z); break;
-    case GL_FLOAT_VEC4: glUniform4f(u.location, v.x, v.y, v.z, v.w); break;
+    case GL_FLOAT:
+      glUniform1f(u.location, v.x);
+      break;
+    case GL_FLOAT_VEC2:
+      glUniform2f(u.location, v.x, v.y);
+      break;
+    case GL_FLOAT_VEC3:
+      glUniform3f(u.location, v.x, v.y, v.z);
+      break;
+    case GL_FLOAT_VEC4:
+      glUniform4f(u.location, v.x, v.y, v.z, v.w);
+      break;
     case GL_INT:
-    case GL_BOOL: glUniform1i(u.location, int(v.x)); break;
-    default: break;
+    case GL_BOOL:
+      glUniform1i(u.location, int(v.x));
+      break;
+    default:
+      break;
   }
 }
 
@@ -338,27 +349,40 @@ Program* GetProgram(const Shader& shader, uint32_t mask, VertexKind kind, PassKi
   for (size_t i = 0; i < src.keywords.size(); ++i)
     if (mask & (1u << i)) defs += "#define " + src.keywords[i] + " 1\n";
   switch (kind) {
-    case VertexKind::Mesh: defs += "#define VK_MESH 1\n"; break;
-    case VertexKind::Skinned: defs += "#define VK_SKINNED 1\n"; break;
-    case VertexKind::Line: defs += "#define VK_LINE 1\n"; break;
-    case VertexKind::Particle: defs += "#define VK_PARTICLE 1\n"; break;
-    case VertexKind::MeshInstanced: defs += "#define VK_MESH 1\n#define VK_INSTANCED 1\n"; break;
-    case VertexKind::Sky: break;
+    case VertexKind::Mesh:
+      defs += "#define VK_MESH 1\n";
+      break;
+    case VertexKind::Skinned:
+      defs += "#define VK_SKINNED 1\n";
+      break;
+    case VertexKind::Line:
+      defs += "#define VK_LINE 1\n";
+      break;
+    case VertexKind::Particle:
+      defs += "#define VK_PARTICLE 1\n";
+      break;
+    case VertexKind::MeshInstanced:
+      defs += "#define VK_MESH 1\n#define VK_INSTANCED 1\n";
+      break;
+    case VertexKind::Sky:
+      break;
   }
   if (shadowMode > 0 && pass == PassKind::Color && src.lit) {
     defs += "#define SHADOWS 1\n";
     if (shadowMode > 1) defs += "#define SHADOW_CASCADES_2 1\n";
   }
   std::string vs = defs + (src.vertex.empty() ? kCommonVertex : src.vertex);
-  std::string fs = defs + (pass == PassKind::ShadowCaster ? std::string(kShadowFragment)
-                                                          : (src.vertex.empty() ? std::string(kFragmentPrelude) : std::string()) +
-                                                                src.fragment);
+  std::string fs = defs + (pass == PassKind::ShadowCaster
+                               ? std::string(kShadowFragment)
+                               : (src.vertex.empty() ? std::string(kFragmentPrelude) : std::string()) + src.fragment);
   auto p = Link(vs, fs, src.name);
   Program* raw = p.get();
   if (p) {
     p->shader = &shader;
-    if (p->Find("_BaseMap")) p->mainTextureName = "_BaseMap";
-    else if (p->Find("_MainTex")) p->mainTextureName = "_MainTex";
+    if (p->Find("_BaseMap"))
+      p->mainTextureName = "_BaseMap";
+    else if (p->Find("_MainTex"))
+      p->mainTextureName = "_MainTex";
   }
   c.programs[k] = std::move(p);  // a failure is cached too, so it is logged once
   return raw;
@@ -451,8 +475,10 @@ void BindMaterial(Program& p, const Material& m) {
     if (mp) {
       UploadValue(u, mp->value);
     } else if (g) {
-      if (g->isMatrix && u.type == GL_FLOAT_MAT4) glUniformMatrix4fv(u.location, 1, GL_FALSE, &g->matrix[0][0]);
-      else UploadValue(u, g->value);
+      if (g->isMatrix && u.type == GL_FLOAT_MAT4)
+        glUniformMatrix4fv(u.location, 1, GL_FALSE, &g->matrix[0][0]);
+      else
+        UploadValue(u, g->value);
     }
   }
   if (p.uMainST >= 0 && upload) {
@@ -470,18 +496,30 @@ void BindMaterial(Program& p, const Material& m) {
 
 GLenum BlendFactor(int code) {
   switch (code) {
-    case 0: return GL_ZERO;
-    case 1: return GL_ONE;
-    case 2: return GL_DST_COLOR;
-    case 3: return GL_SRC_COLOR;
-    case 4: return GL_ONE_MINUS_DST_COLOR;
-    case 5: return GL_SRC_ALPHA;
-    case 6: return GL_ONE_MINUS_SRC_COLOR;
-    case 7: return GL_DST_ALPHA;
-    case 8: return GL_ONE_MINUS_DST_ALPHA;
-    case 9: return GL_SRC_ALPHA_SATURATE;
-    case 10: return GL_ONE_MINUS_SRC_ALPHA;
-    default: return GL_ONE;
+    case 0:
+      return GL_ZERO;
+    case 1:
+      return GL_ONE;
+    case 2:
+      return GL_DST_COLOR;
+    case 3:
+      return GL_SRC_COLOR;
+    case 4:
+      return GL_ONE_MINUS_DST_COLOR;
+    case 5:
+      return GL_SRC_ALPHA;
+    case 6:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case 7:
+      return GL_DST_ALPHA;
+    case 8:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case 9:
+      return GL_SRC_ALPHA_SATURATE;
+    case 10:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    default:
+      return GL_ONE;
   }
 }
 
@@ -504,7 +542,8 @@ void GlState::Apply(int s, int d, bool zw, bool zt, int cullCode) {
     ztest = zt;
   }
   if (cull != cullCode) {
-    if (cullCode == 0) glDisable(GL_CULL_FACE);
+    if (cullCode == 0)
+      glDisable(GL_CULL_FACE);
     else {
       glEnable(GL_CULL_FACE);
       glCullFace(cullCode == 1 ? GL_FRONT : GL_BACK);

@@ -12,7 +12,8 @@ struct State {
   IVec2 resolution{0, 0};
   State() { Defaults(); }
   void Defaults() {
-    tiers = {{"Low", 1024, 1, 1, 64.f, 1.f, true}, {"Medium", 2048, 2, 1, 64.f, 1.f, true},
+    tiers = {{"Low", 1024, 1, 1, 64.f, 1.f, true},
+             {"Medium", 2048, 2, 1, 64.f, 1.f, true},
              {"High", 4096, 4, 2, 256.f, 1.f, true}};
     active = 1;
   }

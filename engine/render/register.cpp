@@ -36,9 +36,9 @@ void RegisterRenderComponents() {
   });
 
   const std::pair<const char*, PrimitiveType> prims[] = {
-      {"Builtin/Cube", PrimitiveType::Cube},         {"Builtin/Sphere", PrimitiveType::Sphere},
-      {"Builtin/Capsule", PrimitiveType::Capsule},   {"Builtin/Cylinder", PrimitiveType::Cylinder},
-      {"Builtin/Plane", PrimitiveType::Plane},       {"Builtin/Quad", PrimitiveType::Quad}};
+      {"Builtin/Cube", PrimitiveType::Cube},       {"Builtin/Sphere", PrimitiveType::Sphere},
+      {"Builtin/Capsule", PrimitiveType::Capsule}, {"Builtin/Cylinder", PrimitiveType::Cylinder},
+      {"Builtin/Plane", PrimitiveType::Plane},     {"Builtin/Quad", PrimitiveType::Quad}};
   for (auto& [path, type] : prims) {
     auto m = Mesh::Primitive(type);
     if (m->path().empty()) m->SetPath(path);

@@ -170,8 +170,10 @@ struct ColorTarget {
     if (withDepth) {
       glGenRenderbuffers(1, &depth);
       glBindRenderbuffer(GL_RENDERBUFFER, depth);
-      if (smp > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, smp, GL_DEPTH24_STENCIL8, s.x, s.y);
-      else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, s.x, s.y);
+      if (smp > 1)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, smp, GL_DEPTH24_STENCIL8, s.x, s.y);
+      else
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, s.x, s.y);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     }
     GLenum st = glCheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -214,7 +216,10 @@ struct RenderContext {
   DrawList list, casters;
   std::vector<uint32_t> order;
   // Runs of opaque draws that share mesh, range and material become one instanced draw.
-  struct Run { size_t begin, end; size_t instance; };
+  struct Run {
+    size_t begin, end;
+    size_t instance;
+  };
   std::vector<Run> runs;
   std::vector<Mat4> instances;
   GLuint instanceVbo = 0;
@@ -300,7 +305,8 @@ struct RenderContext {
     glGenTextures(1, &shadowTex);
     gl::ScratchUnit();
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -365,7 +371,8 @@ void RenderSystem::RemoveParticles(ParticleSystem* p) { RemoveKeepOrder(particle
 
 int RenderSystem::AddOverlay(int order, std::function<void(const FrameTarget&)> draw) {
   Overlay o{nextOverlay_++, order, std::move(draw)};
-  auto it = std::upper_bound(overlays_.begin(), overlays_.end(), order, [](int ord, const Overlay& x) { return ord < x.order; });
+  auto it = std::upper_bound(overlays_.begin(), overlays_.end(), order,
+                             [](int ord, const Overlay& x) { return ord < x.order; });
   int id = o.id;
   overlays_.insert(it, std::move(o));
   return id;
@@ -475,7 +482,8 @@ void UploadCamera(Program& p, const CameraState& cs, const ShadowInfo& sh, const
   glUniformMatrix4fv(p.uMatrixVP, 1, GL_FALSE, &cs.viewProj[0][0]);
   if (p.uMatrixV >= 0) glUniformMatrix4fv(p.uMatrixV, 1, GL_FALSE, &cs.view[0][0]);
   if (p.uCameraPos >= 0) glUniform3f(p.uCameraPos, cs.position.x, cs.position.y, cs.position.z);
-  if (p.uCameraForward >= 0) glUniform4f(p.uCameraForward, cs.forward.x, cs.forward.y, cs.forward.z, cs.ortho ? 1.f : 0.f);
+  if (p.uCameraForward >= 0)
+    glUniform4f(p.uCameraForward, cs.forward.x, cs.forward.y, cs.forward.z, cs.ortho ? 1.f : 0.f);
   if (p.uCameraRight >= 0) glUniform3f(p.uCameraRight, cs.right.x, cs.right.y, cs.right.z);
   if (p.uCameraUp >= 0) glUniform3f(p.uCameraUp, cs.up.x, cs.up.y, cs.up.z);
   if (p.uTime >= 0) {
@@ -705,13 +713,15 @@ bool RenderSystem::RenderFrame(bool present) {
             return x.geo.first < y.geo.first;
           });
           c.MakeRuns(ci_items, c.order.data(), 0, c.order.size(), [](const DrawItem& a, const DrawItem& b) {
-            return b.uniformScale && b.kind == a.kind && b.geo.vao == a.geo.vao && b.geo.first == a.geo.first && b.geo.count == a.geo.count;
+            return b.uniformScale && b.kind == a.kind && b.geo.vao == a.geo.vao && b.geo.first == a.geo.first &&
+                   b.geo.count == a.geo.count;
           });
           if (!c.instances.empty()) c.UploadInstances();
           for (const auto& run : c.runs) {
             const DrawItem& d = ci_items[c.order[run.begin]];
             bool inst = run.end - run.begin > 1;
-            Program* p = GetProgram(*shadowShader, 0, inst ? VertexKind::MeshInstanced : d.kind, PassKind::ShadowCaster, 0);
+            Program* p =
+                GetProgram(*shadowShader, 0, inst ? VertexKind::MeshInstanced : d.kind, PassKind::ShadowCaster, 0);
             if (!p) continue;
             if (p != current) {
               glUseProgram(p->id);
@@ -730,7 +740,8 @@ bool RenderSystem::RenderFrame(bool present) {
               glDrawElementsInstanced(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT,
                                       reinterpret_cast<void*>(intptr_t(d.geo.first * 4)), GLsizei(run.end - run.begin));
             } else if (d.geo.indexed) {
-              glDrawElements(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(intptr_t(d.geo.first * 4)));
+              glDrawElements(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT,
+                             reinterpret_cast<void*>(intptr_t(d.geo.first * 4)));
             } else {
               glDrawArrays(d.geo.primitive, d.geo.first, d.geo.count);
             }
@@ -759,7 +770,7 @@ bool RenderSystem::RenderFrame(bool present) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     Vec4 r = cam->rect;
     glm::ivec4 vp(int(std::lround(r.x * target.x)), int(std::lround(r.y * target.y)),
-             std::max(1, int(std::lround(r.z * target.x))), std::max(1, int(std::lround(r.w * target.y))));
+                  std::max(1, int(std::lround(r.z * target.x))), std::max(1, int(std::lround(r.w * target.y))));
     glViewport(vp.x, vp.y, vp.z, vp.w);
     std::shared_ptr<Material> sky = cam->skyboxOverride ? cam->skyboxOverride : RenderSettings::skybox;
     if (cam->clearFlags != CameraClearFlags::Nothing) {
@@ -865,16 +876,20 @@ bool RenderSystem::RenderFrame(bool present) {
       if (d.geo.instances > 0)
         glDrawArraysInstanced(d.geo.primitive, d.geo.first, d.geo.count, d.geo.instances);
       else if (d.geo.indexed)
-        glDrawElements(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(intptr_t(d.geo.first * 4)));
+        glDrawElements(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(intptr_t(d.geo.first * 4)));
       else
         glDrawArrays(d.geo.primitive, d.geo.first, d.geo.count);
       ++stats_.drawCalls;
-      if (d.geo.primitive == GL_TRIANGLES) stats_.triangles += d.geo.count / 3 * std::max(1, d.geo.instances);
-      else stats_.triangles += 2 * std::max(1, d.geo.instances);
+      if (d.geo.primitive == GL_TRIANGLES)
+        stats_.triangles += d.geo.count / 3 * std::max(1, d.geo.instances);
+      else
+        stats_.triangles += 2 * std::max(1, d.geo.instances);
     };
     c.MakeRuns(items, c.order.data(), 0, opaqueCount, [](const DrawItem& a, const DrawItem& b) {
-      return b.uniformScale && b.material == a.material && b.kind == a.kind && b.geo.vao == a.geo.vao && b.geo.first == a.geo.first &&
-             b.geo.count == a.geo.count && b.receiveShadows == a.receiveShadows && !b.shadowsOnly && !a.shadowsOnly;
+      return b.uniformScale && b.material == a.material && b.kind == a.kind && b.geo.vao == a.geo.vao &&
+             b.geo.first == a.geo.first && b.geo.count == a.geo.count && b.receiveShadows == a.receiveShadows &&
+             !b.shadowsOnly && !a.shadowsOnly;
     });
     if (!c.instances.empty()) c.UploadInstances();
     for (const auto& run : c.runs) drawItem(items[c.order[run.begin]], run.end - run.begin, run.instance);

@@ -121,7 +121,11 @@ class RenderSystem : public WorldService {
   std::vector<Light*> lights_;
   std::vector<PostVolume*> volumes_;
   std::vector<ParticleSystem*> particles_;
-  struct Overlay { int id; int order; std::function<void(const FrameTarget&)> draw; };
+  struct Overlay {
+    int id;
+    int order;
+    std::function<void(const FrameTarget&)> draw;
+  };
   std::vector<Overlay> overlays_;
   int nextOverlay_ = 1;
   IVec2 outputOverride_{0, 0};

@@ -106,8 +106,8 @@ Bounds MeshRenderer::bounds() const {
 }
 
 namespace {
-void AddSubmeshDraws(Renderer& r, const Mesh& mesh, const Mat4& model, const Bounds& wb, VertexKind kind,
-                     GLuint bones, DrawList& out, const CameraState& cam) {
+void AddSubmeshDraws(Renderer& r, const Mesh& mesh, const Mat4& model, const Bounds& wb, VertexKind kind, GLuint bones,
+                     DrawList& out, const CameraState& cam) {
   const auto& mats = r.activeMaterials();
   if (mats.empty()) return;
   GpuMesh& g = mesh.gpu();

@@ -101,9 +101,15 @@ std::vector<std::string> Shader::Names() {
   return out;
 }
 
-void Shader::SetGlobalFloat(const std::string& n, float v) { GlobalSlot(n, PropertyType::Float).value = Vec4(v, 0, 0, 0); }
-void Shader::SetGlobalInt(const std::string& n, int v) { GlobalSlot(n, PropertyType::Int).value = Vec4(float(v), 0, 0, 0); }
-void Shader::SetGlobalColor(const std::string& n, const Color& c) { GlobalSlot(n, PropertyType::Color).value = c.vec(); }
+void Shader::SetGlobalFloat(const std::string& n, float v) {
+  GlobalSlot(n, PropertyType::Float).value = Vec4(v, 0, 0, 0);
+}
+void Shader::SetGlobalInt(const std::string& n, int v) {
+  GlobalSlot(n, PropertyType::Int).value = Vec4(float(v), 0, 0, 0);
+}
+void Shader::SetGlobalColor(const std::string& n, const Color& c) {
+  GlobalSlot(n, PropertyType::Color).value = c.vec();
+}
 void Shader::SetGlobalVector(const std::string& n, const Vec4& v) { GlobalSlot(n, PropertyType::Vector).value = v; }
 void Shader::SetGlobalMatrix(const std::string& n, const Mat4& m) {
   auto& s = GlobalSlot(n, PropertyType::Vector);

@@ -36,20 +36,19 @@ enum class PropertyType { Float, Int, Color, Vector, Texture };
 struct ShaderProperty {
   std::string name;
   PropertyType type = PropertyType::Float;
-  Vec4 value{0, 0, 0, 0};  // float in x, int in x, colour / vector as rgba / xyzw
+  Vec4 value{0, 0, 0, 0};                // float in x, int in x, colour / vector as rgba / xyzw
   std::string defaultTexture = "white";  // "white", "black", "bump" for textures
 };
 
 namespace queue {
-inline constexpr int Background = 1000, Geometry = 2000, AlphaTest = 2450, Transparent = 3000,
-                     Overlay = 4000;
+inline constexpr int Background = 1000, Geometry = 2000, AlphaTest = 2450, Transparent = 3000, Overlay = 4000;
 inline constexpr int kOpaqueLast = 2500;  // queues above are drawn back to front
 }  // namespace queue
 
 struct ShaderSource {
   std::string name;
-  std::string fragment;        // GLSL fragment body (the common prelude is prepended)
-  std::string vertex;          // optional own vertex stage (full source); "" = the common one
+  std::string fragment;  // GLSL fragment body (the common prelude is prepended)
+  std::string vertex;    // optional own vertex stage (full source); "" = the common one
   std::vector<ShaderProperty> properties;
   std::vector<std::string> keywords;  // keywords that change the code (become #defines)
   int queue = queue::Geometry;

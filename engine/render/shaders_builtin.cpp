@@ -213,12 +213,25 @@ std::vector<ShaderSource> BuiltinShaderSources() {
     s.name = "Lit";
     s.fragment = kLit;
     s.lit = true;
-    s.properties = {C("_BaseColor", {1, 1, 1, 1}), T("_BaseMap"), V("_BaseMap_ST", {1, 1, 0, 0}),
-                    C("_EmissionColor", {0, 0, 0, 1}), C("_Emission", {0, 0, 0, 1}), T("_EmissionMap"),
-                    C("_SpecColor", {0.2f, 0.2f, 0.2f, 1}), F("_Smoothness", 0.5f), F("_Opacity", 1),
-                    F("_Cutoff", 0.5f), F("_BurnProgress", 0), C("_BurnColor", {1, 0.35f, 0.05f, 1}),
-                    F("_BurnGlow", 20), C("_RimColor", {1, 1, 1, 0}), F("_RimPower", 3),
-                    F("_Surface", 0), F("_Blend", 0), F("_AlphaClip", 0), F("_ZWriteControl", 0)};
+    s.properties = {C("_BaseColor", {1, 1, 1, 1}),
+                    T("_BaseMap"),
+                    V("_BaseMap_ST", {1, 1, 0, 0}),
+                    C("_EmissionColor", {0, 0, 0, 1}),
+                    C("_Emission", {0, 0, 0, 1}),
+                    T("_EmissionMap"),
+                    C("_SpecColor", {0.2f, 0.2f, 0.2f, 1}),
+                    F("_Smoothness", 0.5f),
+                    F("_Opacity", 1),
+                    F("_Cutoff", 0.5f),
+                    F("_BurnProgress", 0),
+                    C("_BurnColor", {1, 0.35f, 0.05f, 1}),
+                    F("_BurnGlow", 20),
+                    C("_RimColor", {1, 1, 1, 0}),
+                    F("_RimPower", 3),
+                    F("_Surface", 0),
+                    F("_Blend", 0),
+                    F("_AlphaClip", 0),
+                    F("_ZWriteControl", 0)};
     AddStateProps(s.properties, 1, 0, 1, 2);
     s.keywords = {"_EMISSION", "_ALPHATEST_ON", "_SURFACE_TYPE_TRANSPARENT", "_ALPHAPREMULTIPLY_ON"};
     out.push_back(std::move(s));
@@ -227,8 +240,8 @@ std::vector<ShaderSource> BuiltinShaderSources() {
     ShaderSource s;
     s.name = "Unlit";
     s.fragment = kUnlit;
-    s.properties = {C("_BaseColor", {1, 1, 1, 1}), T("_BaseMap"), V("_BaseMap_ST", {1, 1, 0, 0}),
-                    F("_Cutoff", 0.5f), F("_Surface", 0)};
+    s.properties = {C("_BaseColor", {1, 1, 1, 1}), T("_BaseMap"), V("_BaseMap_ST", {1, 1, 0, 0}), F("_Cutoff", 0.5f),
+                    F("_Surface", 0)};
     AddStateProps(s.properties, 1, 0, 1, 2);
     s.keywords = {"_ALPHATEST_ON"};
     out.push_back(std::move(s));
@@ -237,7 +250,7 @@ std::vector<ShaderSource> BuiltinShaderSources() {
     ShaderSource s;
     s.name = "GumLine";
     s.fragment = kGumLine;
-    s.properties = {C("_BaseColor", {1, 1, 1, 1}), T("_BaseMap"), V("_BaseMap_ST", {1, 1, 0, 0}),
+    s.properties = {C("_BaseColor", {1, 1, 1, 1}),     T("_BaseMap"),      V("_BaseMap_ST", {1, 1, 0, 0}),
                     C("_EmissionColor", {0, 0, 0, 1}), F("_Shade", 0.35f), F("_Cutoff", 0.5f)};
     AddStateProps(s.properties, 1, 0, 1, 0);
     s.keywords = {"_ALPHATEST_ON"};
@@ -248,8 +261,7 @@ std::vector<ShaderSource> BuiltinShaderSources() {
     ShaderSource s;
     s.name = "Additive";
     s.fragment = kAdditive;
-    s.properties = {C("_TintColor", {1, 1, 1, 1}), T("_BaseMap"), V("_BaseMap_ST", {1, 1, 0, 0}),
-                    F("_Intensity", 1)};
+    s.properties = {C("_TintColor", {1, 1, 1, 1}), T("_BaseMap"), V("_BaseMap_ST", {1, 1, 0, 0}), F("_Intensity", 1)};
     AddStateProps(s.properties, 1, 1, 0, 0);
     s.queue = queue::Transparent;
     s.srcBlend = 1, s.dstBlend = 1, s.zWrite = false, s.cull = 0;
@@ -282,10 +294,16 @@ std::vector<ShaderSource> BuiltinShaderSources() {
     s.name = "Eye";
     s.fragment = kEye;
     s.lit = true;
-    s.properties = {C("_BaseColor", {1, 1, 1, 1}), T("_BaseMap"), V("_BaseMap_ST", {1, 1, 0, 0}),
-                    C("_PupilColor", {0.05f, 0.05f, 0.05f, 1}), F("_PupilThreshold", 0.35f),
-                    F("_PupilSoftness", 0.02f), C("_TearColor", {0.55f, 0.75f, 1, 1}), F("_TearAmount", 0),
-                    C("_SpecColor", {0.3f, 0.3f, 0.3f, 1}), F("_Smoothness", 0.7f)};
+    s.properties = {C("_BaseColor", {1, 1, 1, 1}),
+                    T("_BaseMap"),
+                    V("_BaseMap_ST", {1, 1, 0, 0}),
+                    C("_PupilColor", {0.05f, 0.05f, 0.05f, 1}),
+                    F("_PupilThreshold", 0.35f),
+                    F("_PupilSoftness", 0.02f),
+                    C("_TearColor", {0.55f, 0.75f, 1, 1}),
+                    F("_TearAmount", 0),
+                    C("_SpecColor", {0.3f, 0.3f, 0.3f, 1}),
+                    F("_Smoothness", 0.7f)};
     AddStateProps(s.properties, 1, 0, 1, 2);
     out.push_back(std::move(s));
   }
@@ -294,9 +312,14 @@ std::vector<ShaderSource> BuiltinShaderSources() {
     s.name = "Sky";
     s.vertex = kSkyVertex;
     s.fragment = kSky;
-    s.properties = {C("_SkyTopColor", {0.25f, 0.45f, 0.8f, 1}), C("_SkyHorizonColor", {0.75f, 0.82f, 0.9f, 1}),
-                    C("_SkyBottomColor", {0.35f, 0.33f, 0.3f, 1}), F("_SkyExponent", 0.6f),
-                    T("_Cube", "black"), C("_Tint", {1, 1, 1, 1}), F("_Exposure", 1), F("_Rotation", 0)};
+    s.properties = {C("_SkyTopColor", {0.25f, 0.45f, 0.8f, 1}),
+                    C("_SkyHorizonColor", {0.75f, 0.82f, 0.9f, 1}),
+                    C("_SkyBottomColor", {0.35f, 0.33f, 0.3f, 1}),
+                    F("_SkyExponent", 0.6f),
+                    T("_Cube", "black"),
+                    C("_Tint", {1, 1, 1, 1}),
+                    F("_Exposure", 1),
+                    F("_Rotation", 0)};
     s.keywords = {"_SKY_CUBEMAP"};
     s.queue = queue::Background;
     s.zWrite = false, s.cull = 0;

@@ -16,9 +16,13 @@ Texture::~Texture() { gl::DeleteTexture(tex_, gen_); }
 
 void Texture::ApplySampler(unsigned target, bool mips) {
   GLint minF = GL_LINEAR, magF = GL_LINEAR;
-  if (filterMode == FilterMode::Point) minF = magF = GL_NEAREST;
-  else if (mips) minF = filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
-  GLint wrap = wrapMode == WrapMode::Repeat ? GL_REPEAT : wrapMode == WrapMode::Mirror ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE;
+  if (filterMode == FilterMode::Point)
+    minF = magF = GL_NEAREST;
+  else if (mips)
+    minF = filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+  GLint wrap = wrapMode == WrapMode::Repeat   ? GL_REPEAT
+               : wrapMode == WrapMode::Mirror ? GL_MIRRORED_REPEAT
+                                              : GL_CLAMP_TO_EDGE;
   if (target == GL_TEXTURE_CUBE_MAP) wrap = GL_CLAMP_TO_EDGE;
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minF);
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magF);
@@ -70,7 +74,8 @@ Color Texture2D::GetPixelBilinear(float u, float v) const {
 
 std::shared_ptr<Texture2D> Texture2D::Decode(const std::string& bytes, const std::string& file) {
   int w = 0, h = 0, n = 0;
-  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h, &n, 4);
+  stbi_uc* data =
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h, &n, 4);
   if (!data) throw std::runtime_error(file + ": not a readable image (" + stbi_failure_reason() + ")");
   auto t = std::make_shared<Texture2D>();
   t->Resize(w, h);
@@ -83,7 +88,9 @@ std::shared_ptr<Texture2D> Texture2D::Decode(const std::string& bytes, const std
 
 std::shared_ptr<Texture2D> Texture2D::White() { return std::make_shared<Texture2D>(4, 4, colors::white); }
 std::shared_ptr<Texture2D> Texture2D::Black() { return std::make_shared<Texture2D>(4, 4, colors::black); }
-std::shared_ptr<Texture2D> Texture2D::NormalFlat() { return std::make_shared<Texture2D>(4, 4, Color(0.5f, 0.5f, 1, 1)); }
+std::shared_ptr<Texture2D> Texture2D::NormalFlat() {
+  return std::make_shared<Texture2D>(4, 4, Color(0.5f, 0.5f, 1, 1));
+}
 
 unsigned Texture2D::glName() {
   if (!GlContext::ready() || width_ == 0 || height_ == 0) return 0;
@@ -115,7 +122,9 @@ std::shared_ptr<Cubemap> Cubemap::FromJson(const Json& j, const std::string& fil
     const Json& f = j["faces"][i];
     if (!f.is_string()) throw ContentError(file + ": /faces/" + std::to_string(i) + ": expected a texture path");
     c->faces[i] = Resources::Load<Texture2D>(f.get<std::string>());
-    if (!c->faces[i]) throw ContentError(file + ": /faces/" + std::to_string(i) + ": texture \"" + f.get<std::string>() + "\" not found");
+    if (!c->faces[i])
+      throw ContentError(file + ": /faces/" + std::to_string(i) + ": texture \"" + f.get<std::string>() +
+                         "\" not found");
     if (c->faces[i]->width() != c->faces[0]->width() || c->faces[i]->height() != c->faces[i]->width())
       throw ContentError(file + ": /faces/" + std::to_string(i) + ": faces must be square and of one size");
   }

@@ -217,18 +217,21 @@ void EventSystem::ProcessPress(PointerEventData& d) {
   DeselectIfSelectionChanged(over, d);
   if (d.pointerEnter.get() != over) HandleEnterExit(d, over);
 
-  GameObject* pressed = ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(over, d, &IPointerDownHandler::OnPointerDown);
+  GameObject* pressed =
+      ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(over, d, &IPointerDownHandler::OnPointerDown);
   if (!pressed) pressed = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
   double now = Time::unscaledTime;
-  if (pressed && pressed == d.lastPress.get() && now - d.clickTime < 0.3) ++d.clickCount;
-  else d.clickCount = 1;
+  if (pressed && pressed == d.lastPress.get() && now - d.clickTime < 0.3)
+    ++d.clickCount;
+  else
+    d.clickCount = 1;
   d.clickTime = now;
   d.pointerPress.Reset(pressed);
   d.rawPointerPress.Reset(over);
   d.pointerDrag.Reset(ExecuteEvents::GetEventHandler<IDragHandler>(over));
   if (d.pointerDrag)
-    ExecuteEvents::Execute<IInitializePotentialDragHandler>(d.pointerDrag.get(), d,
-                                                            &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+    ExecuteEvents::Execute<IInitializePotentialDragHandler>(
+        d.pointerDrag.get(), d, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
 }
 
 void EventSystem::ProcessRelease(PointerEventData& d, bool cancelled) {
@@ -253,9 +256,7 @@ void EventSystem::ProcessRelease(PointerEventData& d, bool cancelled) {
   if (d.pointerId != 0 || cancelled) HandleEnterExit(d, nullptr);
 }
 
-void EventSystem::ProcessMove(PointerEventData& d) {
-  HandleEnterExit(d, d.pointerCurrentRaycast.gameObject.get());
-}
+void EventSystem::ProcessMove(PointerEventData& d) { HandleEnterExit(d, d.pointerCurrentRaycast.gameObject.get()); }
 
 void EventSystem::ProcessDrag(PointerEventData& d) {
   if (!d.pointerDrag || !d.pressed) return;

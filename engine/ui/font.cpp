@@ -79,7 +79,11 @@ std::u32string DecodeUtf8(const std::string& s) {
   auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
   while (i < n) {
     uint8_t c = uint8_t(s[i]);
-    if (c < 0x80) { out.push_back(c); i += 1; continue; }
+    if (c < 0x80) {
+      out.push_back(c);
+      i += 1;
+      continue;
+    }
     if ((c & 0xE0) == 0xC0 && cont(i + 1)) {
       out.push_back(((c & 0x1F) << 6) | (uint8_t(s[i + 1]) & 0x3F));
       i += 2;
@@ -146,8 +150,10 @@ const std::vector<std::shared_ptr<Font>>& GlobalFallbacks() {
   if (!g_fallbacksLoaded) {
     g_fallbacksLoaded = true;
     for (auto& p : g_fallbackPaths)
-      if (auto f = LoadFallback(p)) g_fallbackFonts.push_back(f);
-      else Log::Warningf("UI: fallback font \"{}\" is missing; those glyphs show as boxes", p);
+      if (auto f = LoadFallback(p))
+        g_fallbackFonts.push_back(f);
+      else
+        Log::Warningf("UI: fallback font \"{}\" is missing; those glyphs show as boxes", p);
   }
   return g_fallbackFonts;
 }
@@ -181,8 +187,8 @@ std::shared_ptr<Font> Font::FromBytes(std::string bytes, const std::string& file
   stbtt_GetFontVMetrics(&im.info, &im.ascent, &im.descent, &im.lineGap);
   // Family name (name id 1), for logs and tests; UTF-16BE in Microsoft records.
   int len = 0;
-  const char* nm = stbtt_GetFontNameString(&im.info, &len, STBTT_PLATFORM_ID_MICROSOFT,
-                                           STBTT_MS_EID_UNICODE_BMP, STBTT_MS_LANG_ENGLISH, 1);
+  const char* nm = stbtt_GetFontNameString(&im.info, &len, STBTT_PLATFORM_ID_MICROSOFT, STBTT_MS_EID_UNICODE_BMP,
+                                           STBTT_MS_LANG_ENGLISH, 1);
   if (nm)
     for (int i = 1; i < len; i += 2) f->family_.push_back(nm[i]);
   return f;

@@ -70,7 +70,7 @@ class Font : public Asset {
 
   // Metrics at a font size (canvas units).
   float Ascent(float size) const;
-  float Descent(float size) const;  // negative
+  float Descent(float size) const;     // negative
   float LineHeight(float size) const;  // ascent - descent + line gap
   bool HasGlyph(uint32_t codepoint) const;
 

@@ -62,8 +62,7 @@ Color Graphic::rendererColor() const {
   return Color::Lerp(fadeFrom_, fadeTo_, std::clamp(t, 0.f, 1.f));
 }
 
-void Graphic::CrossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha,
-                             bool useRGB) {
+void Graphic::CrossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB) {
   Color cur = rendererColor();
   Color to = cur;
   if (useRGB) to.r = target.r, to.g = target.g, to.b = target.b;

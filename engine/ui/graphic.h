@@ -38,7 +38,10 @@ struct UiVertex {
 // Collects a graphic's vertices and triangles.
 class VertexHelper {
  public:
-  void Clear() { verts_.clear(); indices_.clear(); }
+  void Clear() {
+    verts_.clear();
+    indices_.clear();
+  }
   int currentVertCount() const { return static_cast<int>(verts_.size()); }
   int currentIndexCount() const { return static_cast<int>(indices_.size()); }
   void AddVert(Vec2 pos, Color c, Vec2 uv) { verts_.push_back({pos, uv, c}); }
@@ -82,8 +85,7 @@ class Graphic : public Behaviour {
   int depth() const { return depth_; }
 
   // Renderer colour: tints on top of `color`, animated over `duration` seconds.
-  void CrossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha,
-                      bool useRGB = true);
+  void CrossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB = true);
   void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
   Color rendererColor() const;
 
@@ -131,8 +133,8 @@ class Graphic : public Behaviour {
 class Sprite : public Asset {
  public:
   std::shared_ptr<Texture2D> texture;
-  Rect rect;                 // pixels inside the texture, origin bottom-left
-  Vec4 border{0, 0, 0, 0};   // left, bottom, right, top, pixels
+  Rect rect;                // pixels inside the texture, origin bottom-left
+  Vec4 border{0, 0, 0, 0};  // left, bottom, right, top, pixels
   float pixelsPerUnit = 100.f;
   Vec2 pivot{0.5f, 0.5f};
 
@@ -154,7 +156,10 @@ class Image : public Graphic, public ILayoutElement {
   const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
   void SetSprite(std::shared_ptr<Sprite> s);
   Type type() const { return type_; }
-  void SetType(Type t) { type_ = t; SetVerticesDirty(); }
+  void SetType(Type t) {
+    type_ = t;
+    SetVerticesDirty();
+  }
   bool preserveAspect = false;
   bool fillCenter = true;
   FillMethod fillMethod = FillMethod::Horizontal;

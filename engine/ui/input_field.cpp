@@ -12,9 +12,12 @@ namespace {
 
 std::string EncodeUtf8(uint32_t c) {
   std::string s;
-  if (c < 0x80) s.push_back(char(c));
-  else if (c < 0x800) s += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-  else if (c < 0x10000) s += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+  if (c < 0x80)
+    s.push_back(char(c));
+  else if (c < 0x800)
+    s += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+  else if (c < 0x10000)
+    s += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
   else
     s += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
           char(0x80 | (c & 0x3F))};
@@ -30,8 +33,10 @@ std::string TypedThisFrame() {
     char name[2] = {*p, 0};
     if (!Input::GetKeyDown(name)) continue;
     char c = *p;
-    if (std::isalpha(static_cast<unsigned char>(c))) c = shift ? c : char(std::tolower(c));
-    else if (shift && c == '-') c = '_';
+    if (std::isalpha(static_cast<unsigned char>(c)))
+      c = shift ? c : char(std::tolower(c));
+    else if (shift && c == '-')
+      c = '_';
     out.push_back(c);
   }
   static const char* kKeypad[] = {"Keypad 0", "Keypad 1", "Keypad 2", "Keypad 3", "Keypad 4",
@@ -66,8 +71,7 @@ bool InputField::Accept(const std::string& cur, uint32_t c) const {
     case ContentType::IntegerNumber:
       return (c >= '0' && c <= '9') || (c == '-' && cur.empty());
     case ContentType::DecimalNumber:
-      return (c >= '0' && c <= '9') || (c == '-' && cur.empty()) ||
-             (c == '.' && cur.find('.') == std::string::npos);
+      return (c >= '0' && c <= '9') || (c == '-' && cur.empty()) || (c == '.' && cur.find('.') == std::string::npos);
     case ContentType::Alphanumeric:
       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     default:
@@ -196,8 +200,10 @@ void Dropdown::OptionData::Serialize(Archive& ar) {
 }
 
 void Dropdown::Set(int v, bool notify) {
-  if (!options.empty()) v = std::clamp(v, 0, int(options.size()) - 1);
-  else v = 0;
+  if (!options.empty())
+    v = std::clamp(v, 0, int(options.size()) - 1);
+  else
+    v = 0;
   if (v == value_) {
     RefreshShownValue();
     return;
@@ -313,8 +319,10 @@ void Dropdown::Hide() {
 
 void Dropdown::OnPointerClick(PointerEventData& e) {
   if (e.button != InputButton::Left || !isActiveAndEnabled() || !IsInteractable()) return;
-  if (IsExpanded()) Hide();
-  else Show();
+  if (IsExpanded())
+    Hide();
+  else
+    Show();
 }
 
 void Dropdown::OnDisable() {

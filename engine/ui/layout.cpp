@@ -58,8 +58,10 @@ void Collect(RectTransform* rt, std::vector<Node>& out) {
     if (!ComponentActive(cp)) continue;
     if (auto* le = dynamic_cast<ILayoutElement*>(cp)) out[me].elements.push_back(le);
     if (auto* lc = dynamic_cast<ILayoutController*>(cp)) {
-      if (dynamic_cast<ILayoutSelfController*>(lc)) out[me].controllers.push_back(lc);
-      else others.push_back(lc);
+      if (dynamic_cast<ILayoutSelfController*>(lc))
+        out[me].controllers.push_back(lc);
+      else
+        others.push_back(lc);
     }
   }
   out[me].controllers.insert(out[me].controllers.end(), others.begin(), others.end());
@@ -91,14 +93,18 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rt) {
     // Sizes bottom-up: children come after their parent in pre-order, so walk backwards.
     for (size_t i = nodes.size(); i-- > 0;)
       for (auto* le : nodes[i].elements) {
-        if (axis == 0) le->CalculateLayoutInputHorizontal();
-        else le->CalculateLayoutInputVertical();
+        if (axis == 0)
+          le->CalculateLayoutInputHorizontal();
+        else
+          le->CalculateLayoutInputVertical();
       }
     // Placement top-down.
     for (auto& n : nodes)
       for (auto* lc : n.controllers) {
-        if (axis == 0) lc->SetLayoutHorizontal();
-        else lc->SetLayoutVertical();
+        if (axis == 0)
+          lc->SetLayoutHorizontal();
+        else
+          lc->SetLayoutVertical();
       }
   }
 }
@@ -181,9 +187,8 @@ void LayoutGroup::Serialize(Archive& ar) {
 
 // ---- HorizontalOrVerticalLayoutGroup ----
 
-void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int axis, bool controlSize,
-                                                    bool forceExpand, float& mn, float& pref,
-                                                    float& flex) const {
+void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand,
+                                                    float& mn, float& pref, float& flex) const {
   if (!controlSize) {
     mn = child->sizeDelta()[axis];
     pref = mn;

@@ -73,15 +73,27 @@ void RectTransform::Changed() {
   SyncSubtree();
 }
 
-void RectTransform::SetAnchorMin(Vec2 v) { AdoptTransformMove(); anchorMin_ = v; Changed(); }
-void RectTransform::SetAnchorMax(Vec2 v) { AdoptTransformMove(); anchorMax_ = v; Changed(); }
+void RectTransform::SetAnchorMin(Vec2 v) {
+  AdoptTransformMove();
+  anchorMin_ = v;
+  Changed();
+}
+void RectTransform::SetAnchorMax(Vec2 v) {
+  AdoptTransformMove();
+  anchorMax_ = v;
+  Changed();
+}
 void RectTransform::SetAnchors(Vec2 mn, Vec2 mx) {
   AdoptTransformMove();
   anchorMin_ = mn;
   anchorMax_ = mx;
   Changed();
 }
-void RectTransform::SetPivot(Vec2 v) { AdoptTransformMove(); pivot_ = v; Changed(); }
+void RectTransform::SetPivot(Vec2 v) {
+  AdoptTransformMove();
+  pivot_ = v;
+  Changed();
+}
 void RectTransform::SetAnchoredPosition(Vec2 v) {
   AdoptTransformMove();
   anchoredPosition_ = v;
@@ -94,7 +106,11 @@ void RectTransform::SetAnchoredPosition3D(Vec3 v) {
   transform()->SetLocalPosition({lp.x, lp.y, v.z});
   Changed();
 }
-void RectTransform::SetSizeDelta(Vec2 v) { AdoptTransformMove(); sizeDelta_ = v; Changed(); }
+void RectTransform::SetSizeDelta(Vec2 v) {
+  AdoptTransformMove();
+  sizeDelta_ = v;
+  Changed();
+}
 
 void RectTransform::SetOffsetMin(Vec2 v) {
   Vec2 off = v - offsetMin();

@@ -30,9 +30,7 @@ void Selectable::SetInteractable(bool v) {
   EvaluateAndTransition(false);
 }
 
-bool Selectable::IsInteractable() const {
-  return interactable_ && GroupStateOf(gameObject()).interactable;
-}
+bool Selectable::IsInteractable() const { return interactable_ && GroupStateOf(gameObject()).interactable; }
 
 Selectable::State Selectable::ComputeState() const {
   if (!IsInteractable()) return State::Disabled;
@@ -223,8 +221,10 @@ void ToggleGroup::NotifyToggleOn(Toggle* t, bool notify) {
   for (auto& r : toggles_) {
     Toggle* o = r.get();
     if (!o || o == t || !o->isOn()) continue;
-    if (notify) o->SetIsOn(false);
-    else o->SetIsOnWithoutNotify(false);
+    if (notify)
+      o->SetIsOn(false);
+    else
+      o->SetIsOnWithoutNotify(false);
   }
 }
 bool ToggleGroup::AnyTogglesOn() const {
@@ -249,9 +249,7 @@ void ToggleGroup::Serialize(Archive& ar) {
 int Slider::axis() const {
   return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1;
 }
-bool Slider::reversed() const {
-  return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom;
-}
+bool Slider::reversed() const { return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom; }
 
 float Slider::ClampValue(float v) const {
   v = std::clamp(v, std::min(minValue_, maxValue_), std::max(minValue_, maxValue_));
@@ -269,10 +267,25 @@ float Slider::normalizedValue() const {
 }
 void Slider::SetNormalizedValue(float v) { SetValue(minValue_ + (maxValue_ - minValue_) * Clamp01(v)); }
 
-void Slider::SetMinValue(float v) { minValue_ = v; Set(value_, true); UpdateVisuals(); }
-void Slider::SetMaxValue(float v) { maxValue_ = v; Set(value_, true); UpdateVisuals(); }
-void Slider::SetWholeNumbers(bool w) { wholeNumbers_ = w; Set(value_, true); UpdateVisuals(); }
-void Slider::SetDirection(Direction d) { direction_ = d; UpdateVisuals(); }
+void Slider::SetMinValue(float v) {
+  minValue_ = v;
+  Set(value_, true);
+  UpdateVisuals();
+}
+void Slider::SetMaxValue(float v) {
+  maxValue_ = v;
+  Set(value_, true);
+  UpdateVisuals();
+}
+void Slider::SetWholeNumbers(bool w) {
+  wholeNumbers_ = w;
+  Set(value_, true);
+  UpdateVisuals();
+}
+void Slider::SetDirection(Direction d) {
+  direction_ = d;
+  UpdateVisuals();
+}
 
 void Slider::Set(float v, bool notify) {
   float nv = ClampValue(v);
@@ -287,8 +300,10 @@ void Slider::UpdateVisuals() {
   float n = normalizedValue();
   if (RectTransform* f = fillRect.get()) {
     Vec2 mn{0, 0}, mx{1, 1};
-    if (reversed()) mn[a] = 1 - n;
-    else mx[a] = n;
+    if (reversed())
+      mn[a] = 1 - n;
+    else
+      mx[a] = n;
     f->SetAnchors(mn, mx);
   }
   if (RectTransform* h = handleRect.get()) {

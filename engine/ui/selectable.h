@@ -138,9 +138,7 @@ class ToggleGroup final : public Behaviour {
   std::vector<Ref<Toggle>> toggles_;
 };
 
-class Slider : public Selectable,
-               public IDragHandler,
-               public IInitializePotentialDragHandler {
+class Slider : public Selectable, public IDragHandler, public IInitializePotentialDragHandler {
  public:
   enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 

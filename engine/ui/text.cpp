@@ -11,10 +11,10 @@ namespace engine {
 namespace {
 
 bool IsCjk(uint32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) ||   // radicals, kana, CJK symbols, unified ideographs
-         (c >= 0xAC00 && c <= 0xD7AF) ||   // hangul
-         (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility ideographs
-         (c >= 0xFF00 && c <= 0xFFEF) ||   // full-width forms
+  return (c >= 0x2E80 && c <= 0x9FFF) ||  // radicals, kana, CJK symbols, unified ideographs
+         (c >= 0xAC00 && c <= 0xD7AF) ||  // hangul
+         (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+         (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms
          (c >= 0x20000 && c <= 0x2FFFF);
 }
 
@@ -41,14 +41,23 @@ void Text::SetText(std::string t) {
   text_ = std::move(t);
   SetVerticesDirty();
 }
-void Text::SetFont(std::shared_ptr<Font> f) { font_ = std::move(f); SetVerticesDirty(); }
+void Text::SetFont(std::shared_ptr<Font> f) {
+  font_ = std::move(f);
+  SetVerticesDirty();
+}
 void Text::SetFontSize(int s) {
   if (s == fontSize_) return;
   fontSize_ = s;
   SetVerticesDirty();
 }
-void Text::SetAlignment(TextAnchor a) { alignment_ = a; SetVerticesDirty(); }
-void Text::SetLineSpacing(float s) { lineSpacing_ = s; SetVerticesDirty(); }
+void Text::SetAlignment(TextAnchor a) {
+  alignment_ = a;
+  SetVerticesDirty();
+}
+void Text::SetLineSpacing(float s) {
+  lineSpacing_ = s;
+  SetVerticesDirty();
+}
 
 std::shared_ptr<Font> Text::resolvedFont() const { return font_ ? font_ : Font::Default(); }
 
@@ -93,7 +102,10 @@ TextLayout Text::LayoutAt(const Rect& r, int size, bool wrap, bool truncate) con
         while (start < para.size() && IsSpace(para[start].cp)) ++start;
         width = 0;
         for (size_t m = start; m < k; ++m) width += para[m].advance;
-        if (start > k) { k = start - 1; continue; }
+        if (start > k) {
+          k = start - 1;
+          continue;
+        }
       }
       width += adv;
     }
@@ -164,16 +176,18 @@ int Text::cachedFontSize() const {
   if (!fits(lo)) return lo;
   while (lo < hi) {
     int mid = (lo + hi + 1) / 2;
-    if (fits(mid)) lo = mid;
-    else hi = mid - 1;
+    if (fits(mid))
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   return lo;
 }
 
 TextLayout Text::Layout(const Rect& r) const {
   int size = cachedFontSize();
-  TextLayout l = LayoutAt(r, size, horizontalOverflow == HorizontalWrapMode::Wrap,
-                          verticalOverflow == VerticalWrapMode::Truncate);
+  TextLayout l =
+      LayoutAt(r, size, horizontalOverflow == HorizontalWrapMode::Wrap, verticalOverflow == VerticalWrapMode::Truncate);
   // Quads at the raster size of the current canvas scale.
   float scale = canvasScale();
   int ps = std::max(1, int(std::lround(size * scale)));

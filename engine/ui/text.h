@@ -36,9 +36,9 @@ struct PlacedGlyph {
 struct TextLayout {
   std::vector<PlacedGlyph> glyphs;
   int lineCount = 0;
-  float width = 0;   // widest line
-  float height = 0;  // lines x line height
-  int fontSize = 0;  // the size used (best fit may change it)
+  float width = 0;         // widest line
+  float height = 0;        // lines x line height
+  int fontSize = 0;        // the size used (best fit may change it)
   bool brokeWord = false;  // a word wider than the box was broken between characters
 };
 

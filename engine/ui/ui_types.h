@@ -34,16 +34,23 @@ struct Rect {
 // Nine anchor points; the integer order (row-major from the top) is what content and layout
 // alignment maths use.
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 struct RectOffset {
   int left = 0, right = 0, top = 0, bottom = 0;
   int horizontal() const { return left + right; }
   int vertical() const { return top + bottom; }
-  template <class Ar> void Serialize(Ar& ar) {
+  template <class Ar>
+  void Serialize(Ar& ar) {
     ar.Field("left", left);
     ar.Field("right", right);
     ar.Field("top", top);

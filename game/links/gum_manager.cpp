@@ -176,8 +176,10 @@ void GumManager::ReleaseOrDrop(const LinkPtr& item) {
   if (item->SpringJoint) engine::Destroy(item->SpringJoint.get());
   if (item->PointObjectA) engine::Destroy(item->PointObjectA.get());
   if (item->PointObjectB) engine::Destroy(item->PointObjectB.get());
-  if (item->LineRenderer) engine::Destroy(item->LineRenderer->gameObject());
-  else if (item->CapsuleCollider) engine::Destroy(item->CapsuleCollider->gameObject());
+  if (item->LineRenderer)
+    engine::Destroy(item->LineRenderer->gameObject());
+  else if (item->CapsuleCollider)
+    engine::Destroy(item->CapsuleCollider->gameObject());
   linkPool->Forget(item);
 }
 
@@ -389,8 +391,10 @@ void GumManager::UpdateLinks() {
     auto* cap = l->CapsuleCollider.get();
     cap->SetHeight(len);
     Transform* ct = cap->transform();
-    if (len > kEpsilonNormalize) ct->SetPositionAndRotation((wA + wB) * 0.5f, LookRotation(wB - wA));
-    else ct->SetPosition((wA + wB) * 0.5f);
+    if (len > kEpsilonNormalize)
+      ct->SetPositionAndRotation((wA + wB) * 0.5f, LookRotation(wB - wA));
+    else
+      ct->SetPosition((wA + wB) * 0.5f);
     if (l->PointObjectA) l->PointObjectA->transform()->SetPosition(wA);
     if (l->PointObjectB) l->PointObjectB->transform()->SetPosition(wB);
     l->LineRenderer->textureScale = Vec2(l->LineRenderer->textureScale.x, 0.5f + 2.f * std::min(len / 20.f, 1.f));

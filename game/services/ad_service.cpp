@@ -1,10 +1,10 @@
 #include "game/services/ad_service.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "engine/assets/archive.h"
 #include "engine/audio/audio_device.h"
@@ -24,8 +24,8 @@ namespace Corvel::HyperCasual {
 struct AdService::Subscriptions {
   int interstitialDisplayFailed = 0, interstitialHidden = 0, interstitialRevenue = 0, interstitialLoadFailed = 0,
       interstitialClicked = 0;
-  int rewardedDisplayFailed = 0, rewardedHidden = 0, rewardedRevenue = 0, rewardedReceived = 0,
-      rewardedLoadFailed = 0, rewardedClicked = 0;
+  int rewardedDisplayFailed = 0, rewardedHidden = 0, rewardedRevenue = 0, rewardedReceived = 0, rewardedLoadFailed = 0,
+      rewardedClicked = 0;
   int bannerRevenue = 0, bannerClicked = 0, bannerLoaded = 0;
 };
 
@@ -70,13 +70,13 @@ sdk::AdMediation* AdService::Sdk() const {
 void AdService::AddCustomEvent(const std::string& name, const std::string& paramName, const std::string& value) {
   Analytics* a = Front();
   if (!a) return;
-  if (paramName.empty()) a->AddEvent(name);
-  else a->AddEvent(name, {Analytics::Param(paramName, value)});
+  if (paramName.empty())
+    a->AddEvent(name);
+  else
+    a->AddEvent(name, {Analytics::Param(paramName, value)});
 }
 
-bool AdService::AnyVisible() const {
-  return emergencyNextButton && emergencyNextButton->gameObject()->activeSelf();
-}
+bool AdService::AnyVisible() const { return emergencyNextButton && emergencyNextButton->gameObject()->activeSelf(); }
 
 void AdService::ShowEmergencyButton(bool show) {
   if (emergencyNextButton && emergencyNextButton->gameObject()->activeSelf() != show)

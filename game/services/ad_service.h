@@ -77,7 +77,9 @@ class AdService : public engine::Behaviour, public IAdService {
   bool LastRewardedReceived() const override { return lastRewardedReceived_; }
 
   bool LastAdShown() const { return lastAdShown_; }
-  bool IsInterstitialQueued() const { return -STATE_LIMIT < interstitialLoadTimer && interstitialLoadTimer < STATE_LIMIT; }
+  bool IsInterstitialQueued() const {
+    return -STATE_LIMIT < interstitialLoadTimer && interstitialLoadTimer < STATE_LIMIT;
+  }
   bool IsRewardedQueued() const { return -STATE_LIMIT < rewardedLoadTimer && rewardedLoadTimer < STATE_LIMIT; }
   bool IsInterstitialLoading() const { return -STATE_LIMIT < interstitialLoadTimer && interstitialLoadTimer <= 0; }
   bool IsRewardedLoading() const { return -STATE_LIMIT < rewardedLoadTimer && rewardedLoadTimer <= 0; }

@@ -36,13 +36,19 @@ Analytics::Param::Param(Analytics::ParamType type, std::string_view value)
 Analytics::Param::Param(Analytics::ParamType type, const char* value)
     : Param(type, std::string_view(value ? value : "")) {}
 Analytics::Param::Param(std::string customName, int64_t value)
-    : Type(Analytics::ParamType::Custom), ValueType(Analytics::ValueType::Int), CustomName(std::move(customName)),
+    : Type(Analytics::ParamType::Custom),
+      ValueType(Analytics::ValueType::Int),
+      CustomName(std::move(customName)),
       IntValue(value) {}
 Analytics::Param::Param(std::string customName, double value)
-    : Type(Analytics::ParamType::Custom), ValueType(Analytics::ValueType::Float), CustomName(std::move(customName)),
+    : Type(Analytics::ParamType::Custom),
+      ValueType(Analytics::ValueType::Float),
+      CustomName(std::move(customName)),
       FloatValue(value) {}
 Analytics::Param::Param(std::string customName, std::string_view value)
-    : Type(Analytics::ParamType::Custom), ValueType(Analytics::ValueType::String), CustomName(std::move(customName)),
+    : Type(Analytics::ParamType::Custom),
+      ValueType(Analytics::ValueType::String),
+      CustomName(std::move(customName)),
       StringValue(ParamText(value)) {}
 Analytics::Param::Param(std::string customName, const char* value)
     : Param(std::move(customName), std::string_view(value ? value : "")) {}
@@ -125,8 +131,8 @@ AnalyticsBackendWrapper::AnalyticsBackendWrapper(bool isDummy) {
                                     engine::Time::realtimeSinceStartup, sdk::ToString(status)));
       state->Initializing = false;
       if (status != sdk::DependencyStatus::Available) {
-        engine::Log::Error(fmt::format("AnalyticsBackendWrapper: the back end is not available ({})",
-                                       sdk::ToString(status)));
+        engine::Log::Error(
+            fmt::format("AnalyticsBackendWrapper: the back end is not available ({})", sdk::ToString(status)));
         return;
       }
       state->Ready = true;
@@ -140,16 +146,26 @@ AnalyticsBackendWrapper::AnalyticsBackendWrapper(bool isDummy) {
 std::optional<sdk::AnalyticsParameter> AnalyticsBackendWrapper::CreateBackendParameter(const Analytics::Param& src) {
   std::string name;
   switch (src.Type) {
-    case Analytics::ParamType::Custom: name = src.CustomName; break;
-    case Analytics::ParamType::Index: name = sdk::analytics_names::kParameterIndex; break;
-    case Analytics::ParamType::LevelName: name = sdk::analytics_names::kParameterLevelName; break;
-    default: return std::nullopt;
+    case Analytics::ParamType::Custom:
+      name = src.CustomName;
+      break;
+    case Analytics::ParamType::Index:
+      name = sdk::analytics_names::kParameterIndex;
+      break;
+    case Analytics::ParamType::LevelName:
+      name = sdk::analytics_names::kParameterLevelName;
+      break;
+    default:
+      return std::nullopt;
   }
   if (name.empty()) return std::nullopt;
   switch (src.ValueType) {
-    case Analytics::ValueType::String: return sdk::AnalyticsParameter(name, src.StringValue);
-    case Analytics::ValueType::Float: return sdk::AnalyticsParameter(name, src.FloatValue);
-    case Analytics::ValueType::Int: return sdk::AnalyticsParameter(name, src.IntValue);
+    case Analytics::ValueType::String:
+      return sdk::AnalyticsParameter(name, src.StringValue);
+    case Analytics::ValueType::Float:
+      return sdk::AnalyticsParameter(name, src.FloatValue);
+    case Analytics::ValueType::Int:
+      return sdk::AnalyticsParameter(name, src.IntValue);
   }
   return std::nullopt;
 }
@@ -159,9 +175,15 @@ void AnalyticsBackendWrapper::SendEvent(const Analytics::Event& data) {
   try {
     std::string name;
     switch (data.Type) {
-      case Analytics::EventType::AppOpen: name = sdk::analytics_names::kEventAppOpen; break;
-      case Analytics::EventType::LevelStart: name = sdk::analytics_names::kEventLevelStart; break;
-      case Analytics::EventType::LevelEnd: name = sdk::analytics_names::kEventLevelEnd; break;
+      case Analytics::EventType::AppOpen:
+        name = sdk::analytics_names::kEventAppOpen;
+        break;
+      case Analytics::EventType::LevelStart:
+        name = sdk::analytics_names::kEventLevelStart;
+        break;
+      case Analytics::EventType::LevelEnd:
+        name = sdk::analytics_names::kEventLevelEnd;
+        break;
       case Analytics::EventType::Custom:
         if (data.CustomName) name = *data.CustomName;
         break;

@@ -1,9 +1,9 @@
 #include "game/services/debug_menu.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "engine/assets/archive.h"
 #include "engine/core/log.h"
@@ -29,7 +29,9 @@ namespace {
 
 engine::IVec2 RenderResolution() { return engine::QualitySettings::RenderSizeFor(Moldwork::Utils::ScreenSize()); }
 
-ServiceOverlays* OverlaysOf(SystemService* s) { return s ? dynamic_cast<ServiceOverlays*>(s->overlays.get()) : nullptr; }
+ServiceOverlays* OverlaysOf(SystemService* s) {
+  return s ? dynamic_cast<ServiceOverlays*>(s->overlays.get()) : nullptr;
+}
 
 }  // namespace
 
@@ -120,8 +122,7 @@ std::string FpsView::Format() const {
   SystemService* s = systemService.get();
   return fmt::format("AVG: {0:.1f}\nSPK: {1:.1f}\n{2:.0f}x{3:.0f}({4})\nadT: {5:.1f}\naa{6} cs{7}", average, spike,
                      static_cast<float>(size.x), static_cast<float>(size.y), s ? s->ScreenDpi() : 0.f,
-                     s ? s->InterstitialTimer() : 0.f, s ? s->MsaaSamples() : 1,
-                     s && s->ShadowCascaded() ? "1" : "0");
+                     s ? s->InterstitialTimer() : 0.f, s ? s->MsaaSamples() : 1, s && s->ShadowCascaded() ? "1" : "0");
 }
 
 void FpsView::Update() {
@@ -167,7 +168,8 @@ void DebugMenuBase::ManualStart(SystemService* s) {
   if (fpsToggle) fpsToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnToggleFpsView));
   if (lvMoveToggle) lvMoveToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnToggleLvMove));
   if (postEffectToggle) postEffectToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnTogglePostEffect));
-  if (mediationDebuggerButton) mediationDebuggerButton->onClick.AddListener(on(&DebugMenuBase::OnClickMediationDebugger));
+  if (mediationDebuggerButton)
+    mediationDebuggerButton->onClick.AddListener(on(&DebugMenuBase::OnClickMediationDebugger));
   if (creativeDebuggerButton) creativeDebuggerButton->onClick.AddListener(on(&DebugMenuBase::OnClickCreativeDebugger));
   if (resetSaveDataButton) resetSaveDataButton->onClick.AddListener(on(&DebugMenuBase::OnClickResetSaveData));
   if (closeButton) closeButton->onClick.AddListener(on(&DebugMenuBase::OnClickClose));

@@ -142,7 +142,7 @@ void FileWriter::LoadBinaryAsync(const std::string& path, OnLoaded onComplete) {
       Fd f;
       f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (f.fd < 0) throw IoError("cannot open", path, errno);
-      struct stat st{};
+      struct stat st {};
       if (::fstat(f.fd, &st) != 0) throw IoError("cannot stat", path, errno);
       buffer = std::make_shared<Bytes>(static_cast<size_t>(st.st_size));
       ReadFull(f.fd, *buffer, path);

@@ -20,8 +20,10 @@ namespace Corvel {
 
 void StoreReview::RequestReview(engine::Behaviour* runner, std::function<void()> onComplete) {
   engine::Routine r = CoRequestReview(std::move(onComplete));
-  if (runner && runner->world()) runner->world()->routines().Start(runner, std::move(r));
-  else engine::StartRoutine(nullptr, std::move(r));
+  if (runner && runner->world())
+    runner->world()->routines().Start(runner, std::move(r));
+  else
+    engine::StartRoutine(nullptr, std::move(r));
 }
 
 engine::Routine StoreReview::CoRequestReview(std::function<void()> onComplete) {

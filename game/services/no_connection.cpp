@@ -1,8 +1,8 @@
 #include "game/services/no_connection.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "engine/assets/archive.h"
 #include "engine/assets/resources.h"

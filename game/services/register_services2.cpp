@@ -1,6 +1,5 @@
-#include "game/services/services2.h"
-
 #include "engine/assets/registry.h"
+#include "game/services/services2.h"
 
 void RegisterGameServicesIIComponents() {
   using engine::ComponentRegistry;

@@ -1,5 +1,6 @@
 #include "game/services/resolution.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "engine/assets/archive.h"
 #include "engine/core/log.h"
@@ -73,8 +72,7 @@ float ResolutionControl::ApplyResolution(SystemService* s, float dpi, int msaa, 
   std::vector<engine::QualityTier>& tiers = engine::QualitySettings::tiers();
   int index = -1;
   for (int i = 0; i < static_cast<int>(tiers.size()); ++i) {
-    if (tiers[i].shadowResolution > size &&
-        (index < 0 || tiers[i].shadowResolution < tiers[index].shadowResolution))
+    if (tiers[i].shadowResolution > size && (index < 0 || tiers[i].shadowResolution < tiers[index].shadowResolution))
       index = i;
   }
   int chosen = index;
@@ -97,10 +95,10 @@ float ResolutionControl::ApplyResolution(SystemService* s, float dpi, int msaa, 
   const int height = RoundUp4(CeilPixels(scale * H));
 
   // 7.
-  engine::Log::Info(fmt::format(
-      "SetReso: {}x{} physicalDpi={} settingDpi={} {}x{} scale={} shadow={} msaa={} index={} cascadeS={}", width,
-      height, static_cast<float>(physicalDpi), dpi, static_cast<float>(W), static_cast<float>(H),
-      static_cast<float>(scale), tier.shadowResolution, samples, index, BoolText(shadowCascadeEnabled)));
+  engine::Log::Info(
+      fmt::format("SetReso: {}x{} physicalDpi={} settingDpi={} {}x{} scale={} shadow={} msaa={} index={} cascadeS={}",
+                  width, height, static_cast<float>(physicalDpi), dpi, static_cast<float>(W), static_cast<float>(H),
+                  static_cast<float>(scale), tier.shadowResolution, samples, index, BoolText(shadowCascadeEnabled)));
 
   // 8. The offscreen target only; the window stays as it is.
   engine::QualitySettings::SetRenderResolution({width, height});
@@ -115,15 +113,21 @@ float ResolutionControl::ApplyResolution(SystemService* s, float dpi, int msaa, 
 
 void ResolutionControl::UpResolution(const SystemService& s, float& dpi, int& msaa, bool& cascade) {
   const float physicalDpi = PhysicalDpi(s);
-  if (dpi < physicalDpi) dpi = std::min(dpi * 1.1f, physicalDpi);
-  else if (msaa < 4) msaa *= 2;
-  else if (!cascade && s.resolutionSettings.shadowCascadeEnabled) cascade = true;
+  if (dpi < physicalDpi)
+    dpi = std::min(dpi * 1.1f, physicalDpi);
+  else if (msaa < 4)
+    msaa *= 2;
+  else if (!cascade && s.resolutionSettings.shadowCascadeEnabled)
+    cascade = true;
 }
 
 void ResolutionControl::DownResolution(const SystemService&, float& dpi, int& msaa, bool& cascade) {
-  if (cascade) cascade = false;
-  else if (msaa > 1) msaa /= 2;
-  else dpi /= 1.1f;
+  if (cascade)
+    cascade = false;
+  else if (msaa > 1)
+    msaa /= 2;
+  else
+    dpi /= 1.1f;
 }
 
 double ResolutionControl::CalcDpiScore(const SystemService& s, float dpi, int msaa, bool shadowCascaded) {
@@ -134,8 +138,8 @@ double ResolutionControl::CalcDpiScore(const SystemService& s, float dpi, int ms
 
 double ResolutionControl::CalcResoScore(const SystemService& s, double fps, float dpi, int msaa, bool shadowCascaded,
                                         double maxFps) {
-  return (fps / maxFps) *
-         std::pow(CalcDpiScore(s, dpi, msaa, shadowCascaded) / PhysicalDpi(s), double(s.resolutionSettings.resolutionPremium));
+  return (fps / maxFps) * std::pow(CalcDpiScore(s, dpi, msaa, shadowCascaded) / PhysicalDpi(s),
+                                   double(s.resolutionSettings.resolutionPremium));
 }
 
 // ---------------------------------------------------------------- measurement
@@ -206,8 +210,8 @@ void ResolutionControl::TryApplyResolution(SystemService* s, float newDpi, int n
   const int oldMsaa = d.msaa;
   const bool oldCascade = d.shadowCascadeEnabled;
   d.urpDpi = ApplyResolution(s, newDpi, newMsaa, newCascade);
-  engine::Log::Info(fmt::format("TryApplyResolution: fps={0:.2f} dpi: {1} -> {2} aa: {3} -> {4} shadow: {5} -> {6}", fps,
-                                oldDpi, d.urpDpi, oldMsaa, newMsaa, BoolText(oldCascade), BoolText(newCascade)));
+  engine::Log::Info(fmt::format("TryApplyResolution: fps={0:.2f} dpi: {1} -> {2} aa: {3} -> {4} shadow: {5} -> {6}",
+                                fps, oldDpi, d.urpDpi, oldMsaa, newMsaa, BoolText(oldCascade), BoolText(newCascade)));
   d.msaa = newMsaa;
   d.shadowCascadeEnabled = newCascade;
   s->Save();

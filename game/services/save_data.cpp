@@ -59,8 +59,10 @@ void SaveData::Serialize(engine::Archive& ar) {
       }
     }
   } else {
-    if (userData) ar.node()["userData"] = *userData;
-    else ar.node()["userData"] = nullptr;
+    if (userData)
+      ar.node()["userData"] = *userData;
+    else
+      ar.node()["userData"] = nullptr;
   }
   ar.Field("prevFps", prevFps);
   ar.Field("prevUrpDpi", prevUrpDpi);

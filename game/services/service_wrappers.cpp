@@ -56,7 +56,9 @@ void SystemServiceWrapper::HandleToggleSound() {
   if (systemService) systemService->SetEnableSound(!SoundEnabled());
 }
 
-float SystemServiceWrapper::InterstitialTimer() const { return systemService ? systemService->InterstitialTimer() : 0.f; }
+float SystemServiceWrapper::InterstitialTimer() const {
+  return systemService ? systemService->InterstitialTimer() : 0.f;
+}
 int SystemServiceWrapper::InterstitialCount() const { return systemService ? systemService->InterstitialCount() : 0; }
 bool SystemServiceWrapper::InterstitialLastShown() const {
   return systemService && systemService->LastInterstitialShown;

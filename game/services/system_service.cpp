@@ -1,6 +1,7 @@
 #include "game/services/system_service.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "engine/assets/archive.h"
 #include "engine/assets/resources.h"
@@ -207,9 +206,10 @@ SaveData SystemService::NewSaveData() const {
 void SystemService::SubscribeNotifications() {
   if (logSubscription_) engine::Log::Unsubscribe(logSubscription_);
   engine::Ref<SystemService> self(this);
-  logSubscription_ = engine::Log::Subscribe([self](const std::string& text, const std::string& stack, engine::LogKind k) {
-    if (self) self->OnLogReceived(text, stack, k);
-  });
+  logSubscription_ =
+      engine::Log::Subscribe([self](const std::string& text, const std::string& stack, engine::LogKind k) {
+        if (self) self->OnLogReceived(text, stack, k);
+      });
   if (engine::Platform* p = engine::Platform::Current()) {
     auto previous = p->onLowMemory;
     p->onLowMemory = [previous, self] {
@@ -299,18 +299,13 @@ void SystemService::CheckAttribution() {
   attributionSent = true;
   const AttributionInfo& a = *tracker->Attribution();
   using P = Analytics::Param;
-  analytics->AddEvent("qz_attribution", {P("attr_ad_id", a.AdId),
-                                          P("attr_network", a.Network),
-                                          P("attr_ad_group", a.AdGroup),
-                                          P("attr_campaign", a.Campaign),
-                                          P("attr_creative", a.Creative),
-                                          P("attr_click_label", a.ClickLabel),
-                                          P("attr_tracker_name", a.TrackerName),
-                                          P("attr_tracker_token", a.TrackerToken),
-                                          P("attr_cost_type", a.CostType),
-                                          P("attr_cost_amount", a.CostAmount.value_or(0.0)),
-                                          P("attr_cost_currency", a.CostCurrency),
-                                          P("attr_fb_install_referrer", a.FbInstallReferrer)});
+  analytics->AddEvent(
+      "qz_attribution",
+      {P("attr_ad_id", a.AdId), P("attr_network", a.Network), P("attr_ad_group", a.AdGroup),
+       P("attr_campaign", a.Campaign), P("attr_creative", a.Creative), P("attr_click_label", a.ClickLabel),
+       P("attr_tracker_name", a.TrackerName), P("attr_tracker_token", a.TrackerToken), P("attr_cost_type", a.CostType),
+       P("attr_cost_amount", a.CostAmount.value_or(0.0)), P("attr_cost_currency", a.CostCurrency),
+       P("attr_fb_install_referrer", a.FbInstallReferrer)});
   engine::Log::Info(a.ToString());
 }
 
@@ -379,7 +374,8 @@ void SystemService::OnLevelStart(bool sendEvent, bool enableOpaqueTextureThisLev
   levelTime = 0;
   levelFrames = 0;
   if (sendEvent && analytics)
-    analytics->AddEvent(Analytics::EventType::LevelStart, {Analytics::Param("total_play_time", saveData.totalPlayTime)});
+    analytics->AddEvent(Analytics::EventType::LevelStart,
+                        {Analytics::Param("total_play_time", saveData.totalPlayTime)});
   Save();
   if (resolution) resolution->SetOpaqueTextureThisLevelOnly(this, enableOpaqueTextureThisLevelOnly);
 }
@@ -390,8 +386,10 @@ void SystemService::SendLevelValues(Analytics::EventType type, const char* custo
   std::vector<Analytics::Param> params = {Analytics::Param("level_time", levelTime),
                                           Analytics::Param("avg_frame_time", avg),
                                           Analytics::Param("total_play_time", saveData.totalPlayTime)};
-  if (type == Analytics::EventType::Custom) analytics->AddEvent(customName, std::move(params));
-  else analytics->AddEvent(type, std::move(params));
+  if (type == Analytics::EventType::Custom)
+    analytics->AddEvent(customName, std::move(params));
+  else
+    analytics->AddEvent(type, std::move(params));
 }
 
 void SystemService::OnLevelEnd(bool sendEvent) { SendLevelValues(Analytics::EventType::LevelEnd, nullptr, sendEvent); }
@@ -439,8 +437,12 @@ engine::Routine SystemService::CoTryShowInterstitial(float interval, std::option
 }
 
 namespace {
-InterstitialPacing* PacingOf(const engine::Ref<IInterstitialPacing>& p) { return dynamic_cast<InterstitialPacing*>(p.get()); }
-ResolutionControl* ResolutionOf(const engine::Ref<IResolutionControl>& r) { return dynamic_cast<ResolutionControl*>(r.get()); }
+InterstitialPacing* PacingOf(const engine::Ref<IInterstitialPacing>& p) {
+  return dynamic_cast<InterstitialPacing*>(p.get());
+}
+ResolutionControl* ResolutionOf(const engine::Ref<IResolutionControl>& r) {
+  return dynamic_cast<ResolutionControl*>(r.get());
+}
 ServiceOverlays* OverlaysOf(const engine::Ref<IServiceOverlays>& o) { return dynamic_cast<ServiceOverlays*>(o.get()); }
 }  // namespace
 
@@ -464,10 +466,13 @@ void SystemService::TryChangeResolution(double avgFrameTime, bool downOnly) {
 }
 
 void SystemService::TryApplyResolution(float newDpi, int newMsaa, bool newShadowCascadeEnabled, double fps) {
-  if (ResolutionControl* r = ResolutionOf(resolution)) r->TryApplyResolution(this, newDpi, newMsaa, newShadowCascadeEnabled, fps);
+  if (ResolutionControl* r = ResolutionOf(resolution))
+    r->TryApplyResolution(this, newDpi, newMsaa, newShadowCascadeEnabled, fps);
 }
 
-void SystemService::SetShadowDistanceOverride(float value) { ResolutionControl::SetShadowDistanceOverride(this, value); }
+void SystemService::SetShadowDistanceOverride(float value) {
+  ResolutionControl::SetShadowDistanceOverride(this, value);
+}
 void SystemService::ClearShadowDistanceOverride() { ResolutionControl::ClearShadowDistanceOverride(this); }
 void SystemService::UpdateShadowDistance() { ResolutionControl::UpdateShadowDistance(this); }
 
@@ -549,8 +554,8 @@ int64_t SystemService::GetInstallTimestamp() {
   const std::string data = engine::Paths::data();
   const std::string content = engine::Paths::content();
   int64_t best = 0;
-  for (const std::string& p : {ParentFolder(data), ParentFolder(content), WithoutTrailingSlash(data),
-                               WithoutTrailingSlash(content)}) {
+  for (const std::string& p :
+       {ParentFolder(data), ParentFolder(content), WithoutTrailingSlash(data), WithoutTrailingSlash(content)}) {
     int64_t t = GetDirectoryCreateTimestamp(p);
     if (t != 0 && (best == 0 || t < best)) best = t;
   }
@@ -562,9 +567,8 @@ int64_t SystemService::GetDirectoryCreateTimestamp(const std::string& path) {
   try {
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_directory(path, ec)) return 0;
-    struct statx st{};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &st) != 0)
-      throw std::runtime_error("statx failed for " + path);
+    struct statx st {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &st) != 0) throw std::runtime_error("statx failed for " + path);
     if (!(st.stx_mask & STATX_BTIME)) return 0;
     const int64_t seconds = st.stx_btime.tv_sec;
     const int64_t value = seconds * 1000000;

@@ -116,8 +116,7 @@ class SystemService : public engine::Behaviour, public IVibrator {
   engine::Ref<IServiceOverlays> overlays;
 
   // ---------------------------------------------------------------- start-up and record
-  void ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abTestEntries,
-                   std::function<void()> onTestGroupAssign);
+  void ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abTestEntries, std::function<void()> onTestGroupAssign);
   bool started() const { return started_; }
   // Writes the record and flushes the preferences; false when refused or not written.
   bool Save();

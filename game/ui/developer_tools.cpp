@@ -1,8 +1,8 @@
 #include "game/ui/developer_tools.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "engine/assets/registry.h"
 #include "engine/core/random.h"
@@ -78,7 +78,8 @@ void Information::Update() {
   Accumulate(Time::unscaledDeltaTime);
   if (!text || !text->enabled()) return;
   IVec2 s = ScreenSize();
-  text->SetText(fmt::format("AVG: {:.1f}\nSPK: {:.1f}\n{:.0f}x{:.0f}", AverageFps(), SpikeFps(), float(s.x), float(s.y)));
+  text->SetText(
+      fmt::format("AVG: {:.1f}\nSPK: {:.1f}\n{:.0f}x{:.0f}", AverageFps(), SpikeFps(), float(s.x), float(s.y)));
 }
 
 void RegisterDeveloperToolComponents() {

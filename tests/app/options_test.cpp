@@ -1,7 +1,8 @@
 // The game's command line: what each flag sets, the defaults main.cpp relies on, and the
 // arguments that stop the run before anything starts (with a message naming the culprit).
-#include <gtest/gtest.h>
+#include "app/options.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,8 +10,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "app/options.h"
 
 namespace {
 
@@ -76,9 +75,21 @@ TEST_F(OptionsTest, EachFlagSetsItsField) {
     std::function<void(const O&)> check;
   };
   const std::vector<Case> cases = {
-      {{"--headless"}, [](const O& o) { EXPECT_TRUE(o.headless); EXPECT_FALSE(o.windowed); }},
-      {{"--windowed"}, [](const O& o) { EXPECT_TRUE(o.windowed); EXPECT_FALSE(o.fullscreen); }},
-      {{"--fullscreen"}, [](const O& o) { EXPECT_TRUE(o.fullscreen); EXPECT_FALSE(o.windowed); }},
+      {{"--headless"},
+       [](const O& o) {
+         EXPECT_TRUE(o.headless);
+         EXPECT_FALSE(o.windowed);
+       }},
+      {{"--windowed"},
+       [](const O& o) {
+         EXPECT_TRUE(o.windowed);
+         EXPECT_FALSE(o.fullscreen);
+       }},
+      {{"--fullscreen"},
+       [](const O& o) {
+         EXPECT_TRUE(o.fullscreen);
+         EXPECT_FALSE(o.windowed);
+       }},
       // --fullscreen says how the window opens, so it goes with --windowed.
       {{"--windowed", "--fullscreen"}, [](const O& o) { EXPECT_TRUE(o.windowed && o.fullscreen); }},
       {{"--frames", "120"}, [](const O& o) { EXPECT_EQ(o.frames, 120); }},
@@ -95,21 +106,37 @@ TEST_F(OptionsTest, EachFlagSetsItsField) {
          EXPECT_EQ(o.frames, -1) << "the frame limit is left to the caller";
        }},
       // A screenshot with neither a frame nor a limit would wait for a window that may never close.
-      {{"--screenshot", "f.png"}, [](const O& o) { EXPECT_EQ(o.frames, 60); EXPECT_EQ(o.atFrame, -1); }},
+      {{"--screenshot", "f.png"},
+       [](const O& o) {
+         EXPECT_EQ(o.frames, 60);
+         EXPECT_EQ(o.atFrame, -1);
+       }},
       {{"--screenshot", "f.png", "--frames", "10"}, [](const O& o) { EXPECT_EQ(o.frames, 10); }},
-      {{"--frames", "10"}, [](const O& o) { EXPECT_TRUE(o.screenshot.empty()); EXPECT_EQ(o.frames, 10); }},
+      {{"--frames", "10"},
+       [](const O& o) {
+         EXPECT_TRUE(o.screenshot.empty());
+         EXPECT_EQ(o.frames, 10);
+       }},
       {{"--data-dir", "d/x"}, [](const O& o) { EXPECT_EQ(o.dataDir, "d/x"); }},
       {{"--config-dir", "c/y"}, [](const O& o) { EXPECT_EQ(o.configDir, "c/y"); }},
       {{"--seed", "7"}, [](const O& o) { EXPECT_EQ(o.seed, 7); }},
       {{"--seed", "0"}, [](const O& o) { EXPECT_EQ(o.seed, 0); }},
       {{"--log-level", "trace"}, [](const O& o) { EXPECT_EQ(o.logLevel, "trace"); }},
       {{"--log-level", "off"}, [](const O& o) { EXPECT_EQ(o.logLevel, "off"); }},
-      {{"--size", "800x600"}, [](const O& o) { EXPECT_EQ(o.width, 800); EXPECT_EQ(o.height, 600); }},
-      {{"--size", "16X16384"}, [](const O& o) { EXPECT_EQ(o.width, 16); EXPECT_EQ(o.height, 16384); }},
+      {{"--size", "800x600"},
+       [](const O& o) {
+         EXPECT_EQ(o.width, 800);
+         EXPECT_EQ(o.height, 600);
+       }},
+      {{"--size", "16X16384"},
+       [](const O& o) {
+         EXPECT_EQ(o.width, 16);
+         EXPECT_EQ(o.height, 16384);
+       }},
       {{"--scene", "Scenes/Lab"}, [](const O& o) { EXPECT_EQ(o.scene, "Scenes/Lab"); }},
       {{"--play-sound", "Lab/gum-start"}, [](const O& o) { EXPECT_EQ(o.playSound, "Lab/gum-start"); }},
-      {{"--headless", "--frames", "4500", "--report", "r.json", "--data-dir", "d", "--config-dir", "c", "--seed",
-        "1", "--level", "2", "--size", "1080x1920"},
+      {{"--headless", "--frames", "4500", "--report", "r.json", "--data-dir", "d", "--config-dir", "c", "--seed", "1",
+        "--level", "2", "--size", "1080x1920"},
        [](const O& o) {
          EXPECT_TRUE(o.headless);
          EXPECT_EQ(o.frames, 4500);

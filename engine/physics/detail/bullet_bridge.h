@@ -17,7 +17,7 @@
 namespace engine {
 class PhysicsWorld;
 class World;
-}
+}  // namespace engine
 
 namespace engine::physics_detail {
 
@@ -29,14 +29,14 @@ inline btTransform MakeBt(const Vec3& p, const Quat& q) { return btTransform(ToB
 
 // User pointer of every collision object we put into Bullet.
 struct ObjectTag {
-  Rigidbody* body = nullptr;      // the body it belongs to (also for triggers riding on a body)
-  Collider* single = nullptr;     // the collider when the object has exactly one
+  Rigidbody* body = nullptr;                   // the body it belongs to (also for triggers riding on a body)
+  Collider* single = nullptr;                  // the collider when the object has exactly one
   std::vector<Collider*>* children = nullptr;  // compound children, by child index
-  uint32_t layers = 0;            // layers present
-  uint32_t collidesWith = 0;      // union of their matrix rows
+  uint32_t layers = 0;                         // layers present
+  uint32_t collidesWith = 0;                   // union of their matrix rows
   bool trigger = false;
-  bool dynamic = false;           // a non-kinematic body
-  bool empty = false;             // a body with no collider
+  bool dynamic = false;  // a non-kinematic body
+  bool empty = false;    // a body with no collider
   Collider* ColliderAt(int childIndex) const {
     if (single) return single;
     if (children && childIndex >= 0 && childIndex < static_cast<int>(children->size())) return (*children)[childIndex];
@@ -65,9 +65,11 @@ class SpringLinkConstraint : public btPoint2PointConstraint {
 class SpringSolver : public btSequentialImpulseConstraintSolver {
  protected:
   void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
-  void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                                                     int numManifolds, btTypedConstraint** constraints, int numConstraints,
-                                                     const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+  void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+                                                     btPersistentManifold** manifolds, int numManifolds,
+                                                     btTypedConstraint** constraints, int numConstraints,
+                                                     const btContactSolverInfo& info,
+                                                     btIDebugDraw* debugDrawer) override;
 
  private:
   btAlignedObjectArray<int> rigidRows_;  // joint rows that also bind the penetration push
@@ -79,14 +81,14 @@ struct BodyState {
   std::unique_ptr<btEmptyShape> empty;
   btTransform principal = btTransform::getIdentity();  // pivot -> centre of mass
   btVector3 localInertia{1, 1, 1};
-  std::vector<Collider*> children;     // non-trigger colliders, shape order
-  std::vector<Collider*> triggers;     // trigger colliders riding on this body
+  std::vector<Collider*> children;  // non-trigger colliders, shape order
+  std::vector<Collider*> triggers;  // trigger colliders riding on this body
   ObjectTag tag;
   uint64_t version = 0;
   int depth = 0;
   bool inWorld = false;
   bool shapeDirty = true;
-  bool jointed = false;      // carries or anchors a non-spring joint (inertia conditioning)
+  bool jointed = false;  // carries or anchors a non-spring joint (inertia conditioning)
   btVector3 velBefore{0, 0, 0};
   btTransform Pivot() const { return rb->getWorldTransform() * principal.inverse(); }
 };
@@ -127,7 +129,7 @@ struct PairKey {
 };
 
 struct PairRecord {
-  Ref<Collider> ca, cb;  // ca has the smaller serial
+  Ref<Collider> ca, cb;              // ca has the smaller serial
   std::vector<ContactPoint> points;  // seen from ca
   btVector3 impulseOnA{0, 0, 0};
   Vec3 relVelAtoB{0};  // velocity of b minus velocity of a
@@ -203,7 +205,6 @@ btVector3 ConditionInertia(const btVector3& inertia);
 
 // Exposed for the benchmark: the solver and world setup used by PhysicsWorld.
 std::unique_ptr<btDiscreteDynamicsWorld> MakeDynamicsWorld(btCollisionDispatcher* d, btBroadphaseInterface* b,
-                                                           btConstraintSolver* s,
-                                                           btCollisionConfiguration* c);
+                                                           btConstraintSolver* s, btCollisionConfiguration* c);
 
 }  // namespace engine::physics_detail

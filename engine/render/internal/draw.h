@@ -17,8 +17,8 @@ class Material;
 struct Geometry {
   GLuint vao = 0;
   GLenum primitive = GL_TRIANGLES;
-  int first = 0;      // first index (indexed) or vertex
-  int count = 0;      // indices or vertices
+  int first = 0;  // first index (indexed) or vertex
+  int count = 0;  // indices or vertices
   bool indexed = true;
   int instances = 0;  // > 0: instanced draw
 };
@@ -36,7 +36,7 @@ struct DrawItem {
   bool receiveShadows = true;
   bool shadowsOnly = false;
   bool twoSidedShadows = false;
-  GLuint boneTexture = 0;  // skinned: texture buffer of bone rows
+  GLuint boneTexture = 0;    // skinned: texture buffer of bone rows
   bool uniformScale = true;  // may be instanced (the instanced path does not invert the matrix)
 };
 

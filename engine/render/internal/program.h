@@ -21,7 +21,7 @@ struct UniformInfo {
   GLint location = -1;
   GLenum type = 0;
   GLint size = 1;
-  int unit = -1;  // texture unit for samplers
+  int unit = -1;         // texture unit for samplers
   bool builtin = false;  // set by the renderer, not by materials
 };
 
@@ -33,11 +33,11 @@ struct Program {
   std::vector<UniformInfo> uniforms;
   std::unordered_map<std::string, int> index;  // name -> uniforms[]
   // Well-known locations (-1 when unused).
-  GLint uObjectToWorld = -1, uNormalMatrix = -1, uMatrixVP = -1, uMatrixV = -1, uCameraPos = -1,
-        uCameraForward = -1, uCameraRight = -1, uCameraUp = -1, uMainST = -1, uTime = -1,
-        uLightCount = -1, uLightDir = -1, uLightColor = -1, uAmbientSky = -1, uAmbientEquator = -1,
-        uAmbientGround = -1, uReceiveShadows = -1, uShadowMatrix0 = -1, uShadowMatrix1 = -1,
-        uShadowParams = -1, uShadowRect0 = -1, uShadowRect1 = -1, uInvViewProj = -1, uShadowMapTexel = -1;
+  GLint uObjectToWorld = -1, uNormalMatrix = -1, uMatrixVP = -1, uMatrixV = -1, uCameraPos = -1, uCameraForward = -1,
+        uCameraRight = -1, uCameraUp = -1, uMainST = -1, uTime = -1, uLightCount = -1, uLightDir = -1, uLightColor = -1,
+        uAmbientSky = -1, uAmbientEquator = -1, uAmbientGround = -1, uReceiveShadows = -1, uShadowMatrix0 = -1,
+        uShadowMatrix1 = -1, uShadowParams = -1, uShadowRect0 = -1, uShadowRect1 = -1, uInvViewProj = -1,
+        uShadowMapTexel = -1;
   int unitShadowMap = -1, unitBones = -1;
   // State of what was uploaded last (skip redundant uploads).
   const Material* lastMaterial = nullptr;

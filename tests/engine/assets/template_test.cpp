@@ -1,3 +1,5 @@
+#include "engine/assets/template.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,7 +7,6 @@
 
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
-#include "engine/assets/template.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/time.h"
@@ -109,10 +110,14 @@ TEST_F(Templates, CloneRemapsInnerReferencesAndKeepsOuterOnes) {
 }
 
 TEST_F(Templates, ContentErrorsNameFilePointerAndExpectation) {
-  struct Case { const char* path; std::vector<std::string> parts; };
+  struct Case {
+    const char* path;
+    std::vector<std::string> parts;
+  };
   for (const Case& c : {
            Case{"Fixtures/BadType", {"BadType.json", "/children/0/components/0/mass", "expected a number", "string"}},
-           Case{"Fixtures/BadComponent", {"BadComponent.json", "/components/1/type", "unknown component \"Teleporter\""}},
+           Case{"Fixtures/BadComponent",
+                {"BadComponent.json", "/components/1/type", "unknown component \"Teleporter\""}},
            Case{"Fixtures/BadRef", {"BadRef.json", "/components/0/target", "#nowhere"}},
        }) {
     size_t roots = world.roots().size();

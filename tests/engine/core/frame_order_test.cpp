@@ -53,8 +53,8 @@ TEST_F(FrameOrder, OneFrameInDesignOrder) {
   t->tag_ = "A";  // set after Awake: Awake logs an empty tag
   trace.clear();
   w.Frame(1.f / 60.f);
-  EXPECT_EQ(trace, (std::vector<std::string>{"input", "A.Start", "A.FixedUpdate", "fixedTweens", "physics",
-                                             "A.Update", "animation", "A.LateUpdate", "kinematic", "render"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"input", "A.Start", "A.FixedUpdate", "fixedTweens", "physics", "A.Update",
+                                             "animation", "A.LateUpdate", "kinematic", "render"}));
   trace.clear();
   w.Frame(1.f / 60.f);
   EXPECT_EQ(trace, (std::vector<std::string>{"input", "A.FixedUpdate", "fixedTweens", "physics", "A.Update",
@@ -94,7 +94,11 @@ TEST_F(FrameOrder, FixedStepsFollowScaledTime) {
   World w;
   int steps = 0;
   w.AddHook(Phase::Physics, 0, [&] { ++steps; });
-  struct Case { float scale; int frames; int expected; };
+  struct Case {
+    float scale;
+    int frames;
+    int expected;
+  };
   for (Case c : {Case{1.f, 60, 60}, Case{0.1f, 100, 10}, Case{0.f, 60, 0}, Case{2.f, 30, 60}}) {
     steps = 0;
     Time::timeScale = c.scale;

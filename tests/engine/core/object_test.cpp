@@ -79,7 +79,9 @@ TEST(Handles, AComponentQueuedAndThenFreedWithItsObjectIsSkipped) {
     auto* joint = child->AddComponent<Other>();
     parent->AddComponent<DropsOnDestroy>()->target = joint;
     Ref<Other> rj(joint);
-    w.AddHook(Phase::Animation, 0, [&] { if (w.frameCount() == 1) w.Destroy(parent); });
+    w.AddHook(Phase::Animation, 0, [&] {
+      if (w.frameCount() == 1) w.Destroy(parent);
+    });
     w.Frame(1.f / 60.f);
     EXPECT_FALSE(rj);
     EXPECT_TRUE(w.roots().empty());
@@ -110,10 +112,12 @@ TEST(Tags, CompareTagMatchesTheWholeTagOfTheObject) {
   EXPECT_TRUE(go->CompareTag("Untagged")) << "every object starts untagged";
   EXPECT_TRUE(c->CompareTag("Untagged"));
   go->SetTag("MainCamera");
-  struct Case { const char* query; bool match; };
-  for (Case k : {Case{"MainCamera", true}, Case{"maincamera", false}, Case{"Main", false},
-                 Case{"MainCamera2", false}, Case{"MainCamera ", false}, Case{"", false},
-                 Case{"Untagged", false}}) {
+  struct Case {
+    const char* query;
+    bool match;
+  };
+  for (Case k : {Case{"MainCamera", true}, Case{"maincamera", false}, Case{"Main", false}, Case{"MainCamera2", false},
+                 Case{"MainCamera ", false}, Case{"", false}, Case{"Untagged", false}}) {
     EXPECT_EQ(go->CompareTag(k.query), k.match) << "object, " << k.query;
     EXPECT_EQ(c->CompareTag(k.query), k.match) << "component, " << k.query;
   }

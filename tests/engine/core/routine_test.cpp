@@ -22,7 +22,11 @@ Routine WaitThenMark(float s, int* doneFrame) {
 }  // namespace
 
 TEST_F(Routines, ScaledWaitNeverSameFrameAndStopsAtScaleZero) {
-  struct Case { float scale; float seconds; int expectFrame; };
+  struct Case {
+    float scale;
+    float seconds;
+    int expectFrame;
+  };
   // 60 fps frames. Frame 1 starts the wait.
   for (Case c : {Case{1.f, 0.f, 2}, Case{1.f, 0.5f, 31}, Case{0.1f, 0.1f, 61}, Case{0.f, 0.f, -1}}) {
     World w;

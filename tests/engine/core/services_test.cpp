@@ -78,9 +78,7 @@ TEST(RandomTest, RangesAndShapes) {
 }
 
 namespace {
-std::string TempFile(const char* name) {
-  return ::testing::TempDir() + name + std::to_string(::getpid());
-}
+std::string TempFile(const char* name) { return ::testing::TempDir() + name + std::to_string(::getpid()); }
 }  // namespace
 
 TEST(PrefsTest, SurvivesCrashBetweenWriteAndRename) {
@@ -129,13 +127,17 @@ class ScopedEnv {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
     for (auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
   }
 
@@ -172,8 +174,8 @@ TEST(PathsTest, ConfigAndCacheFollowTheEnvironment) {
       {nullptr, "/x/cache", "/home/u", "/home/u/.config/gumlab", "/x/cache/gumlab"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("config ") + (c.config ? c.config : "unset") + ", cache " +
-                 (c.cache ? c.cache : "unset") + ", home " + c.home);
+    SCOPED_TRACE(std::string("config ") + (c.config ? c.config : "unset") + ", cache " + (c.cache ? c.cache : "unset") +
+                 ", home " + c.home);
     ScopedEnv env;
     env.Set("XDG_CONFIG_HOME", c.config);
     env.Set("XDG_CACHE_HOME", c.cache);

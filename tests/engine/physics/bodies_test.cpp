@@ -74,7 +74,10 @@ TEST_F(Bodies, SleepingBodyFollowsAGravityChange) {
 }
 
 TEST_F(Bodies, ForceModesScaleAsTheyShould) {
-  struct Case { ForceMode mode; float expectedSpeed; };
+  struct Case {
+    ForceMode mode;
+    float expectedSpeed;
+  };
   // 2 kg body, push of 6 along x for one step.
   for (Case c : {Case{ForceMode::Force, 6.f / 2 / 60}, Case{ForceMode::Acceleration, 6.f / 60},
                  Case{ForceMode::Impulse, 3.f}, Case{ForceMode::VelocityChange, 6.f}}) {
@@ -94,11 +97,16 @@ TEST_F(Bodies, ForceModesScaleAsTheyShould) {
 // expected spin. Every case starts asleep: a push that does not wake the body is lost.
 TEST_F(Bodies, TorqueModesScaleWithInertiaAndStepAndWakeTheBody) {
   const float mass = 2, moment = mass * (1 + 9) / 12.f, torque = 3;
-  struct Case { ForceMode mode; float dt; float expectedSpin; };
-  for (Case c : {Case{ForceMode::Force, 1 / 60.f, torque / moment / 60}, Case{ForceMode::Force, 1 / 30.f, torque / moment / 30},
-                 Case{ForceMode::Acceleration, 1 / 60.f, torque / 60}, Case{ForceMode::Acceleration, 1 / 30.f, torque / 30},
-                 Case{ForceMode::Impulse, 1 / 60.f, torque / moment}, Case{ForceMode::Impulse, 1 / 30.f, torque / moment},
-                 Case{ForceMode::VelocityChange, 1 / 60.f, torque}, Case{ForceMode::VelocityChange, 1 / 30.f, torque}}) {
+  struct Case {
+    ForceMode mode;
+    float dt;
+    float expectedSpin;
+  };
+  for (Case c :
+       {Case{ForceMode::Force, 1 / 60.f, torque / moment / 60}, Case{ForceMode::Force, 1 / 30.f, torque / moment / 30},
+        Case{ForceMode::Acceleration, 1 / 60.f, torque / 60}, Case{ForceMode::Acceleration, 1 / 30.f, torque / 30},
+        Case{ForceMode::Impulse, 1 / 60.f, torque / moment}, Case{ForceMode::Impulse, 1 / 30.f, torque / moment},
+        Case{ForceMode::VelocityChange, 1 / 60.f, torque}, Case{ForceMode::VelocityChange, 1 / 30.f, torque}}) {
     SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)) + " dt " + std::to_string(c.dt));
     world.reset();
     world = std::make_unique<World>();
@@ -122,7 +130,9 @@ TEST_F(Bodies, TorqueModesScaleWithInertiaAndStepAndWakeTheBody) {
 }
 
 TEST_F(Bodies, ExplosionFallsOffLinearlyWithDistance) {
-  struct Case { float distance, expected; };
+  struct Case {
+    float distance, expected;
+  };
   for (Case c : {Case{0.f, 10.f}, Case{2.5f, 7.5f}, Case{5.f, 5.f}, Case{10.f, 0.f}, Case{12.f, 0.f}}) {
     world.reset();
     world = std::make_unique<World>();
@@ -194,7 +204,8 @@ TEST_F(Bodies, SameSceneTwiceIsBitIdentical) {
     Ground();
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 12; ++i)
-      bodies.push_back(BodyBox("B" + std::to_string(i), Vec3(0.3f * (i % 3), 1 + 1.1f * i, 0.2f * (i % 2)), Vec3(0.5f)));
+      bodies.push_back(
+          BodyBox("B" + std::to_string(i), Vec3(0.3f * (i % 3), 1 + 1.1f * i, 0.2f * (i % 2)), Vec3(0.5f)));
     Rigidbody* hanger = BodySphere("Hanger", Vec3(3, 4, 0), 0.3f);
     auto* s = hanger->gameObject()->AddComponent<SpringJoint>();
     s->SetAutoConfigureConnectedAnchor(false);
@@ -219,7 +230,10 @@ TEST_F(Bodies, SameSceneTwiceIsBitIdentical) {
 }
 
 TEST_F(Bodies, CapsuleHeightIsTipToTipOnEachAxis) {
-  struct Case { int direction; Vec3 extents; };
+  struct Case {
+    int direction;
+    Vec3 extents;
+  };
   for (Case c : {Case{0, Vec3(1, 0.5f, 0.5f)}, Case{1, Vec3(0.5f, 1, 0.5f)}, Case{2, Vec3(0.5f, 0.5f, 1)}}) {
     GameObject* g = Make("Cap" + std::to_string(c.direction), Vec3(10.f * c.direction, 0, 0));
     auto* cap = g->AddComponent<CapsuleCollider>();
@@ -267,7 +281,9 @@ TEST_F(Bodies, BoundsAndClosestPointPerShape) {
 // Drag d scales the velocity by 1 / (1 + d dt) every step; linear and angular drag act on their
 // own velocity only.
 TEST_F(Bodies, DragSlowsByItsFactorEveryStep) {
-  struct Case { float drag, angularDrag; };
+  struct Case {
+    float drag, angularDrag;
+  };
   const Vec3 v0(4, 0, 0), w0(0, 0, 6);
   for (Case c : {Case{0, 0}, Case{0.5f, 0}, Case{2, 0}, Case{0, 0.5f}, Case{0, 3}, Case{1.5f, 1.5f}}) {
     SCOPED_TRACE("drag " + std::to_string(c.drag) + " angular " + std::to_string(c.angularDrag));

@@ -39,7 +39,10 @@ TEST_F(Contacts, DroppedBoxEntersAtImpactSpeedThenExitsAfterBouncing) {
   ASSERT_GE(rec->log.size(), 2u);
   int exitAt = -1;
   for (size_t i = 0; i < rec->log.size(); ++i)
-    if (rec->log[i] == "exit:Ground") { exitAt = static_cast<int>(i); break; }
+    if (rec->log[i] == "exit:Ground") {
+      exitAt = static_cast<int>(i);
+      break;
+    }
   ASSERT_GT(exitAt, 0) << "the box bounces off";
   EXPECT_EQ(rec->log[0], "enter:Ground");
   for (int i = 1; i < exitAt; ++i) EXPECT_EQ(rec->log[i], "stay:Ground");
@@ -368,7 +371,12 @@ TEST_F(Contacts, CollisionRecordDescribesTheFarSideFromEachSide) {
   EXPECT_EQ(t.rigidbody.get(), striker);
   EXPECT_EQ(t.gameObject.get(), striker->gameObject());
 
-  struct Side { const Collision* c; Collider* self; Collider* other; Vec3 towardsSelf; };
+  struct Side {
+    const Collision* c;
+    Collider* self;
+    Collider* other;
+    Vec3 towardsSelf;
+  };
   for (Side side : {Side{&s, strikerCol, shellCol, Vec3(-1, 0, 0)}, Side{&t, shellCol, strikerCol, Vec3(1, 0, 0)}}) {
     SCOPED_TRACE(side.self->gameObject()->name());
     ASSERT_EQ(side.c->contactCount(), 1);
@@ -380,7 +388,8 @@ TEST_F(Contacts, CollisionRecordDescribesTheFarSideFromEachSide) {
     EXPECT_NEAR(glm::length(p.point - strikerAt), r, 0.03f) << "on the striker's surface";
     EXPECT_NEAR(glm::length(p.point - targetAt), r, 0.03f) << "on the target's surface";
     EXPECT_GT(glm::dot(side.c->impulse, side.towardsSelf), 0.1f);
-    EXPECT_NEAR(glm::length(side.c->impulse - side.towardsSelf * glm::dot(side.c->impulse, side.towardsSelf)), 0, 1e-4f);
+    EXPECT_NEAR(glm::length(side.c->impulse - side.towardsSelf * glm::dot(side.c->impulse, side.towardsSelf)), 0,
+                1e-4f);
   }
   EXPECT_NEAR(glm::length(s.relativeVelocity - Vec3(-v0, 0, 0)), 0, 1e-4f) << "target minus striker, before the solver";
   EXPECT_NEAR(glm::length(t.relativeVelocity - Vec3(v0, 0, 0)), 0, 1e-4f);

@@ -123,12 +123,18 @@ Ball MakeJointedBall(PhysicsTest& t) {
 
 ConfigurableJointMotion& MotionOf(ConfigurableJoint* j, Dof d) {
   switch (d) {
-    case Dof::X: return j->xMotion;
-    case Dof::Y: return j->yMotion;
-    case Dof::Z: return j->zMotion;
-    case Dof::AngX: return j->angularXMotion;
-    case Dof::AngY: return j->angularYMotion;
-    default: return j->angularZMotion;
+    case Dof::X:
+      return j->xMotion;
+    case Dof::Y:
+      return j->yMotion;
+    case Dof::Z:
+      return j->zMotion;
+    case Dof::AngX:
+      return j->angularXMotion;
+    case Dof::AngY:
+      return j->angularYMotion;
+    default:
+      return j->angularZMotion;
   }
 }
 
@@ -167,11 +173,20 @@ TEST_F(JointMotion, ConfigurableAxesMoveAsTheirMotionAllows) {
   using M = ConfigurableJointMotion;
   const float free = kPushSpeed * 1.f;
   const MotionCase cases[] = {
-      {Dof::X, M::Locked, 0, 0},          {Dof::X, M::Limited, -0.3f, 0.3f},   {Dof::X, M::Free, -free, free},
-      {Dof::Y, M::Limited, -0.3f, 0.3f},  {Dof::Z, M::Limited, -0.3f, 0.3f},   {Dof::Z, M::Free, -free, free},
-      {Dof::AngX, M::Locked, 0, 0},       {Dof::AngX, M::Limited, -20, 35},    {Dof::AngX, M::Free, -kFreeTurn, kFreeTurn},
-      {Dof::AngY, M::Limited, -25, 25},   {Dof::AngY, M::Free, -kFreeTurn, kFreeTurn},
-      {Dof::AngZ, M::Locked, 0, 0},       {Dof::AngZ, M::Limited, -40, 40},    {Dof::AngZ, M::Free, -kFreeTurn, kFreeTurn},
+      {Dof::X, M::Locked, 0, 0},
+      {Dof::X, M::Limited, -0.3f, 0.3f},
+      {Dof::X, M::Free, -free, free},
+      {Dof::Y, M::Limited, -0.3f, 0.3f},
+      {Dof::Z, M::Limited, -0.3f, 0.3f},
+      {Dof::Z, M::Free, -free, free},
+      {Dof::AngX, M::Locked, 0, 0},
+      {Dof::AngX, M::Limited, -20, 35},
+      {Dof::AngX, M::Free, -kFreeTurn, kFreeTurn},
+      {Dof::AngY, M::Limited, -25, 25},
+      {Dof::AngY, M::Free, -kFreeTurn, kFreeTurn},
+      {Dof::AngZ, M::Locked, 0, 0},
+      {Dof::AngZ, M::Limited, -40, 40},
+      {Dof::AngZ, M::Free, -kFreeTurn, kFreeTurn},
   };
   for (const MotionCase& c : cases) {
     bool angular = c.dof >= Dof::AngX;
@@ -221,9 +236,15 @@ Joint* AddJoint(Rigidbody* on, Rigidbody* to, Kind k) {
   GameObject* g = on->gameObject();
   Joint* j = nullptr;
   switch (k) {
-    case Kind::Fixed: j = g->AddComponent<FixedJoint>(); break;
-    case Kind::Hinge: j = g->AddComponent<HingeJoint>(); break;
-    case Kind::SlackConfigurable: j = g->AddComponent<ConfigurableJoint>(); break;  // all Free
+    case Kind::Fixed:
+      j = g->AddComponent<FixedJoint>();
+      break;
+    case Kind::Hinge:
+      j = g->AddComponent<HingeJoint>();
+      break;
+    case Kind::SlackConfigurable:
+      j = g->AddComponent<ConfigurableJoint>();
+      break;  // all Free
     case Kind::SlackSpring: {
       auto* s = g->AddComponent<SpringJoint>();
       s->SetSpring(50);

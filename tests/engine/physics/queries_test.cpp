@@ -130,7 +130,10 @@ TEST_F(Queries, SphereCastNormalIsTheSurfaceNormalWhereItTouches) {
   const float castRadius = 0.2f;
   // Off the ball's axis by 0.3: the centres are 0.7 apart at the touch.
   const Vec3 ballNormal = Normalized(Vec3(0.3f, std::sqrt(0.7f * 0.7f - 0.3f * 0.3f), 0));
-  struct Case { const char* name; Vec3 origin, direction, normal; };
+  struct Case {
+    const char* name;
+    Vec3 origin, direction, normal;
+  };
   for (Case c : {Case{"Floor", Vec3(0.5f, 5, 0), vec3::down, vec3::up},
                  Case{"Ramp", Vec3(20, 5, 0), vec3::down, Euler(Vec3(0, 0, 30)) * vec3::up},
                  Case{"Ball", Vec3(-19.7f, 5, 0), vec3::down, ballNormal},
@@ -163,7 +166,13 @@ TEST_F(Queries, SphereCastAndOverlapFollowTheMaskAndTriggerChoice) {
   const float castRadius = 0.2f, overlapRadius = 3.2f;
   using Q = QueryTriggerInteraction;
   const uint32_t all = Physics::kAllLayers, noShelf = ~(1u << 4), onlyShelf = 1u << 4;
-  struct Case { uint32_t mask; Q q; bool global; const char* castHit; std::vector<std::string> overlap; };
+  struct Case {
+    uint32_t mask;
+    Q q;
+    bool global;
+    const char* castHit;
+    std::vector<std::string> overlap;
+  };
   for (const Case& c : {
            Case{all, Q::UseGlobal, true, "Ignored", {"Floor", "Shelf", "Zone", "Ignored"}},
            Case{all, Q::UseGlobal, false, "Ignored", {"Floor", "Shelf", "Ignored"}},
@@ -182,7 +191,8 @@ TEST_F(Queries, SphereCastAndOverlapFollowTheMaskAndTriggerChoice) {
     bool any = Physics::SphereCast(from, castRadius, vec3::down, &hit, 20, c.mask, c.q);
     EXPECT_EQ(any ? hit.collider->gameObject()->name() : std::string(), c.castHit);
     std::vector<std::string> names;
-    for (Collider* col : Physics::OverlapSphere(centre, overlapRadius, c.mask, c.q)) names.push_back(col->gameObject()->name());
+    for (Collider* col : Physics::OverlapSphere(centre, overlapRadius, c.mask, c.q))
+      names.push_back(col->gameObject()->name());
     EXPECT_EQ(names, c.overlap);
     Collider* buf[8] = {};
     int n = Physics::OverlapSphereNonAlloc(centre, overlapRadius, buf, 8, c.mask, c.q);
@@ -204,11 +214,13 @@ TEST_F(Queries, SphereCastAndOverlapFollowTheMaskAndTriggerChoice) {
   hook->AddComponent<BoxCollider>();
   hook->SetLayer(4);
   Make("Post", Vec3(21, 0, 0), rack->transform())->AddComponent<BoxCollider>();
-  EXPECT_FALSE(Physics::SphereCast(Vec3(19, 5, 0), castRadius, vec3::down, &hit, 20, noShelf)) << hit.collider->gameObject()->name();
+  EXPECT_FALSE(Physics::SphereCast(Vec3(19, 5, 0), castRadius, vec3::down, &hit, 20, noShelf))
+      << hit.collider->gameObject()->name();
   ASSERT_TRUE(Physics::SphereCast(Vec3(19, 5, 0), castRadius, vec3::down, &hit, 20, onlyShelf));
   EXPECT_EQ(hit.collider->gameObject(), hook);
   std::vector<std::string> names;
-  for (Collider* col : Physics::OverlapSphere(Vec3(20, 0, 0), 1.2f, noShelf)) names.push_back(col->gameObject()->name());
+  for (Collider* col : Physics::OverlapSphere(Vec3(20, 0, 0), 1.2f, noShelf))
+    names.push_back(col->gameObject()->name());
   EXPECT_EQ(names, std::vector<std::string>{"Post"});
 }
 

@@ -63,9 +63,12 @@ TEST_F(Settings, BadContentNamesFileAndPointer) {
 }
 
 TEST_F(Settings, MaterialsCombineByTheHigherRankedMode) {
-  EXPECT_FLOAT_EQ(PhysicMaterial::Combine(0.2f, PhysicMaterialCombine::Average, 0.6f, PhysicMaterialCombine::Average), 0.4f);
-  EXPECT_FLOAT_EQ(PhysicMaterial::Combine(0.2f, PhysicMaterialCombine::Maximum, 0.6f, PhysicMaterialCombine::Minimum), 0.6f);
-  EXPECT_FLOAT_EQ(PhysicMaterial::Combine(0.5f, PhysicMaterialCombine::Multiply, 0.6f, PhysicMaterialCombine::Minimum), 0.3f);
+  EXPECT_FLOAT_EQ(PhysicMaterial::Combine(0.2f, PhysicMaterialCombine::Average, 0.6f, PhysicMaterialCombine::Average),
+                  0.4f);
+  EXPECT_FLOAT_EQ(PhysicMaterial::Combine(0.2f, PhysicMaterialCombine::Maximum, 0.6f, PhysicMaterialCombine::Minimum),
+                  0.6f);
+  EXPECT_FLOAT_EQ(PhysicMaterial::Combine(0.5f, PhysicMaterialCombine::Multiply, 0.6f, PhysicMaterialCombine::Minimum),
+                  0.3f);
   auto m = PhysicMaterial::FromJson(Json::parse(R"({"bounciness": 0.5, "bounceCombine": "Maximum"})"), "M.json");
   EXPECT_FLOAT_EQ(m->bounciness, 0.5f);
   EXPECT_EQ(m->bounceCombine, PhysicMaterialCombine::Maximum);

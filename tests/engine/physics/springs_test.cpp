@@ -40,7 +40,8 @@ TEST_F(Springs, SingleLinkOscillatesAtSqrtKOverMAndPullsWithKX) {
     float before = x;
     Run(1);
     x = rb->transform()->position().x;
-    if (std::abs(before) > 0.2f) worstForce = std::max(worstForce, std::abs(glm::length(s->currentForce()) / (100.0 * std::abs(before)) - 1.0));
+    if (std::abs(before) > 0.2f)
+      worstForce = std::max(worstForce, std::abs(glm::length(s->currentForce()) / (100.0 * std::abs(before)) - 1.0));
     if ((before > 0) != (x > 0)) crossings.push_back(i + before / (before - x));
   }
   EXPECT_LT(worstForce, 0.05) << "force / (k x)";
@@ -53,7 +54,9 @@ TEST_F(Springs, SingleLinkOscillatesAtSqrtKOverMAndPullsWithKX) {
 }
 
 TEST_F(Springs, HeldPartCarriesKXWhateverItsMassAndStiffness) {
-  struct Case { float mass, k; };
+  struct Case {
+    float mass, k;
+  };
   for (Case cs : {Case{1, 3200}, Case{0.1f, 3200}, Case{10, 100}, Case{0.1f, 100}}) {
     world.reset();
     world = std::make_unique<World>();

@@ -3,14 +3,13 @@
 #include "engine/platform/device_facts.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <set>
-
-#include <unistd.h>
 
 #include "engine/core/math.h"
 #include "engine/core/time.h"
@@ -19,7 +18,10 @@ namespace engine {
 namespace {
 
 TEST(DeviceFactsTest, RefreshRateFromWholeHertzFallsBackTo60) {
-  struct Case { int hz; uint32_t num; };
+  struct Case {
+    int hz;
+    uint32_t num;
+  };
   for (Case c : {Case{0, 60}, Case{-1, 60}, Case{59, 59}, Case{60, 60}, Case{120, 120}, Case{144, 144}}) {
     RefreshRate r = RefreshRateFromHz(c.hz);
     EXPECT_EQ(r.numerator, c.num) << c.hz;
@@ -41,15 +43,19 @@ TEST(DeviceFactsTest, DpiFallsBackTo160) {
 }
 
 TEST(DeviceFactsTest, LanguageNames) {
-  struct Case { const char* lang; const char* country; const char* name; };
-  for (Case c : {Case{"en", "US", "English"}, Case{"ja", "", "Japanese"}, Case{"JA", "JP", "Japanese"},
-                 Case{"zh", "CN", "ChineseSimplified"}, Case{"zh", "", "ChineseSimplified"},
-                 Case{"zh", "TW", "ChineseTraditional"}, Case{"zh", "Hant", "ChineseTraditional"},
-                 Case{"zh", "Hans-HK", "ChineseSimplified"}, Case{"zh", "Hant-CN", "ChineseTraditional"},
-                 Case{"pt", "BR", "Portuguese"}, Case{"nb", "NO", "Norwegian"}, Case{"ko", "KR", "Korean"},
-                 Case{"fr_CA.UTF-8", "", "French"}, Case{"zh_TW.UTF-8", "", "ChineseTraditional"},
-                 Case{"de-AT", "", "German"}, Case{"C", "", "Unknown"}, Case{"xx", "", "Unknown"},
-                 Case{"", "", "Unknown"}}) {
+  struct Case {
+    const char* lang;
+    const char* country;
+    const char* name;
+  };
+  for (Case c :
+       {Case{"en", "US", "English"}, Case{"ja", "", "Japanese"}, Case{"JA", "JP", "Japanese"},
+        Case{"zh", "CN", "ChineseSimplified"}, Case{"zh", "", "ChineseSimplified"},
+        Case{"zh", "TW", "ChineseTraditional"}, Case{"zh", "Hant", "ChineseTraditional"},
+        Case{"zh", "Hans-HK", "ChineseSimplified"}, Case{"zh", "Hant-CN", "ChineseTraditional"},
+        Case{"pt", "BR", "Portuguese"}, Case{"nb", "NO", "Norwegian"}, Case{"ko", "KR", "Korean"},
+        Case{"fr_CA.UTF-8", "", "French"}, Case{"zh_TW.UTF-8", "", "ChineseTraditional"}, Case{"de-AT", "", "German"},
+        Case{"C", "", "Unknown"}, Case{"xx", "", "Unknown"}, Case{"", "", "Unknown"}}) {
     EXPECT_EQ(LanguageName(c.lang, c.country), c.name) << c.lang << "/" << c.country;
   }
 }
@@ -72,9 +78,8 @@ TEST(DeviceFactsTest, NotReachableWithoutAUsableDefaultRoute) {
   auto allUp = [](const std::string&) { return true; };
   EXPECT_EQ(ReachabilityFromRouteTable(kRouteHeader, allUp), Reachability::NotReachable);
   // Only a local subnet.
-  EXPECT_EQ(ReachabilityFromRouteTable(std::string(kRouteHeader) +
-                                           "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n",
-                                       allUp),
+  EXPECT_EQ(ReachabilityFromRouteTable(
+                std::string(kRouteHeader) + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", allUp),
             Reachability::NotReachable);
   // A default route whose flags say it is not up, and one on loopback.
   EXPECT_EQ(ReachabilityFromRouteTable(std::string(kRouteHeader) +
@@ -95,8 +100,10 @@ TEST(DeviceFactsTest, PrefPathIsTheGumlabFolderOfXdgDataHome) {
   fs::create_directories(dir);
   setenv("XDG_DATA_HOME", dir.c_str(), 1);
   std::string p = SdlPrefPath();
-  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_DATA_HOME");
+  if (old)
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(p, (dir / "gumlab").string());
   EXPECT_TRUE(fs::is_directory(dir / "gumlab"));
   fs::remove_all(dir);

@@ -2,12 +2,11 @@
 #include "engine/platform/input_script.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "engine/platform/input.h"
 
@@ -108,8 +107,8 @@ TEST(InputScriptTest, SecondDownOfAHeldPointerOrKeyNamesTheLaterLine) {
   // A "key" press ends on the next frame, so pressing it again then is fine; the same frame is not.
   EXPECT_NO_THROW(InputScript::Parse(
       "{\"frame\": 2, \"event\": \"key\", \"key\": \"A\"}\n{\"frame\": 3, \"event\": \"key\", \"key\": \"a\"}\n"));
-  EXPECT_THROW(InputScript::Parse(
-                   "{\"frame\": 2, \"event\": \"key\", \"key\": \"A\"}\n{\"frame\": 2, \"event\": \"keydown\", \"key\": \"A\"}\n"),
+  EXPECT_THROW(InputScript::Parse("{\"frame\": 2, \"event\": \"key\", \"key\": \"A\"}\n{\"frame\": 2, \"event\": "
+                                  "\"keydown\", \"key\": \"A\"}\n"),
                InputScriptError);
 }
 
@@ -143,10 +142,10 @@ class PlayerTest : public ::testing::Test {
 };
 
 TEST_F(PlayerTest, FeedsPixelsFromTheBottomLeftInTheirFrame) {
-  InputScriptPlayer p(InputScript::Parse(
-      "{\"frame\": 2, \"event\": \"down\", \"x\": 0.25, \"y\": 0.75}\n"
-      "{\"frame\": 3, \"event\": \"move\", \"x\": 0.5, \"y\": 0.5}\n"
-      "{\"frame\": 3, \"event\": \"up\", \"x\": 0.5, \"y\": 0.5}\n"));
+  InputScriptPlayer p(
+      InputScript::Parse("{\"frame\": 2, \"event\": \"down\", \"x\": 0.25, \"y\": 0.75}\n"
+                         "{\"frame\": 3, \"event\": \"move\", \"x\": 0.5, \"y\": 0.5}\n"
+                         "{\"frame\": 3, \"event\": \"up\", \"x\": 0.5, \"y\": 0.5}\n"));
   Frame(p, 1);
   EXPECT_TRUE(Input::pointers().empty());
   Frame(p, 2);
@@ -176,9 +175,9 @@ TEST_F(PlayerTest, KeyIsDownOneFrameAndUpTheNext) {
 }
 
 TEST_F(PlayerTest, SkippedFramesCatchUpInOrderAndLateAddsRunNext) {
-  InputScriptPlayer p(InputScript::Parse(
-      "{\"frame\": 2, \"event\": \"keydown\", \"key\": \"A\"}\n"
-      "{\"frame\": 4, \"event\": \"keyup\", \"key\": \"A\"}\n"));
+  InputScriptPlayer p(
+      InputScript::Parse("{\"frame\": 2, \"event\": \"keydown\", \"key\": \"A\"}\n"
+                         "{\"frame\": 4, \"event\": \"keyup\", \"key\": \"A\"}\n"));
   Frame(p, 5);  // frames 2..4 were never fed: their events still apply, in order
   EXPECT_TRUE(Input::GetKeyDown("A"));
   EXPECT_TRUE(Input::GetKeyUp("A"));

@@ -1,7 +1,6 @@
 // The SDL platform on SDL's offscreen video driver: the window it makes, and SDL events (pushed
 // into SDL's own queue) turned into Input and application callbacks.
 #include <SDL.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -211,8 +210,8 @@ TEST_F(SdlPlatformTest, APressAndItsReleaseInOneFrameAreSplitAcrossFrames) {
     bool down, up, held;
     float x;
   };
-  const Seen want[] = {{true, false, true, 10}, {false, true, false, 10}, {true, false, true, 20},
-                       {false, true, false, 300}};
+  const Seen want[] = {
+      {true, false, true, 10}, {false, true, false, 10}, {true, false, true, 20}, {false, true, false, 300}};
   for (const Seen& w : want) {
     Frame();
     EXPECT_EQ(Input::GetMouseButtonDown(0), w.down);

@@ -107,7 +107,10 @@ TEST_F(AssetTest, MaterialJsonLoadsPropertiesKeywordsAndTextures) {
 }
 
 TEST_F(AssetTest, MaterialJsonErrorsNameTheFileAndPointer) {
-  struct Case { const char* json; const char* pointer; };
+  struct Case {
+    const char* json;
+    const char* pointer;
+  };
   for (Case c : {Case{R"({"shader": "NoSuchShader"})", "/shader"},
                  Case{R"({"shader": "Lit", "properties": {"_BaseColor": "red"}})", "/properties/_BaseColor"},
                  Case{R"({"shader": "Lit", "properties": {"_Smoothness": "high"}})", "/properties/_Smoothness"},
@@ -125,7 +128,10 @@ TEST_F(AssetTest, MaterialJsonErrorsNameTheFileAndPointer) {
 }
 
 TEST_F(AssetTest, PrimitivesHaveTheirSizesAndOutwardFrontFaces) {
-  struct Case { PrimitiveType t; Vec3 size; };
+  struct Case {
+    PrimitiveType t;
+    Vec3 size;
+  };
   for (Case c : {Case{PrimitiveType::Cube, {1, 1, 1}}, Case{PrimitiveType::Sphere, {1, 1, 1}},
                  Case{PrimitiveType::Capsule, {1, 2, 1}}, Case{PrimitiveType::Cylinder, {1, 2, 1}},
                  Case{PrimitiveType::Plane, {10, 0, 10}}, Case{PrimitiveType::Quad, {1, 1, 0}}}) {
@@ -140,7 +146,7 @@ TEST_F(AssetTest, PrimitivesHaveTheirSizesAndOutwardFrontFaces) {
     ASSERT_EQ(tris.size() % 3, 0u);
     for (size_t i = 0; i < tris.size(); i += 3) {
       const Vec3 &a = m->vertices[tris[i]], &b = m->vertices[tris[i + 1]], &cc = m->vertices[tris[i + 2]];
-      Vec3 face = glm::cross(b - a, cc - a);  // clockwise front: this points out of the front
+      Vec3 face = glm::cross(b - a, cc - a);    // clockwise front: this points out of the front
       if (glm::length(face) < 1e-8f) continue;  // pole triangles
       Vec3 n = m->normals[tris[i]] + m->normals[tris[i + 1]] + m->normals[tris[i + 2]];
       ASSERT_GT(glm::dot(face, n), 0.f) << "triangle " << i / 3 << " winds against its normals";

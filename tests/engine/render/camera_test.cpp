@@ -18,7 +18,8 @@ TEST_F(CameraTest, ScreenAndWorldPointsRoundTrip) {
   // The screen centre looks straight down the camera's forward axis.
   Ray r = cam->ScreenPointToRay({80, 120, 0});
   EXPECT_NEAR(glm::dot(r.direction, cam->transform()->forward()), 1.f, 1e-5f);
-  EXPECT_NEAR(glm::dot(r.origin - cam->transform()->position(), cam->transform()->forward()), cam->nearClipPlane, 1e-4f);
+  EXPECT_NEAR(glm::dot(r.origin - cam->transform()->position(), cam->transform()->forward()), cam->nearClipPlane,
+              1e-4f);
   // A ray through a pixel passes through that pixel's world points at every depth.
   Ray q = cam->ScreenPointToRay({20, 30, 0});
   Vec3 far = cam->ScreenToWorldPoint({20, 30, 50});

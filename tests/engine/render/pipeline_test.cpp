@@ -220,7 +220,9 @@ TEST_F(PipelineTest, ScreenshotIsAPngWithTheTopRowFirst) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(w, 160);
   EXPECT_EQ(h, 240);
-  auto px = [&](int x, int y) { return Rgba{data[(y * w + x) * 4], data[(y * w + x) * 4 + 1], data[(y * w + x) * 4 + 2], 255}; };
+  auto px = [&](int x, int y) {
+    return Rgba{data[(y * w + x) * 4], data[(y * w + x) * 4 + 1], data[(y * w + x) * 4 + 2], 255};
+  };
   EXPECT_TRUE(Near(px(80, 5), {255, 0, 0}, 2)) << "the quad is above the camera: top of the image";
   EXPECT_TRUE(Near(px(80, 235), {0, 0, 0}, 2));
   stbi_image_free(data);

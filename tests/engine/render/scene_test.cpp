@@ -153,7 +153,10 @@ TEST_F(SceneTest, TexturedLineBetweenTwoPointsTilesAlongItsLength) {
     Vec3 s = cam->WorldToScreenPoint({x, y, 0});
     return At(int(s.x), int(s.y));
   };
-  struct Case { float x; Rgba want; };
+  struct Case {
+    float x;
+    Rgba want;
+  };
   for (Case c : {Case{-0.75f, {255, 0, 0}}, Case{-0.25f, {255, 255, 255}}, Case{0.25f, {255, 0, 0}},
                  Case{0.75f, {255, 255, 255}}}) {
     EXPECT_TRUE(Near(colourAt(c.x, 0), c.want, 3)) << "x " << c.x << " got " << Str(colourAt(c.x, 0));
@@ -206,7 +209,9 @@ TEST_F(SceneTest, LineThicknessRunsFromStartWidthToEndWidth) {
   auto* line = world().CreateObject("Line")->AddComponent<LineRenderer>();
   line->SetPositions({{-1.5f, 0, 0}, {1.5f, 0, 0}});
   line->SetSharedMaterial(Mat("Unlit", colors::green));
-  struct Case { float start, end, multiplier; };
+  struct Case {
+    float start, end, multiplier;
+  };
   for (Case c : {Case{0.2f, 0.8f, 1}, Case{0.8f, 0.2f, 1}, Case{0.15f, 0.3f, 2}}) {
     line->startWidth = c.start;
     line->endWidth = c.end;
@@ -233,7 +238,11 @@ TEST_F(SceneTest, CornerVerticesRoundTheOuterSideOfABend) {
   auto polar = [](float deg, float r) {
     return Vec3(r * std::cos(glm::radians(deg)), r * std::sin(glm::radians(deg)), 0);
   };
-  struct Probe { const char* where; Vec3 p; bool plain, rounded; };
+  struct Probe {
+    const char* where;
+    Vec3 p;
+    bool plain, rounded;
+  };
   const Probe probes[] = {
       {"where the first edge meets the bend", polar(-90, 0.4f), false, true},
       {"where the second edge meets the bend", polar(30, 0.4f), false, true},

@@ -131,8 +131,10 @@ TEST_F(ShadingTest, SpecularHighlightAppearsWhereTheLightReflectsIntoTheCameraIn
     SCOPED_TRACE(Str(at) + " over " + Str(base));
     const float sc[3] = {spec.r, spec.g, spec.b};
     for (int c = 0; c < 3; ++c) {
-      if (sc[c] > 0) EXPECT_GT(Channel(at, c), Channel(base, c) + 120) << "channel " << c;
-      else EXPECT_NEAR(Channel(at, c), Channel(base, c), 3) << "channel " << c;
+      if (sc[c] > 0)
+        EXPECT_GT(Channel(at, c), Channel(base, c) + 120) << "channel " << c;
+      else
+        EXPECT_NEAR(Channel(at, c), Channel(base, c), 3) << "channel " << c;
     }
     // The spot's centre: the middle of the pixels the highlight brightened most.
     float sx = 0, sy = 0;
@@ -180,8 +182,10 @@ TEST_F(ShadingTest, OpacityBlendsTheBackgroundThroughALitTransparentSurface) {
     SCOPED_TRACE(k.name);
     m->SetColor("_BaseColor", {0, 0, 1, k.baseAlpha});
     m->SetFloat("_Opacity", k.opacity);
-    if (k.premultiplied) m->EnableKeyword("_ALPHAPREMULTIPLY_ON");
-    else m->DisableKeyword("_ALPHAPREMULTIPLY_ON");
+    if (k.premultiplied)
+      m->EnableKeyword("_ALPHAPREMULTIPLY_ON");
+    else
+      m->DisableKeyword("_ALPHAPREMULTIPLY_ON");
     m->SetInt("_SrcBlend", k.premultiplied ? 1 : 5);
     m->SetInt("_DstBlend", 10);
     Render();
@@ -215,13 +219,18 @@ TEST_F(ShadingTest, GlobalsOfEveryKindReachAShaderThatReadsThem) {
       {"Float", "uniform float _GlobalLevel;\nvoid main() { fragColor = vec4(_GlobalLevel, 0.0, 0.0, 1.0); }\n",
        [](float k) { Shader::SetGlobalFloat("_GlobalLevel", k); },
        [](Material& m, float k) { m.SetFloat("_GlobalLevel", k); }, [](float k) { return Color(k, 0, 0, 1); }},
-      {"Int", "uniform int _GlobalSteps;\nvoid main() { fragColor = vec4(0.0, float(_GlobalSteps) / 4.0, 0.0, 1.0); }\n",
+      {"Int",
+       "uniform int _GlobalSteps;\nvoid main() { fragColor = vec4(0.0, float(_GlobalSteps) / 4.0, 0.0, 1.0); }\n",
        [](float k) { Shader::SetGlobalInt("_GlobalSteps", int(std::lround(k * 4))); },
        [](Material& m, float k) { m.SetInt("_GlobalSteps", int(std::lround(k * 4))); },
        [](float k) { return Color(0, k, 0, 1); }},
       {"Vector", "uniform vec4 _GlobalWind;\nvoid main() { fragColor = vec4(_GlobalWind.yzw, 1.0); }\n",
-       [](float k) { Shader::SetGlobalVector("_GlobalWind", {0.9f, k, 1 - k, 0.5f}); },
-       [](Material& m, float k) { m.SetVector("_GlobalWind", {0.9f, k, 1 - k, 0.5f}); },
+       [](float k) {
+         Shader::SetGlobalVector("_GlobalWind", {0.9f, k, 1 - k, 0.5f});
+       },
+       [](Material& m, float k) {
+         m.SetVector("_GlobalWind", {0.9f, k, 1 - k, 0.5f});
+       },
        [](float k) { return Color(k, 1 - k, 0.5f, 1); }},
       {"Texture", "uniform sampler2D _GlobalRamp;\nvoid main() { fragColor = texture(_GlobalRamp, vUV); }\n",
        [&](float k) { Shader::SetGlobalTexture("_GlobalRamp", ramp(k)); },

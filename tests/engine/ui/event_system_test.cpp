@@ -66,8 +66,7 @@ class Watcher : public BaseRaycaster {
 class UiEventTest : public UiTest {
  protected:
   // A 200 x 100 image at (x, y) from the screen centre, with a recorder.
-  RectTransform* Box(Transform* parent, const std::string& name, Vec2 pos, Vec2 size = {200, 100},
-                     bool record = true) {
+  RectTransform* Box(Transform* parent, const std::string& name, Vec2 pos, Vec2 size = {200, 100}, bool record = true) {
     RectTransform* rt = MakeRect(parent, name, pos, size);
     rt->gameObject()->AddComponent<Image>();
     if (record) rt->gameObject()->AddComponent<Recorder>()->log = &log;
@@ -164,9 +163,9 @@ TEST_F(UiEventTest, DragSequenceWithPointerIdAndPositions) {
   harness().Step(1);
   // The dragged object is the pressed one, so the press survives the drag and, released still
   // over it, clicks; the drag ends after the click.
-  EXPECT_THAT(log, ElementsAre("Knob:down#2@540,960", "Knob:begin#2@560,970", "Knob:drag#2@560,970",
-                               "Knob:drag#2@600,1000", "Knob:up#2@600,1000", "Knob:click#2@600,1000",
-                               "Knob:end#2@600,1000"));
+  EXPECT_THAT(log,
+              ElementsAre("Knob:down#2@540,960", "Knob:begin#2@560,970", "Knob:drag#2@560,970", "Knob:drag#2@600,1000",
+                          "Knob:up#2@600,1000", "Knob:click#2@600,1000", "Knob:end#2@600,1000"));
 }
 
 TEST_F(UiEventTest, DragOfAParentCancelsTheChildsPress) {
@@ -181,7 +180,10 @@ TEST_F(UiEventTest, DragOfAParentCancelsTheChildsPress) {
     void OnEndDrag(PointerEventData&) override { log->push_back("List:end"); }
   };
   list->gameObject()->AddComponent<DragOnly>()->log = &log;
-  class PressOnly : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
+  class PressOnly : public Behaviour,
+                    public IPointerDownHandler,
+                    public IPointerUpHandler,
+                    public IPointerClickHandler {
    public:
     std::vector<std::string>* log;
     void OnPointerDown(PointerEventData&) override { log->push_back("Item:down"); }
@@ -267,7 +269,7 @@ TEST_F(UiEventTest, ScaledCanvasHitsWhereItIsDrawn) {
   rt->gameObject()->AddComponent<Image>();
   rt->gameObject()->AddComponent<Recorder>()->log = &log;
   harness().Step(1);
-  Tap({20 + 95, 960 - 20 - 45});  // inside: x 20..120, y 890..940 in pixels
+  Tap({20 + 95, 960 - 20 - 45});   // inside: x 20..120, y 890..940 in pixels
   Tap({20 + 105, 960 - 20 - 45});  // just right of it
   EXPECT_EQ(log.size(), 3u);
 }

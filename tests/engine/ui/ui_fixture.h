@@ -44,8 +44,7 @@ class UiTest : public ::testing::Test {
 
   // A child rect; anchors default to the centre.
   RectTransform* MakeRect(Transform* parent, const std::string& name, Vec2 pos, Vec2 size,
-                          Vec2 anchorMin = {0.5f, 0.5f}, Vec2 anchorMax = {0.5f, 0.5f},
-                          Vec2 pivot = {0.5f, 0.5f}) {
+                          Vec2 anchorMin = {0.5f, 0.5f}, Vec2 anchorMax = {0.5f, 0.5f}, Vec2 pivot = {0.5f, 0.5f}) {
     GameObject* go = world().CreateObject(name, parent);
     auto* rt = go->AddComponent<RectTransform>();
     rt->SetAnchors(anchorMin, anchorMax);

@@ -154,8 +154,8 @@ TEST_F(UiRenderTest, TextGlyphsAreDrawnInsideTheirRect) {
 
 TEST_F(UiRenderTest, WrappedTextStaysInItsColumnAndUsesMoreLines) {
   Canvas* c = MakeCanvas();
-  Text* t = Label(c->transform(), "Can't load data Check your connection", {0, 0}, {400, 600}, 60,
-                  TextAnchor::UpperLeft);
+  Text* t =
+      Label(c->transform(), "Can't load data Check your connection", {0, 0}, {400, 600}, 60, TextAnchor::UpperLeft);
   harness().Step(1);
   Offscreen fb(540, 960);
   Pixels p = fb.Draw(ui());
@@ -253,8 +253,8 @@ TEST_F(UiRenderTest, SlicedSpriteKeepsCornersAndGroupAlphaBlends) {
   Offscreen fb(540, 960);
   Pixels p = fb.Draw(ui(), colors::black);
   p.Save("sliced");
-  EXPECT_EQ(p.lum(270, 480), 255);   // centre filled
-  EXPECT_EQ(p.lum(71, 381), 0);      // the very corner is rounded away
+  EXPECT_EQ(p.lum(270, 480), 255);      // centre filled
+  EXPECT_EQ(p.lum(71, 381), 0);         // the very corner is rounded away
   EXPECT_EQ(p.lum(71 + 20, 480), 255);  // the left edge is a straight full-height band
   // Corner radius stays 24 sprite pixels = 12 screen pixels however big the panel is.
   EXPECT_EQ(p.lum(71 + 14, 381 + 14), 255);
@@ -393,7 +393,6 @@ TEST_F(UiRenderTest, StockWidgetsDrawWhereTheirValuesPutThem) {
 }  // namespace
 }  // namespace uitest
 
-
 namespace uitest {
 namespace {
 
@@ -441,8 +440,7 @@ TEST_F(UiRenderTest, FilledAndAspectKeptImagesBuildTheirQuads) {
     const auto& parts = img->mesh();
     if (parts.empty() || parts[0].mesh.vertices().size() != 4) return Rect(0, 0, -1, -1);
     const auto& v = parts[0].mesh.vertices();
-    return Rect(v[0].position.x, v[0].position.y, v[2].position.x - v[0].position.x,
-                v[2].position.y - v[0].position.y);
+    return Rect(v[0].position.x, v[0].position.y, v[2].position.x - v[0].position.x, v[2].position.y - v[0].position.y);
   };
   for (const auto& fc : cases) {
     img->fillMethod = fc.method;

@@ -1,16 +1,14 @@
 #include "tests/game/levels/level_play.h"
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
 #include "app/modules.h"
-
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/log.h"
@@ -32,7 +30,9 @@ namespace levels {
 
 std::string SourcePath(const std::string& relative) { return std::string(GUMLAB_CONTENT) + "/../" + relative; }
 std::string PlanPath(int number) { return SourcePath(fmt::format("tools/levels/plans/Level_{:03d}.json", number)); }
-std::string SolutionPath(int number) { return SourcePath(fmt::format("tests/e2e/solutions/Level_{:03d}.jsonl", number)); }
+std::string SolutionPath(int number) {
+  return SourcePath(fmt::format("tests/e2e/solutions/Level_{:03d}.jsonl", number));
+}
 
 Json LoadJson(const std::string& path) {
   std::ifstream in(path);
@@ -117,10 +117,14 @@ namespace {
 
 const char* KindName(InputScriptEvent::Kind k) {
   switch (k) {
-    case InputScriptEvent::Kind::Down: return "down";
-    case InputScriptEvent::Kind::Move: return "move";
-    case InputScriptEvent::Kind::Up: return "up";
-    default: return "key";
+    case InputScriptEvent::Kind::Down:
+      return "down";
+    case InputScriptEvent::Kind::Move:
+      return "move";
+    case InputScriptEvent::Kind::Up:
+      return "up";
+    default:
+      return "key";
   }
 }
 

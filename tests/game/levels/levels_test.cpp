@@ -7,13 +7,12 @@
 // they complete their levels); without it the committed scripts are played, and each event must
 // stay within 0.004 of the screen (2 pixels across a 540-wide screen) of what the plan gives on
 // the level as it is now.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <set>
-
-#include <fmt/format.h>
 
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
@@ -168,9 +167,8 @@ TEST_P(LevelPlay, TheSolvingScriptCompletesIt) {
     std::ofstream out(levels::SolutionPath(n), std::ios::trunc);
     for (auto& l : result.lines) out << l << "\n";
     ASSERT_TRUE(out.good());
-    std::printf("wrote %s: %zu events, last gesture at frame %lld, complete at %lld\n",
-                levels::SolutionPath(n).c_str(), result.lines.size(), static_cast<long long>(end),
-                static_cast<long long>(s.harness().frame()));
+    std::printf("wrote %s: %zu events, last gesture at frame %lld, complete at %lld\n", levels::SolutionPath(n).c_str(),
+                result.lines.size(), static_cast<long long>(end), static_cast<long long>(s.harness().frame()));
   }
 }
 
@@ -189,8 +187,10 @@ TEST(Levels, OpeningTheSettingsDuringADragMakesTheLink) {
   auto& h = s.harness();
   h.Step(static_cast<int>(events.front().frame) - 1 - static_cast<int>(h.frame()));
   for (size_t i = 0; i + 1 < events.size(); ++i) {
-    if (i == 0) h.Down(events[i].position);
-    else h.Move(events[i].position);
+    if (i == 0)
+      h.Down(events[i].position);
+    else
+      h.Move(events[i].position);
     h.Step(2);
   }
   h.Move(events.back().position);  // over the peg, still held

@@ -125,7 +125,8 @@ TEST_F(Links, DragFromBodyToBodyMakesAStrengtheningSpring) {
   ASSERT_NE(j, nullptr);
   EXPECT_EQ(j->connectedBody(), b);
   // Anchors on the front faces, 4 m apart: bonus (4 - 1) / 9 of 100.
-  float d = glm::length(a->transform()->TransformPoint(j->anchor()) - b->transform()->TransformPoint(j->connectedAnchor()));
+  float d =
+      glm::length(a->transform()->TransformPoint(j->anchor()) - b->transform()->TransformPoint(j->connectedAnchor()));
   EXPECT_NEAR(j->spring(), 100.f + 100.f * (d - 1.f) / 9.f, 0.5f);
   ASSERT_EQ(la->calls.size(), 1u);
   EXPECT_EQ(la->calls[0], std::make_pair(a, b));
@@ -337,16 +338,26 @@ void LinkAB(LinkSounds& t) {
 }
 
 const SoundCase kSoundCases[] = {
-    {"PressOnABody", Nothing, [](LinkSounds& t) { t.Touch(true, false, t.a->transform()->position()); },
-     {{"Lab/gum-start", -12}}, 0, nullptr},
+    {"PressOnABody",
+     Nothing,
+     [](LinkSounds& t) { t.Touch(true, false, t.a->transform()->position()); },
+     {{"Lab/gum-start", -12}},
+     0,
+     nullptr},
     {"PressOnEmptySpace", Nothing, [](LinkSounds& t) { t.Touch(true, false, kEmpty); }, {}, 0, nullptr},
-    {"ReleaseOnAnotherBody", Nothing,
+    {"ReleaseOnAnotherBody",
+     Nothing,
      [](LinkSounds& t) { t.Drag(t.a->transform()->position(), t.b->transform()->position()); },
-     {{"Lab/gum-start", -12}, {"Lab/gum-end", -12}, {"Lab/gum-shrink", -6}}, 1, nullptr},
+     {{"Lab/gum-start", -12}, {"Lab/gum-end", -12}, {"Lab/gum-shrink", -6}},
+     1,
+     nullptr},
     // The release sounds follow the gesture, not whether a link came of it.
-    {"ReleaseOnTheSameBody", Nothing,
+    {"ReleaseOnTheSameBody",
+     Nothing,
      [](LinkSounds& t) { t.Drag(t.a->transform()->position(), t.a->transform()->position() + Vec3(0.3f, 0, 0)); },
-     {{"Lab/gum-start", -12}, {"Lab/gum-end", -12}, {"Lab/gum-shrink", -6}}, 0, nullptr},
+     {{"Lab/gum-start", -12}, {"Lab/gum-end", -12}, {"Lab/gum-shrink", -6}},
+     0,
+     nullptr},
     {"ReleaseWithSixtyFourLinksLive",
      [](LinkSounds& t) {
        for (int i = 0; i < GumManager::MAX_LINKS; ++i)
@@ -354,9 +365,15 @@ const SoundCase kSoundCases[] = {
        t.h->Step(1);
      },
      [](LinkSounds& t) { t.Drag(t.a->transform()->position(), t.c->transform()->position()); },
-     {{"Lab/gum-start", -12}, {"Lab/gum-end", -12}, {"Lab/gum-shrink", -6}}, GumManager::MAX_LINKS, nullptr},
-    {"ReleaseOverEmptySpace", Nothing, [](LinkSounds& t) { t.Drag(t.a->transform()->position(), kEmpty); },
-     {{"Lab/gum-start", -12}}, 0, nullptr},
+     {{"Lab/gum-start", -12}, {"Lab/gum-end", -12}, {"Lab/gum-shrink", -6}},
+     GumManager::MAX_LINKS,
+     nullptr},
+    {"ReleaseOverEmptySpace",
+     Nothing,
+     [](LinkSounds& t) { t.Drag(t.a->transform()->position(), kEmpty); },
+     {{"Lab/gum-start", -12}},
+     0,
+     nullptr},
     {"ReleaseOnAColliderWithoutABody",
      [](LinkSounds& t) {
        auto* wall = t.h->world().CreateObject("Wall");
@@ -364,15 +381,27 @@ const SoundCase kSoundCases[] = {
        wall->AddComponent<BoxCollider>();
        t.h->Step(1);
      },
-     [](LinkSounds& t) { t.Drag(t.a->transform()->position(), {4, -2, 0}); }, {{"Lab/gum-start", -12}}, 0, nullptr},
-    {"TapOnALine", LinkAB, [](LinkSounds& t) { t.Drag(t.LineMiddle(0), t.LineMiddle(0)); }, {{"Lab/remove", -6}}, 0,
+     [](LinkSounds& t) {
+       t.Drag(t.a->transform()->position(), {4, -2, 0});
+     },
+     {{"Lab/gum-start", -12}},
+     0,
+     nullptr},
+    {"TapOnALine",
+     LinkAB,
+     [](LinkSounds& t) { t.Drag(t.LineMiddle(0), t.LineMiddle(0)); },
+     {{"Lab/remove", -6}},
+     0,
      "remove"},
-    {"CutWithATearEffect", LinkAB,
+    {"CutWithATearEffect",
+     LinkAB,
      [](LinkSounds& t) {
        t.Cut(0);
        t.h->Step(1);
      },
-     {{"Lab/tear", -12}}, 0, "tear"},
+     {{"Lab/tear", -12}},
+     0,
+     "tear"},
     {"CutWithoutATearEffect",
      [](LinkSounds& t) {
        t.gm->tearEffect.Reset();
@@ -382,13 +411,18 @@ const SoundCase kSoundCases[] = {
        t.Cut(0);
        t.h->Step(1);
      },
-     {}, 0, nullptr},
-    {"ALinkedBodyIsDestroyed", LinkAB,
+     {},
+     0,
+     nullptr},
+    {"ALinkedBodyIsDestroyed",
+     LinkAB,
      [](LinkSounds& t) {
        Destroy(t.b->gameObject());
        t.h->Step(2);
      },
-     {}, 0, "remove"},
+     {},
+     0,
+     "remove"},
 };
 
 }  // namespace

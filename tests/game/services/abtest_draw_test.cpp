@@ -59,9 +59,9 @@ TEST_F(AbTestDrawTest, EveryCaseCanBeDrawnAndNothingElse) {
 
 TEST_F(AbTestDrawTest, EmptyEntriesAreSkippedWithAnErrorAndLateSlotsAppend) {
   service->InitializeAbTest(Entry(2, "Empty", {}));
-  EXPECT_EQ(CountLog("SystemService.InitializeAbTest(): Entry has no value. index=2 prefix=Empty",
-                     engine::LogKind::Error),
-            1);
+  EXPECT_EQ(
+      CountLog("SystemService.InitializeAbTest(): Entry has no value. index=2 prefix=Empty", engine::LogKind::Error),
+      1);
   EXPECT_TRUE(service->saveData.testGroupValues.empty());
   service->InitializeAbTest(nullptr);
   EXPECT_TRUE(service->saveData.testGroupValues.empty());
@@ -89,10 +89,10 @@ TEST_F(AbTestWiringTest, StoredValuesReachTheUnitsByPrefix) {
     std::shared_ptr<Moldwork::LevelMasterData> data;
     int warnings;
   };
-  for (const Case& c : {Case{{"LevelTable_V11_A", "Kumite_On"}, "V11_A", "On", v11a, 0},
-                        Case{{"LevelTable_V12_E", "Other_On"}, "V12_E", "Off", v12e, 0},
-                        Case{{"LevelTable_V12_B", ""}, "V12_B", "Off", v12e, 1},
-                        Case{{"Kumite_On"}, "V12_E", "Off", v12e, 0}}) {
+  for (const Case& c :
+       {Case{{"LevelTable_V11_A", "Kumite_On"}, "V11_A", "On", v11a, 0},
+        Case{{"LevelTable_V12_E", "Other_On"}, "V12_E", "Off", v12e, 0},
+        Case{{"LevelTable_V12_B", ""}, "V12_B", "Off", v12e, 1}, Case{{"Kumite_On"}, "V12_E", "Off", v12e, 0}}) {
     Restart();
     logLines.clear();
     logKinds.clear();

@@ -44,9 +44,9 @@ TEST_F(AnalyticsTest, EventsWaitForTheBackEndThenGoOutAfterTheUserProperties) {
   auto lines = AnalyticsLines();
   std::vector<std::string> order;
   for (auto& l : lines) order.push_back(l["kind"].get<std::string>() + ":" + l["name"].get<std::string>());
-  EXPECT_EQ(order, (std::vector<std::string>{"user_property:test_group_0", "user_property:test_group_1",
-                                             "event:qz_first_open", "event:level_start", "event:qz_store_review",
-                                             "event:level_end"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"user_property:test_group_0", "user_property:test_group_1", "event:qz_first_open",
+                                      "event:level_start", "event:qz_store_review", "event:level_end"}));
   EXPECT_EQ(lines[1]["value"], "");
   EXPECT_TRUE(lines[2]["params"]["install_time"].is_number_integer());
   EXPECT_TRUE(lines[3]["params"]["total_play_time"].is_number_float());
@@ -133,7 +133,8 @@ TEST_F(AnalyticsTest, TypesAndNamesMapToTheBackEnd) {
   ASSERT_EQ(a.eventQueue.size(), 1u);
   EXPECT_FALSE(a.eventQueue.front().CustomName.has_value());
   a.AddEvent(Analytics::EventType::Custom, {});  // a custom event without a name sends nothing
-  a.AddEvent(Analytics::EventType::AppOpen, {P(Analytics::ParamType::Index, 4), P(Analytics::ParamType::LevelName, "Level_003")});
+  a.AddEvent(Analytics::EventType::AppOpen,
+             {P(Analytics::ParamType::Index, 4), P(Analytics::ParamType::LevelName, "Level_003")});
 
   auto backend = std::make_shared<AnalyticsBackendWrapper>(false);
   a.SetAnalyticsBackend(backend);
@@ -180,8 +181,9 @@ TEST_F(AnalyticsTest, ALoggedExceptionBecomesAnEventWithItsTraceInEightPieces) {
   // The forwarded error is logged with one line per piece (it reaches the sinks, not the
   // subscribers: a subscriber's own message is not handed round again).
   engine::Log::CloseFile();
-  EXPECT_NE(ReadText(DataFile("gumlab.log")).find("SystemService.OnException: boom\n\ttrace1: frame 1\n\ttrace2: frame 2\n"),
-            std::string::npos);
+  EXPECT_NE(
+      ReadText(DataFile("gumlab.log")).find("SystemService.OnException: boom\n\ttrace1: frame 1\n\ttrace2: frame 2\n"),
+      std::string::npos);
 
   // Empty lines are not pieces; a short trace gives as many pieces as it has lines.
   s.service->analytics->eventQueue.clear();

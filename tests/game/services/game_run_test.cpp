@@ -7,8 +7,8 @@
 #include "engine/anim/timeline.h"
 #include "engine/assets/template.h"
 #include "game/ui/ui.h"
-#include "tests/game/core/game_test_support.h"
 #include "services_test_support.h"
+#include "tests/game/core/game_test_support.h"
 
 namespace servicestest {
 namespace {
@@ -23,10 +23,11 @@ class GameRunTest : public ServicesTest {
     // ad front writes nothing of its own to analytics while its overlay still holds the level
     // cycle (and the ad units still pass through the SDK for the key scan at the end).
     nlohmann::json settings = BaseSettings(WithEventTokens());
-    settings.merge_patch({{"ads",
-                           {{"initialize", {{"frames", 2}}},
-                            {"interstitial", {{"fillRate", 1.0}, {"latencySeconds", 0.2}, {"durationSeconds", 0.5}, {"revenue", 0.0}}},
-                            {"banner", {{"revenue", 0.0}}}}}});
+    settings.merge_patch(
+        {{"ads",
+          {{"initialize", {{"frames", 2}}},
+           {"interstitial", {{"fillRate", 1.0}, {"latencySeconds", 0.2}, {"durationSeconds", 0.5}, {"revenue", 0.0}}},
+           {"banner", {{"revenue", 0.0}}}}}});
     WriteSettings(settings);
     engine::Log::OpenFile(DataFile("gumlab.log"));
     MakeHarness();

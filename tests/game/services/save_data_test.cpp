@@ -26,8 +26,8 @@ TEST_F(SaveDataTest, FirstStartDrawsStoresAndReportsTheFirstOpen) {
   EXPECT_EQ(j["urpDpi"], 250);
   EXPECT_EQ(j["msaa"], 1);
   EXPECT_TRUE(j["userData"].is_null());
-  EXPECT_TRUE(std::regex_match(j["firstOpenTime"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+  EXPECT_TRUE(
+      std::regex_match(j["firstOpenTime"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
   EXPECT_EQ(s.table->AssignedCase(), "V12_E");
   EXPECT_EQ(s.kumite->AssignedCase(), "Off");
 
@@ -107,9 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"DpiZero", R"({"testGroupAssigned": true, "msaa": 4, "urpDpi": 0})", 250, 4, {}},
         ReadCase{"NullGroupsAndText",
                  R"({"testGroupAssigned": true, "testGroupValues": null, "firstOpenTime": null, "userData": null})",
-                 250, 1, {}},
-        ReadCase{"UnknownKeysIgnored", R"({"testGroupAssigned": true, "testGroupValues": ["A_x"], "future": 1})",
-                 250, 1, {"A_x"}}),
+                 250,
+                 1,
+                 {}},
+        ReadCase{"UnknownKeysIgnored",
+                 R"({"testGroupAssigned": true, "testGroupValues": ["A_x"], "future": 1})",
+                 250,
+                 1,
+                 {"A_x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SaveDataUnreadableTest : public SaveDataTest, public ::testing::WithParamInterface<const char*> {};

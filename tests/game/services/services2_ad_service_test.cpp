@@ -3,9 +3,9 @@
 // revenue, the banner, the country code and a failed SDK start.
 #include <cmath>
 
-#include "services2_test_support.h"
 #include "engine/ui/graphic.h"
 #include "sdk/ui_presenter.h"
+#include "services2_test_support.h"
 
 namespace services2test {
 namespace {
@@ -208,7 +208,8 @@ TEST_F(AdServiceTest, RevenueIsReportedPerPlacementAndZeroRevenueIsNot) {
     int n = 0;
     for (auto& e : service->analytics->eventQueue)
       n += e.CustomName == std::optional<std::string>("qz_revenue") && e.Parameters[0].StringValue == "interstitial";
-    for (auto& e : Events(AnalyticsLines())) n += e["name"] == "qz_revenue" && e["params"]["placement"] == "interstitial";
+    for (auto& e : Events(AnalyticsLines()))
+      n += e["name"] == "qz_revenue" && e["params"]["placement"] == "interstitial";
     return n;
   };
   for (Case c : {Case{0.002, 1}, Case{0.0, 0}}) {

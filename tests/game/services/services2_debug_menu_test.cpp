@@ -1,9 +1,9 @@
 // The hidden tap code (keypad cells, edges ignored, drags counted once, no password no menu),
 // the debug menu's texts and switches used through real pointer presses where it matters, the
 // FPS view's averages, and the bitmap text's mesh.
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "engine/render/camera.h"
 #include "engine/render/texture.h"
@@ -50,11 +50,10 @@ class DebugMenuTest : public Services2Test {
 TEST(HiddenCommandCells, TheScreenIsAThreeByThreeKeypadWithoutItsFarEdges) {
   const engine::IVec2 screen{540, 960};
   const std::pair<engine::Vec2, int> cases[] = {
-      {{0, 0}, 1},          {{539.9f, 0}, 3},   {{270, 480}, 5},   {{0, 959.9f}, 7},   {{539.9f, 959.9f}, 9},
-      {{179.9f, 319.9f}, 1}, {{180, 320}, 5},    {{360, 640}, 9},
-      {{540, 100}, 0},  // the right edge
-      {{100, 960}, 0},  // the top edge
-      {{-0.1f, 100}, 0}, {{100, -0.1f}, 0},
+      {{0, 0}, 1},           {{539.9f, 0}, 3},  {{270, 480}, 5}, {{0, 959.9f}, 7}, {{539.9f, 959.9f}, 9},
+      {{179.9f, 319.9f}, 1}, {{180, 320}, 5},   {{360, 640}, 9}, {{540, 100}, 0},  // the right edge
+      {{100, 960}, 0},                                                             // the top edge
+      {{-0.1f, 100}, 0},     {{100, -0.1f}, 0},
   };
   for (auto& [p, cell] : cases) EXPECT_EQ(HiddenCommand::CellOf(p, screen), cell) << p.x << ", " << p.y;
 }
@@ -111,9 +110,8 @@ TEST_F(DebugMenuTest, TheMenuShowsVersionsResolutionAndEverySlotOfTheStoredGroup
   DebugMenuBase* menu = s.overlays->debugMenu.get();
   ASSERT_NE(menu, nullptr);
   const int b = s.service->BuildVersion;
-  EXPECT_EQ(menu->versionsText->text(),
-            fmt::format("app: {}.{}.{}\nbuild: {}\nengine: gumlab {}.{}.{}", b / 10000, b / 100 % 100, b % 100, b,
-                        b / 10000, b / 100 % 100, b % 100));
+  EXPECT_EQ(menu->versionsText->text(), fmt::format("app: {}.{}.{}\nbuild: {}\nengine: gumlab {}.{}.{}", b / 10000,
+                                                    b / 100 % 100, b % 100, b, b / 10000, b / 100 % 100, b % 100));
   EXPECT_EQ(menu->resolutionText->text(), fmt::format("540 x 960 {}dpi", s.service->ScreenDpi()));
   ASSERT_EQ(s.service->saveData.testGroupValues.size(), 2u);
   EXPECT_EQ(menu->testGroupText->text(), "0: LevelTable_V12_E\n1: Kumite_Off\n2: \n3: \n4: \n5: \n");

@@ -2,6 +2,7 @@
 // error (the short-read mend), writes run one at a time in request order, failures reach the
 // callback and never stop the queue, and save paths land in the data folder.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <future>
 #include <mutex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/paths.h"
 #include "game/services/file_storage.h"

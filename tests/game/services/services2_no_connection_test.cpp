@@ -98,12 +98,9 @@ TEST_F(NoConnectionTest, OfflineBelowTheToleranceOnlyLogsTheComparison) {
 
 TEST_F(NoConnectionTest, TheTextFollowsTheSystemLanguage) {
   const std::pair<const char*, const std::string*> cases[] = {
-      {"Japanese", &NoConnectionWindow::TEXT_JAPANESE},
-      {"ChineseSimplified", &NoConnectionWindow::TEXT_CHINESE},
-      {"Chinese", &NoConnectionWindow::TEXT_CHINESE},
-      {"ChineseTraditional", &NoConnectionWindow::TEXT_OTHER},
-      {"English", &NoConnectionWindow::TEXT_OTHER},
-      {"Unknown", &NoConnectionWindow::TEXT_OTHER},
+      {"Japanese", &NoConnectionWindow::TEXT_JAPANESE}, {"ChineseSimplified", &NoConnectionWindow::TEXT_CHINESE},
+      {"Chinese", &NoConnectionWindow::TEXT_CHINESE},   {"ChineseTraditional", &NoConnectionWindow::TEXT_OTHER},
+      {"English", &NoConnectionWindow::TEXT_OTHER},     {"Unknown", &NoConnectionWindow::TEXT_OTHER},
   };
   Services2Scene s = Start();
   s.overlays->InitNoConnectionWindow(0);

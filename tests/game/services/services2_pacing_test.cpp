@@ -2,8 +2,8 @@
 // loaded, the store review taking one interstitial's place, the master volume around an ad;
 // and, with the real main system running fixture levels, the unlock level and the kumite level
 // inserted at the third attempt.
-#include "services2_test_support.h"
 #include "game/audio_input/sound_manager.h"
+#include "services2_test_support.h"
 #include "tests/game/core/game_test_support.h"
 
 namespace services2test {
@@ -105,7 +105,8 @@ TEST_F(PacingTest, TheStoreReviewTakesOneInterstitialsPlaceOnce) {
 }
 
 TEST_F(PacingTest, AFailedReviewIsLoggedAndStillCountsAsDone) {
-  WriteSettings(BaseSettings(QuickAds({{"review", {{"requestSeconds", 0.1}, {"requestError", "ServiceUnavailable"}}}})));
+  WriteSettings(
+      BaseSettings(QuickAds({{"review", {{"requestSeconds", 0.1}, {"requestError", "ServiceUnavailable"}}}})));
   Services2Scene s = Start();
   s.service->saveData.totalPlayTime = 1300;
   ASSERT_TRUE(RunInterstitial(s, 30));

@@ -48,10 +48,14 @@ class ResolutionTest : public Services2Test {
       Knobs down = start, up = start;
       ResolutionControl::DownResolution(*s.service, down.dpi, down.msaa, down.shadowCascadeEnabled);
       ResolutionControl::UpResolution(*s.service, up.dpi, up.msaa, up.shadowCascadeEnabled);
-      if (after == start) ++o.stay;
-      else if (after == down) ++o.down;
-      else if (after == up) ++o.up;
-      else ADD_FAILURE() << "a step that is neither down, stay nor up";
+      if (after == start)
+        ++o.stay;
+      else if (after == down)
+        ++o.down;
+      else if (after == up)
+        ++o.up;
+      else
+        ADD_FAILURE() << "a step that is neither down, stay nor up";
     }
     return o;
   }
@@ -66,9 +70,9 @@ TEST_F(ResolutionTest, WorkedExamplesGiveTheirRenderSizes) {
     int tier;  // index into Low 1024, Medium 2048, High 4096
   };
   const Case cases[] = {
-      {1080, 2340, 400, 250, {676, 1464}, 250.f, 1},        // scale 0.625, ceilings 675 / 1463 raised to 4s
-      {720, 1280, 320, 150, {480, 856}, 640.f / 3.f, 0},    // the short side raised to 480: scale 2/3
-      {1080, 1920, 400, 500, {1080, 1920}, 400.f, 2},       // above the physical dpi: native, physical dpi
+      {1080, 2340, 400, 250, {676, 1464}, 250.f, 1},           // scale 0.625, ceilings 675 / 1463 raised to 4s
+      {720, 1280, 320, 150, {480, 856}, 640.f / 3.f, 0},       // the short side raised to 480: scale 2/3
+      {1080, 1920, 400, 500, {1080, 1920}, 400.f, 2},          // above the physical dpi: native, physical dpi
       {540, 960, 0, 250, {540, 960}, engine::kDefaultDpi, 1},  // 0 dpi reads as the default 160
   };
   Services2Scene s = StartPhone();

@@ -26,7 +26,8 @@ using Corvel::HyperCasual::ServiceOverlays;
 
 // Three tiers told apart by their shadow-map resolution, as the scene gives them.
 inline std::vector<engine::QualityTier> TestTiers() {
-  return {{"Low", 1024, 1, 1, 64.f, 1.f, true}, {"Medium", 2048, 2, 1, 64.f, 1.f, true},
+  return {{"Low", 1024, 1, 1, 64.f, 1.f, true},
+          {"Medium", 2048, 2, 1, 64.f, 1.f, true},
           {"High", 4096, 4, 2, 256.f, 1.f, true}};
 }
 
@@ -70,7 +71,8 @@ struct Services2Scene : ServiceScene {
     engine::GameObject* emergencyObject =
         engine::InstantiatePath("Corvel/Prefabs/EmergencyNextButton", canvasObject->transform());
     emergency = emergencyObject ? emergencyObject->GetComponent<engine::Button>() : nullptr;
-    engine::GameObject* hiddenObject = engine::InstantiatePath("Corvel/Prefabs/HiddenCommand", canvasObject->transform());
+    engine::GameObject* hiddenObject =
+        engine::InstantiatePath("Corvel/Prefabs/HiddenCommand", canvasObject->transform());
     hidden = hiddenObject ? hiddenObject->GetComponent<Corvel::HiddenCommand>() : nullptr;
 
     ads = serviceObject->AddComponent<AdService>();
@@ -125,7 +127,9 @@ class Services2Test : public ServicesTest {
     return n;
   }
   // Events still queued plus those already written.
-  int QueuedOrSent(const SystemService* s, const std::string& name) const { return Queued(s, name) + CountEvents(name); }
+  int QueuedOrSent(const SystemService* s, const std::string& name) const {
+    return Queued(s, name) + CountEvents(name);
+  }
 };
 
 }  // namespace services2test

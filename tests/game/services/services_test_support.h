@@ -11,12 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
@@ -59,7 +58,8 @@ inline constexpr const char* kLevelLoopToken = "tokLevelLoop91";
 inline constexpr const char* kEngagementToken = "tokEngage91";
 
 inline std::vector<std::string> Secrets() {
-  return {kInterstitialId, kRewardedId, kBannerId, kAppToken, kSdkKey, kLevelStartToken, kLevelEndToken, kLevelLoopToken, kEngagementToken};
+  return {kInterstitialId,  kRewardedId,    kBannerId,       kAppToken,       kSdkKey,
+          kLevelStartToken, kLevelEndToken, kLevelLoopToken, kEngagementToken};
 }
 
 // The build's key set (empty level tokens, no session token), with `extra` merged in.

@@ -80,7 +80,8 @@ class RecordingOverlays : public engine::Behaviour, public IServiceOverlays {
 class WaitingPacing : public engine::Behaviour, public IInterstitialPacing {
  public:
   int frames = 3;
-  engine::Routine CoTryShowInterstitial(SystemService* s, float interval, std::optional<std::string> placement) override {
+  engine::Routine CoTryShowInterstitial(SystemService* s, float interval,
+                                        std::optional<std::string> placement) override {
     intervals.push_back(interval);
     placements.push_back(placement.value_or("<none>"));
     for (int i = 0; i < frames; ++i) co_await engine::NextFrame{};
@@ -258,9 +259,9 @@ TEST_F(SystemServiceTest, TheOverlayCanvasIsOnOnlyWhileSomethingOnItIsVisible) {
   struct Step {
     bool buttons, ad, overlay, canvas;
   };
-  for (const Step& st : {Step{false, false, false, false}, Step{true, false, false, true},
-                         Step{false, true, false, true}, Step{false, false, true, true},
-                         Step{false, false, false, false}}) {
+  for (const Step& st :
+       {Step{false, false, false, false}, Step{true, false, false, true}, Step{false, true, false, true},
+        Step{false, false, true, true}, Step{false, false, false, false}}) {
     s.service->SetEnableLevelMoveDebug(st.buttons);
     ads->visible = st.ad;
     overlays->visible = st.overlay;
@@ -320,7 +321,8 @@ TEST_F(SystemServiceTest, LevelEventsCarryTheLevelsValuesInOrder) {
   const auto& q = s.service->analytics->eventQueue;
   ASSERT_EQ(q.size(), 6u);
   std::vector<std::string> kinds;
-  for (auto& e : q) kinds.push_back(e.CustomName.value_or(e.Type == Analytics::EventType::LevelStart ? "LevelStart" : "LevelEnd"));
+  for (auto& e : q)
+    kinds.push_back(e.CustomName.value_or(e.Type == Analytics::EventType::LevelStart ? "LevelStart" : "LevelEnd"));
   EXPECT_EQ(kinds, (std::vector<std::string>{"LevelEnd", "LevelStart", "LevelEnd", "qz_past_level_end", "qz_level_fail",
                                              "qz_past_level_fail"}));
   EXPECT_EQ(q[0].Parameters[1].FloatValue, 0.0);
@@ -358,8 +360,8 @@ TEST_F(ServicesTest, TheTargetFrameRateFollowsTheDisplayAndAZeroRateIsSixty) {
     engine::RefreshRate rate;
     int fps;
   };
-  for (const Case& c : {Case{{60000, 1001}, 60}, Case{{120, 1}, 120}, Case{{0, 1}, 60}, Case{{60, 0}, 60},
-                        Case{{75, 1}, 75}}) {
+  for (const Case& c :
+       {Case{{60000, 1001}, 60}, Case{{120, 1}, 120}, Case{{0, 1}, 60}, Case{{60, 0}, 60}, Case{{75, 1}, 75}}) {
     RawPlatform platform;
     platform.rate = c.rate;
     engine::Platform::SetCurrent(&platform);

@@ -37,10 +37,10 @@ TEST_F(TrackerTest, TheAttributionIsReportedOnceAfterTheTrackerDeliversIt) {
   const auto& p = attribution[0]["params"];
   std::vector<std::string> names;
   for (auto it = p.begin(); it != p.end(); ++it) names.push_back(it.key());
-  EXPECT_EQ(names, (std::vector<std::string>{"attr_ad_id", "attr_network", "attr_ad_group", "attr_campaign",
-                                             "attr_creative", "attr_click_label", "attr_tracker_name",
-                                             "attr_tracker_token", "attr_cost_type", "attr_cost_amount",
-                                             "attr_cost_currency", "attr_fb_install_referrer"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"attr_ad_id", "attr_network", "attr_ad_group", "attr_campaign", "attr_creative",
+                                      "attr_click_label", "attr_tracker_name", "attr_tracker_token", "attr_cost_type",
+                                      "attr_cost_amount", "attr_cost_currency", "attr_fb_install_referrer"}));
   EXPECT_EQ(p["attr_ad_id"], "");  // never filled from the tracker's answer
   EXPECT_EQ(p["attr_network"], "Paid");
   EXPECT_EQ(p["attr_ad_group"], "g1");

@@ -122,7 +122,8 @@ TEST_F(VibratorTest, TheServiceVibratesOnlyWhenTheSettingAllows) {
   ASSERT_TRUE(pad_->ok());
   auto* service = world_->CreateObject("SystemService")->AddComponent<SystemService>();
   EXPECT_TRUE(service->HasVibrator());
-  Moldwork::SystemServiceWrapper* wrapper = world_->CreateObject("Wrapper")->AddComponent<Moldwork::SystemServiceWrapper>();
+  Moldwork::SystemServiceWrapper* wrapper =
+      world_->CreateObject("Wrapper")->AddComponent<Moldwork::SystemServiceWrapper>();
   wrapper->systemService.Reset(service);
   At(5.0);
   wrapper->PlayVibration();  // the game's vibration: a weak pulse

@@ -1,5 +1,7 @@
 // The developer tools that run inside a level: Automan playing a level by itself through the real
 // link manager and physics, and Information's frame-rate read-out.
+#include "game/ui/developer_tools.h"
+
 #include <cstdio>
 
 #include "engine/core/layers.h"
@@ -11,7 +13,6 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "game/links/links.h"
-#include "game/ui/developer_tools.h"
 #include "tests/game/core/game_test_support.h"
 
 using namespace engine;
