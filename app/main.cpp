@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/frame_stats.h"
 #include "app/modules.h"
 #include "app/options.h"
 #include "engine/assets/template.h"
+#include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
@@ -71,14 +73,7 @@ bool WriteReport(const std::string& file, int64_t frames, const nlohmann::ordere
   r["errors"] = errors;
   r["warnings"] = LogSummary(LogKind::Warning);
   r["frameCpuMs"] = stats.ToJson();
-  std::string tmp = file + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << r.dump(2) << "\n";
-    if (!out) return false;
-  }
-  return std::rename(tmp.c_str(), file.c_str()) == 0;
+  return WriteFileAtomically(file, r.dump(2) + "\n");
 }
 
 // A first start has no settings.json: it gets a copy of the shipped example, whose placeholder
@@ -89,13 +84,10 @@ void SeedSettings() {
   if (std::ifstream(file).good()) return;
   std::ifstream example(Paths::Join(Paths::content(), "Settings/settings.example.json"), std::ios::binary);
   if (!example || !Paths::EnsureDir(dir)) return;
-  std::string tmp = file + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << example.rdbuf();
-    if (!out) return;
-  }
-  if (std::rename(tmp.c_str(), file.c_str()) == 0) Log::Info("created " + file + " from the example settings");
+  std::ostringstream text;
+  text << example.rdbuf();
+  if (example.bad() || !WriteFileAtomically(file, text.str())) return;
+  Log::Info("created " + file + " from the example settings");
 }
 
 std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {

@@ -1,7 +1,6 @@
 #include "sdk/playable_runtime.h"
 
-#include <SDL.h>
-
+#include "engine/platform/browser.h"
 #include "engine/platform/platform.h"
 #include "sdk/internal/support.h"
 
@@ -25,8 +24,9 @@ PlayableRuntime::PlayableRuntime(engine::World&)
       log_->Info("headless: would open " + url);
       return false;
     }
-    if (SDL_OpenURL(url.c_str()) != 0) {
-      log_->Warning(std::string("cannot open the install page: ") + SDL_GetError());
+    std::string why;
+    if (!engine::OpenUrlInBrowser(url, &why)) {
+      log_->Warning("cannot open the install page: " + why);
       return false;
     }
     return true;

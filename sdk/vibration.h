@@ -2,13 +2,11 @@
 // default vibration, and whether the device has a vibrator.
 //
 // Decisions:
-// - The vibrator is a connected game controller with rumble (SDL game-controller rumble); with
+// - The vibrator is a connected game controller with rumble (engine::RumbleControllers); with
 //   none the device is one without a vibrator, and vibrating does nothing, as on such a phone.
 //   The presence is asked anew on every call, so plugging a controller in works at once.
 // - The headless platform has no vibrator (a headless run must not depend on what is plugged
 //   into the machine); settings "vibration.controllers": false turns controllers off too.
-// - With no platform pumping SDL events (tests, tools) the service updates SDL's controller
-//   list itself before looking.
 // - Errors are raised as on the phone: a duration outside 1..10000 ms throws
 //   std::invalid_argument, a rumble the controller refuses throws VibrationError. Callers (the
 //   game's vibrator) catch and report them.
@@ -23,6 +21,10 @@
 
 #include "engine/core/world.h"
 #include "sdk/settings.h"
+
+namespace engine {
+class RumbleControllers;
+}
 
 namespace sdk {
 
@@ -50,15 +52,14 @@ class Vibration final : public engine::WorldService {
   std::string deviceName();
 
  private:
-  struct Device;
-  Device* Find();
+  // The controller in use ("" when none).
+  std::string Find();
   void Rumble(int64_t ms, double low, double high);
 
   std::shared_ptr<const Settings> settings_;
   std::unique_ptr<detail::SdkLog> log_;
-  bool sdlInit_ = false;
-  bool enabled_ = false;
-  std::unique_ptr<Device> device_;
+  std::unique_ptr<engine::RumbleControllers> controllers_;
+  std::string lastDevice_;
   int64_t pulses_ = 0;
 };
 

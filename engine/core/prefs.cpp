@@ -1,11 +1,6 @@
 #include "engine/core/prefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -13,6 +8,7 @@
 #include <sstream>
 #include <variant>
 
+#include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -45,36 +41,6 @@ nlohmann::ordered_json ToJson() {
   return j;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    off += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteTemp(const std::string& tmp, const std::string& data) {
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  return ok;
-}
-
-void SyncDir(const std::string& file) {
-  auto slash = file.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
 }  // namespace
 
 void Prefs::Open(const std::string& filePath) {
@@ -134,27 +100,23 @@ void Prefs::DeleteKey(std::string_view k) {
 }
 void Prefs::DeleteAll() { S().values.clear(); }
 
+// The store holds the save record, which may be personal: only the user reads it.
+constexpr unsigned kPrefsMode = 0600;
+
 bool Prefs::SaveWithoutCommitForTest() {
   auto& s = S();
   if (s.path.empty()) return true;
-  return WriteTemp(s.path + ".tmp", ToJson().dump(1));
+  return WriteFileDurably(AtomicTempPath(s.path), ToJson().dump(1), kPrefsMode);
 }
 
 bool Prefs::Save() {
   auto& s = S();
   if (s.path.empty()) return true;
-  std::string tmp = s.path + ".tmp";
-  if (!WriteTemp(tmp, ToJson().dump(1))) {
-    Log::Error("cannot write preferences " + tmp + ": " + std::strerror(errno));
-    ::unlink(tmp.c_str());
+  std::string error;
+  if (!WriteFileAtomically(s.path, ToJson().dump(1), kPrefsMode, &error)) {
+    Log::Error("preferences not saved: " + error);
     return false;
   }
-  if (std::rename(tmp.c_str(), s.path.c_str()) != 0) {
-    Log::Error("cannot replace preferences " + s.path + ": " + std::strerror(errno));
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  SyncDir(s.path);
   return true;
 }
 

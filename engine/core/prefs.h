@@ -1,8 +1,8 @@
 // Preferences: a flat store of int, float and string keys in one JSON file.
 //
 // Decisions:
-// - Writes go to "<file>.tmp", are fsync'ed, then renamed over the file (and the directory is
-//   fsync'ed), so a crash at any moment leaves either the old or the new store, never a torn one.
+// - Writes are atomic (engine/core/atomic_file.h): a crash at any moment leaves either the old or
+//   the new store, never a torn one.
 // - A file that does not parse is renamed to "<file>.corrupt-<unix time>" with a warning and the
 //   store starts empty. A leftover .tmp from a crash is ignored (and removed on the next save).
 // - Values are typed: GetInt on a float key returns the default, as on the phones.

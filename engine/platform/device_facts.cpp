@@ -1,11 +1,14 @@
 #include "engine/platform/device_facts.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -120,6 +123,34 @@ Reachability HostReachability() {
     if (!ReadFile("/sys/class/net/" + iface + "/flags", flags)) return true;  // no sysfs: trust the route
     return (std::strtoul(flags.c_str(), nullptr, 16) & 0x1) != 0;             // IFF_UP
   });
+}
+
+int ProcessorMhzFromCpuinfo(std::string_view cpuinfo) {
+  std::istringstream in{std::string(cpuinfo)};
+  std::string line;
+  double best = -1;
+  while (std::getline(in, line)) {
+    if (line.rfind("cpu MHz", 0) != 0) continue;
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    try {
+      best = std::max(best, std::stod(line.substr(colon + 1)));
+    } catch (...) {
+    }
+  }
+  return best > 0 ? static_cast<int>(best) : -1;
+}
+
+HostHardware ReadHostHardware() {
+  HostHardware h;
+  std::string cpuinfo;
+  if (ReadFile("/proc/cpuinfo", cpuinfo)) h.processorFrequencyMhz = ProcessorMhzFromCpuinfo(cpuinfo);
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores > 0) h.processorCount = static_cast<int>(cores);
+  long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0)
+    h.systemMemoryMb = static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
+  return h;
 }
 
 std::string SdlPrefPath() {

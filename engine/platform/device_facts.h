@@ -12,6 +12,9 @@
 //   route (destination 0.0.0.0, route flag up). That says nothing of the far side, but it is
 //   what the phone APIs report too: whether a network is there, not whether a server answers.
 //   A wired or wireless route is "local area network"; there is no carrier network on a desktop.
+// - Hardware: the processor frequency is the highest "cpu MHz" of /proc/cpuinfo (many ARM
+//   kernels list none: unknown), the processor count the hardware threads, the memory the
+//   physical pages times the page size. A figure the host does not give is -1.
 #pragma once
 
 #include <functional>
@@ -35,6 +38,16 @@ Reachability ReachabilityFromRouteTable(std::string_view routeTable,
                                         const std::function<bool(const std::string&)>& interfaceUp);
 // The host's state now (reads /proc/net/route and /sys/class/net/<if>/flags).
 Reachability HostReachability();
+
+// The host's processor and memory figures.
+struct HostHardware {
+  int processorFrequencyMhz = -1;
+  int processorCount = -1;
+  int systemMemoryMb = -1;
+};
+HostHardware ReadHostHardware();
+// cpuinfo: the text of /proc/cpuinfo. The highest "cpu MHz" line, truncated; -1 when none.
+int ProcessorMhzFromCpuinfo(std::string_view cpuinfo);
 
 // SDL's per-user data folder for the game ($XDG_DATA_HOME/gumlab, or ~/.local/share/gumlab),
 // without a trailing slash; created by SDL. Empty when SDL cannot make it.

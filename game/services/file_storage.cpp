@@ -1,83 +1,14 @@
 #include "game/services/file_storage.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <thread>
 
 #include "engine/core/paths.h"
+#include "engine/platform/files.h"
 
 namespace Corvel {
 
-namespace {
-
-std::runtime_error IoError(const std::string& what, const std::string& path, int err) {
-  return std::runtime_error(what + " " + path + ": " + std::strerror(err));
-}
-
-// Closes a descriptor once; a failing close is reported by Close(), not by the destructor.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int Close() {
-    int r = fd >= 0 ? ::close(fd) : 0;
-    fd = -1;
-    return r;
-  }
-};
-
-void WriteFile(const std::string& path, const FileWriter::Bytes& bytes) {
-  Fd f;
-  f.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (f.fd < 0) throw IoError("cannot open", path, errno);
-  if (::flock(f.fd, LOCK_EX) != 0) throw IoError("cannot lock", path, errno);
-  FileWriter::WriteFull(f.fd, bytes, path);
-  if (f.Close() != 0) throw IoError("cannot close", path, errno);
-}
-
-}  // namespace
-
 FileWriter::FileWriter() : state_(std::make_shared<State>()) {}
-
-void FileWriter::ReadFull(int fd, Bytes& buffer, const std::string& path) {
-  size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      buffer.resize(done);
-      throw IoError("cannot read", path, err);
-    }
-    if (n == 0) {
-      const size_t expected = buffer.size();
-      buffer.resize(done);
-      throw std::runtime_error("unexpected end of file " + path + ": read " + std::to_string(done) + " of " +
-                               std::to_string(expected) + " bytes");
-    }
-    done += static_cast<size_t>(n);
-  }
-}
-
-void FileWriter::WriteFull(int fd, const Bytes& bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError("cannot write", path, errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-}
 
 void FileWriter::SaveAsync(const std::string& path, const std::string& text, OnComplete onComplete) {
   SaveAsync(path, Bytes(text.begin(), text.end()), std::move(onComplete));
@@ -111,7 +42,7 @@ void FileWriter::ProcessHead(std::shared_ptr<State> state) {
       }
       std::exception_ptr error;
       try {
-        WriteFile(path, bytes);
+        engine::WriteFileLocked(path, bytes);
       } catch (...) {
         error = std::current_exception();
       }
@@ -139,14 +70,7 @@ void FileWriter::LoadBinaryAsync(const std::string& path, OnLoaded onComplete) {
     std::shared_ptr<Bytes> buffer;
     std::exception_ptr error;
     try {
-      Fd f;
-      f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (f.fd < 0) throw IoError("cannot open", path, errno);
-      struct stat st {};
-      if (::fstat(f.fd, &st) != 0) throw IoError("cannot stat", path, errno);
-      buffer = std::make_shared<Bytes>(static_cast<size_t>(st.st_size));
-      ReadFull(f.fd, *buffer, path);
-      if (f.Close() != 0) throw IoError("cannot close", path, errno);
+      engine::ReadWholeFile(path, buffer);
     } catch (...) {
       error = std::current_exception();
     }

@@ -7,11 +7,9 @@
 //   place the asynchronous operation resumes), so a main-thread caller hands the result over
 //   itself (World::Post). The write queue is guarded by a mutex and lives in a shared state, so
 //   a FileWriter may be dropped while a write is in flight: the queue still drains.
-// - Mend: a read reads until the buffer is full. A read that returns fewer bytes than asked is
-//   continued, and an end of file before the buffer is full is an error ("unexpected end of
-//   file") passed with the bytes that did arrive, never a success with a short buffer.
-// - Writes create or truncate the file and hold an exclusive lock on it while writing; short
-//   writes are continued, and an error at close counts as a failed write.
+// - Reads and writes are engine::ReadWholeFile and engine::WriteFileLocked: a read that ends
+//   early is an error passed with the bytes that did arrive, never a success with a short
+//   buffer; a write holds an exclusive lock on the file while it writes.
 // - Errors never throw to the caller; they reach it as an exception through onComplete.
 #pragma once
 
@@ -49,12 +47,6 @@ class FileWriter {
 
   // Items waiting or being written.
   size_t QueuedCount() const;
-
-  // Reads from `fd` until `buffer` is full; throws std::runtime_error naming `path` at an early
-  // end of file or a read error, with `buffer` resized to what arrived.
-  static void ReadFull(int fd, Bytes& buffer, const std::string& path);
-  // Writes every byte; throws std::runtime_error naming `path`.
-  static void WriteFull(int fd, const Bytes& bytes, const std::string& path);
 
  private:
   struct State {

@@ -1,14 +1,11 @@
 #include "game/services/resolution.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "engine/assets/archive.h"
 #include "engine/core/log.h"
@@ -239,27 +236,11 @@ void ResolutionControl::UpdateShadowDistance(SystemService* s) {
 // ---------------------------------------------------------------- low-end devices
 
 DeviceFigures DeviceFigures::Read() {
+  const engine::HostHardware host = engine::ReadHostHardware();
   DeviceFigures f;
-  {
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    double best = -1;
-    while (std::getline(in, line)) {
-      if (line.rfind("cpu MHz", 0) != 0) continue;
-      auto colon = line.find(':');
-      if (colon == std::string::npos) continue;
-      try {
-        best = std::max(best, std::stod(line.substr(colon + 1)));
-      } catch (...) {
-      }
-    }
-    if (best > 0) f.processorFrequency = static_cast<int>(best);
-  }
-  unsigned cores = std::thread::hardware_concurrency();
-  if (cores > 0) f.processorCount = static_cast<int>(cores);
-  long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0)
-    f.systemMemorySize = static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
+  f.processorFrequency = host.processorFrequencyMhz;
+  f.processorCount = host.processorCount;
+  f.systemMemorySize = host.systemMemoryMb;
   return f;
 }
 

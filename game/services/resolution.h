@@ -21,7 +21,7 @@
 //   default power would otherwise get the largest weight of all.
 // - The engine's pipeline has no copy of the opaque colour texture, so the per-level option
 //   for it has nothing to switch; the game always passes false anyway.
-// - LocalQualitySettings reads the host's processor, memory figures from /proc and sysconf;
+// - LocalQualitySettings reads the host's processor and memory figures (engine::ReadHostHardware);
 //   the graphics memory and shader level of a desktop GL driver are not known and are never
 //   counted as low.
 #pragma once

@@ -1,8 +1,6 @@
 #include "game/services/system_service.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -21,6 +19,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/platform/device_facts.h"
+#include "engine/platform/files.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
@@ -48,11 +47,14 @@ bool IsNullJsonText(const std::string& text) {
 namespace {
 
 std::string UtcText(std::time_t t) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
+  using namespace std::chrono;
+  const sys_seconds at{seconds{t}};
+  const sys_days day = floor<days>(at);
+  const year_month_day date{day};
+  const hh_mm_ss time{at - day};
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
+                     time.minutes().count(), time.seconds().count());
 }
 
 std::string WithoutTrailingSlash(std::string p) {
@@ -565,12 +567,9 @@ int64_t SystemService::GetInstallTimestamp() {
 int64_t SystemService::GetDirectoryCreateTimestamp(const std::string& path) {
   engine::Log::Info("GetDirectoryCreateTimestamp : " + path);
   try {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_directory(path, ec)) return 0;
-    struct statx st {};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &st) != 0) throw std::runtime_error("statx failed for " + path);
-    if (!(st.stx_mask & STATX_BTIME)) return 0;
-    const int64_t seconds = st.stx_btime.tv_sec;
+    std::optional<int64_t> born = engine::FolderBirthTime(path);
+    if (!born) return 0;
+    const int64_t seconds = *born;
     const int64_t value = seconds * 1000000;
     engine::Log::Info("\t" + UtcText(static_cast<std::time_t>(seconds)) + " -> " + std::to_string(value));
     return value;

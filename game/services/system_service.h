@@ -16,7 +16,7 @@
 //   frame rate and wherever it is divided by (DisplayRefreshRate()).
 // - "avg_frame_time" of a level end with no frame counted since the level start is 0, and a
 //   resolution measurement with no frame counted is skipped (no division by zero).
-// - Folder creation times are birth times (statx); a file system that keeps none gives 0 for that
+// - Folder creation times are birth times (engine::FolderBirthTime); a file system that keeps none gives 0 for that
 //   folder and the next one is tried.
 // - The ad front, pacing, resolution and overlays are plugged in (service_plugs.h); without them
 //   the service runs without that part. ApplyResolution without the resolution part keeps the

@@ -34,6 +34,20 @@ TEST(DeviceFactsTest, RefreshRateFromWholeHertzFallsBackTo60) {
   EXPECT_EQ(ntsc.denominator, 1001u);
 }
 
+TEST(DeviceFactsTest, ProcessorFrequencyIsTheFastestCoreOfCpuinfo) {
+  // Cores report different clocks; a kernel that lists none (many ARM ones) leaves it unknown.
+  const std::string twoCores =
+      "processor\t: 0\ncpu MHz\t\t: 1200.500\ncache size\t: 512 KB\n\n"
+      "processor\t: 1\ncpu MHz\t\t: 2899.999\nflags\t\t: fpu\n";
+  EXPECT_EQ(ProcessorMhzFromCpuinfo(twoCores), 2899);
+  EXPECT_EQ(ProcessorMhzFromCpuinfo("processor\t: 0\nBogoMIPS\t: 48.00\n"), -1);
+  EXPECT_EQ(ProcessorMhzFromCpuinfo("cpu MHz\t\t: unknown\n"), -1);
+  EXPECT_EQ(ProcessorMhzFromCpuinfo(""), -1);
+  const HostHardware host = ReadHostHardware();
+  EXPECT_GT(host.processorCount, 0);
+  EXPECT_GT(host.systemMemoryMb, 0);
+}
+
 TEST(DeviceFactsTest, DpiFallsBackTo160) {
   EXPECT_EQ(DpiOrDefault(0), 160.f);
   EXPECT_EQ(DpiOrDefault(-3), 160.f);

@@ -1,9 +1,6 @@
-// File storage: reads that arrive in pieces are read to the end, an early end of file is an
-// error (the short-read mend), writes run one at a time in request order, failures reach the
-// callback and never stop the queue, and save paths land in the data folder.
-#include <fcntl.h>
+// File storage: a whole file is read back, writes run one at a time in request order, failures
+// reach the callback and never stop the queue, and save paths land in the data folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,40 +45,6 @@ class FileStorageTest : public ::testing::Test {
   }
   std::string dir_;
 };
-
-TEST_F(FileStorageTest, AReadThatArrivesInPiecesIsReadToTheEnd) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], "abc", 3), 3);
-  // The rest comes later: a single read would return the first 3 bytes and stop there.
-  std::thread late([w = fds[1]] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(write(w, "defgh", 5), 5);
-    close(w);
-  });
-  FileWriter::Bytes buffer(8);
-  EXPECT_NO_THROW(FileWriter::ReadFull(fds[0], buffer, "pipe"));
-  late.join();
-  close(fds[0]);
-  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "abcdefgh");
-}
-
-TEST_F(FileStorageTest, AnEarlyEndOfFileIsAnErrorWithTheBytesThatArrived) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], "abcde", 5), 5);
-  close(fds[1]);
-  FileWriter::Bytes buffer(8);
-  try {
-    FileWriter::ReadFull(fds[0], buffer, "pipe");
-    ADD_FAILURE() << "an early end of file must not read as success";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("unexpected end of file pipe: read 5 of 8 bytes"), std::string::npos)
-        << e.what();
-  }
-  close(fds[0]);
-  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "abcde");
-}
 
 TEST_F(FileStorageTest, LoadBinaryReadsAWholeFileAndReportsAMissingOne) {
   const std::string path = dir_ + "/blob.bin";
