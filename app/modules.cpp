@@ -15,7 +15,6 @@
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
 #include "game/services/services.h"
-#include "game/services/services2.h"
 #include "game/ui/developer_tools.h"
 #include "game/ui/ui.h"
 
@@ -38,7 +37,6 @@ void RegisterEverything() {
   RegisterGameLinksComponents();
   RegisterGameGimmicksComponents();
   RegisterGameServicesComponents();
-  RegisterGameServicesIIComponents();
   using engine::RunReport;
   RunReport::Provide("currentLevelIndex",
                      [] { return nlohmann::ordered_json(Moldwork::GetRunStats().currentLevelIndex); });

@@ -59,6 +59,12 @@ RefreshRate NormalizedRefreshRate(RefreshRate r) {
   return r;
 }
 
+double CurrentRefreshRateHz() {
+  Platform* p = Platform::Current();
+  double hz = p ? p->refreshRate().value() : 60.0;
+  return hz > 0 && std::isfinite(hz) ? hz : 60.0;
+}
+
 float DpiOrDefault(float dpi) { return std::isfinite(dpi) && dpi > 0 ? dpi : kDefaultDpi; }
 
 std::string LanguageName(std::string_view language, std::string_view country) {

@@ -28,6 +28,8 @@ namespace engine {
 RefreshRate RefreshRateFromHz(int hz);
 RefreshRate NormalizedRefreshRate(RefreshRate r);
 float DpiOrDefault(float dpi);
+// The current platform's refresh rate in hertz; 60 without a platform or when it reports none.
+double CurrentRefreshRateHz();
 inline constexpr float kDefaultDpi = 160.f;
 
 // language: "en", "ja", "zh"...; country: "US", "TW", "Hant"... (may be empty).

@@ -24,7 +24,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
-#include "game/services/service_plugs.h"
+#include "game/services/service_parts.h"
 #include "sdk/ad_mediation.h"
 
 namespace engine {
@@ -76,7 +76,7 @@ class AdService : public engine::Behaviour, public IAdService {
   bool RewardedReady() const override { return rewardedLoadTimer > STATE_LIMIT; }
   bool LastRewardedReceived() const override { return lastRewardedReceived_; }
 
-  bool LastAdShown() const { return lastAdShown_; }
+  bool LastAdShown() const override { return lastAdShown_; }
   bool IsInterstitialQueued() const {
     return -STATE_LIMIT < interstitialLoadTimer && interstitialLoadTimer < STATE_LIMIT;
   }
@@ -85,12 +85,12 @@ class AdService : public engine::Behaviour, public IAdService {
   bool IsRewardedLoading() const { return -STATE_LIMIT < rewardedLoadTimer && rewardedLoadTimer <= 0; }
 
   // ---------------------------------------------------------------- requests
-  engine::Routine CoShowInterstitial(std::optional<std::string> placement);
-  engine::Routine CoShowRewarded();
-  void LoadRewarded();
-  void HideBanner() { bannerDisableRequested = true; }
-  void ShowMediationDebugger();
-  void ShowCreativeDebugger();
+  engine::Routine CoShowInterstitial(std::optional<std::string> placement) override;
+  engine::Routine CoShowRewarded() override;
+  void LoadRewarded() override;
+  void HideBanner() override { bannerDisableRequested = true; }
+  void ShowMediationDebugger() override;
+  void ShowCreativeDebugger() override;
   void ResetAudioDevice();
   void OnClickEmergencyNextButton();
 

@@ -15,23 +15,16 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "game/core/utils.h"
-#include "game/services/interstitial_pacing.h"
-#include "game/services/service_overlays.h"
 #include "game/services/system_service.h"
 #include "sdk/settings.h"
 
 namespace Corvel {
 
-using HyperCasual::ServiceOverlays;
 using HyperCasual::SystemService;
 
 namespace {
 
 engine::IVec2 RenderResolution() { return engine::QualitySettings::RenderSizeFor(Moldwork::Utils::ScreenSize()); }
-
-ServiceOverlays* OverlaysOf(SystemService* s) {
-  return s ? dynamic_cast<ServiceOverlays*>(s->overlays.get()) : nullptr;
-}
 
 }  // namespace
 
@@ -206,7 +199,7 @@ void DebugMenuBase::UpdateResolutionText() {
 void DebugMenuBase::UpdateAbTestText() {
   if (!testGroupText) return;
   std::string s;
-  const std::vector<std::string>* values = systemService ? &systemService->saveData.testGroupValues : nullptr;
+  const std::vector<std::string>* values = systemService ? &systemService->saveData().testGroupValues : nullptr;
   for (int i = 0; i < AB_TEST_SLOTS; ++i) {
     const std::string value = values && i < static_cast<int>(values->size()) ? (*values)[i] : std::string();
     s += fmt::format("{0}: {1}\n", i, value);
@@ -221,12 +214,12 @@ void DebugMenuBase::Update() {
 }
 
 void DebugMenuBase::OnClickMediationDebugger() {
-  if (ServiceOverlays* o = OverlaysOf(systemService.get())) o->ShowMediationDebugger();
+  if (systemService) systemService->ShowMediationDebugger();
   engine::Log::Info("Show MediationDebugger");
 }
 
 void DebugMenuBase::OnClickCreativeDebugger() {
-  if (ServiceOverlays* o = OverlaysOf(systemService.get())) o->ShowCreativeDebugger();
+  if (systemService) systemService->ShowCreativeDebugger();
   engine::Log::Info("Show CreativeDebugger");
 }
 
@@ -236,11 +229,11 @@ void DebugMenuBase::OnClickResetSaveData() {
 }
 
 void DebugMenuBase::OnClickInAppReview() {
-  if (ServiceOverlays* o = OverlaysOf(systemService.get())) o->RequestInAppReviewForDebug();
+  if (systemService) systemService->RequestInAppReviewForDebug();
 }
 
 void DebugMenuBase::OnToggleFpsView(bool on) {
-  if (ServiceOverlays* o = OverlaysOf(systemService.get())) o->SetEnableFpsView(on);
+  if (systemService) systemService->SetEnableFpsView(on);
 }
 
 void DebugMenuBase::OnToggleLvMove(bool on) {

@@ -8,10 +8,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "game/audio_input/sound_manager.h"
-#include "game/services/ad_service.h"
-#include "game/services/no_connection.h"
-#include "game/services/service_overlays.h"
-#include "game/services/system_service.h"
+#include "game/services/analytics.h"
+#include "game/services/save_record.h"
 #include "sdk/store_review.h"
 
 namespace Corvel {
@@ -67,84 +65,72 @@ namespace Corvel::HyperCasual {
 
 // ---------------------------------------------------------------- pacing
 
-AdService* InterstitialPacing::AdServiceOf(const SystemService& systemService) {
-  return dynamic_cast<AdService*>(systemService.adService.get());
-}
-
-engine::Routine InterstitialPacing::CoTryShowInterstitial(SystemService* systemService, float interval,
+engine::Routine InterstitialPacing::CoTryShowInterstitial(IPacingHost* h, float interval,
                                                           std::optional<std::string> placement) {
-  engine::Ref<SystemService> service(systemService);
-  if (!service) co_return;
-  // 1.
-  service->LastInterstitialShown = false;
+  engine::Ref<IPacingHost> host(h);
+  if (!host) co_return;
 
   // 2. An offline notice, when the service has one, holds the flow until it is gone.
-  if (auto* overlays = dynamic_cast<ServiceOverlays*>(service->overlays.get())) {
-    if (NoConnectionWindow* window = overlays->noConnectionWindow.get()) {
-      engine::Routine notice = window->CoTryShow();
-      co_await notice;
-      if (!service) co_return;
-    }
+  if (engine::Routine notice = host->CoWaitForConnection(); notice.valid()) {
+    co_await notice;
+    if (!host) co_return;
   }
 
   // 3. The review takes this level end's place, once in the installation's life.
-  SaveData& record = service->saveData;
-  if (!record.reviewRequested && record.totalPlayTime >= service->reviewRequestTimeInSeconds) {
-    engine::Log::Info(fmt::format("StoreReview: {} >= {}", record.totalPlayTime, service->reviewRequestTimeInSeconds));
+  const SaveData& record = host->Record().data();
+  if (!record.reviewRequested && record.totalPlayTime >= host->ReviewRequestTimeInSeconds()) {
+    engine::Log::Info(fmt::format("StoreReview: {} >= {}", record.totalPlayTime, host->ReviewRequestTimeInSeconds()));
     engine::Routine review = Corvel::StoreReview::CoRequestReview();
     co_await review;
-    if (!service) co_return;
-    if (service->analytics) service->analytics->AddEvent("qz_store_review");
-    service->saveData.reviewRequested = true;
-    service->Save();
+    if (!host) co_return;
+    if (Analytics* analytics = host->AnalyticsFront()) analytics->AddEvent("qz_store_review");
+    host->Record().Edit().reviewRequested = true;
+    host->Record().Save();
     co_return;
   }
 
   // 4.
-  if (service->interstitialTimer < interval) co_return;
+  if (host->InterstitialTimer() < interval) co_return;
 
   // 5.
-  service->interstitialCount += 1;
-  engine::Ref<AdService> ads(AdServiceOf(*service));
+  host->CountInterstitialAttempt();
+  IAdService* ads = host->AdFront();
+  engine::Ref<IAdService> adsAlive(ads);
   engine::Routine show = ads ? ads->CoShowInterstitial(std::move(placement)) : engine::Routine();
-  engine::Routine silenced = CoWithSilence(service, std::move(show));
+  engine::Routine silenced = CoWithSilence(host, std::move(show));
   co_await silenced;
-  if (!service) co_return;
+  if (!host) co_return;
 
   // 6. Only an ad actually seen restarts the clock; a missing ad leaves it running.
-  if (ads && ads->LastAdShown()) {
-    service->interstitialTimer = 0;
-    service->LastInterstitialShown = true;
-  }
+  if (adsAlive && adsAlive->LastAdShown()) host->MarkInterstitialSeen();
 }
 
-engine::Routine InterstitialPacing::CoShowRewarded(SystemService* systemService) {
-  engine::Ref<SystemService> service(systemService);
-  if (!service) co_return;
-  engine::Ref<AdService> ads(AdServiceOf(*service));
+engine::Routine InterstitialPacing::CoShowRewarded(IPacingHost* h) {
+  engine::Ref<IPacingHost> host(h);
+  if (!host) co_return;
+  IAdService* ads = host->AdFront();
   engine::Routine show = ads ? ads->CoShowRewarded() : engine::Routine();
-  engine::Routine silenced = CoWithSilence(service, std::move(show));
+  engine::Routine silenced = CoWithSilence(host, std::move(show));
   co_await silenced;
 }
 
-engine::Routine InterstitialPacing::CoWithSilence(engine::Ref<SystemService> service, engine::Routine show) {
+engine::Routine InterstitialPacing::CoWithSilence(engine::Ref<IPacingHost> host, engine::Routine show) {
   float remembered = 0;
-  if (Corvel::SoundManager* sound = service ? service->SoundManager() : nullptr) {
+  if (Corvel::SoundManager* sound = host ? host->SoundManager() : nullptr) {
     sound->StopAllSe();
     remembered = sound->MasterVolume();
     sound->FadeMasterVolume(sound->SilenceThresholdDb(), 0.5f);
   }
   if (show.valid()) co_await show;
-  if (!service) co_return;
-  if (Corvel::SoundManager* sound = service->SoundManager()) {
+  if (!host) co_return;
+  if (Corvel::SoundManager* sound = host->SoundManager()) {
     sound->ResetAudioDevice();
     sound->FadeMasterVolume(remembered, 0.5f);
   }
 }
 
-void InterstitialPacing::LoadRewarded(SystemService* systemService) {
-  if (!systemService) return;
-  if (AdService* ads = AdServiceOf(*systemService)) ads->LoadRewarded();
+void InterstitialPacing::LoadRewarded(IPacingHost* host) {
+  if (IAdService* ads = host ? host->AdFront() : nullptr) ads->LoadRewarded();
 }
 
 // ---------------------------------------------------------------- reward button

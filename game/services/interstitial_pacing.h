@@ -6,8 +6,10 @@
 //
 // Decisions:
 // - The pacing lives in a component on the system service's object (InterstitialPacing) and
-//   reads and writes the service's own counters, so the service's CoTryShowInterstitial and
-//   the wrapper in front of it are unchanged whether the component is there or not.
+//   works on the service through its IPacingHost: the record, the interstitial timer it reads,
+//   the attempt and seen marks it sets, the sound manager and the ad front. The service's
+//   CoTryShowInterstitial and the wrapper in front of it are the same whether the component is
+//   there or not.
 // - The review flow runs on the stand-in of the platform's review service of the current
 //   world; its error codes are that service's (sdk::ReviewErrorCode names in the log).
 // - Sound: the master volume is faded to the sound manager's silence level, not to a fixed
@@ -23,7 +25,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/ui/event_system.h"
-#include "game/services/service_plugs.h"
+#include "game/services/service_parts.h"
 
 namespace engine {
 class Image;
@@ -51,24 +53,18 @@ class StoreReview {
 
 namespace Corvel::HyperCasual {
 
-class SystemService;
-class AdService;
-
 class InterstitialPacing : public engine::Behaviour, public IInterstitialPacing {
  public:
-  engine::Routine CoTryShowInterstitial(SystemService* systemService, float interval,
+  engine::Routine CoTryShowInterstitial(IPacingHost* host, float interval,
                                         std::optional<std::string> placement) override;
-  engine::Routine CoShowRewarded(SystemService* systemService);
-  void LoadRewarded(SystemService* systemService);
-
-  // The ad front behind the service's adService field, when it is this game's.
-  static AdService* AdServiceOf(const SystemService& systemService);
+  engine::Routine CoShowRewarded(IPacingHost* host) override;
+  void LoadRewarded(IPacingHost* host) override;
 
   const char* TypeName() const override { return "InterstitialPacing"; }
 
  private:
   // The full-screen part shared by both kinds: silence, run, reset the device, fade back.
-  engine::Routine CoWithSilence(engine::Ref<SystemService> service, engine::Routine show);
+  engine::Routine CoWithSilence(engine::Ref<IPacingHost> host, engine::Routine show);
 };
 
 class RewardButton : public engine::Behaviour,

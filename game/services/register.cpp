@@ -12,6 +12,17 @@ void RegisterGameServicesComponents() {
   ComponentRegistry::Register<WebglCpiTestKit>("WebglCpiTestKit");
   ComponentRegistry::Register<Moldwork::SystemServiceWrapper>("SystemServiceWrapper");
   ComponentRegistry::Register<Moldwork::CpiTestKitWrapper>("CpiTestKitWrapper");
+  ComponentRegistry::Register<AdService>("AdService");
+  ComponentRegistry::Register<InterstitialPacing>("InterstitialPacing");
+  ComponentRegistry::Register<RewardButton>("RewardButton");
+  ComponentRegistry::Register<ResolutionControl>("ResolutionControl");
+  ComponentRegistry::Register<LocalQualitySettings>("LocalQualitySettings");
+  ComponentRegistry::Register<ServiceOverlays>("ServiceOverlays");
+  ComponentRegistry::Register<DebugText>("DebugText");
+  ComponentRegistry::Register<Corvel::NoConnectionWindow>("NoConnectionWindow");
+  ComponentRegistry::Register<Corvel::HiddenCommand>("HiddenCommand");
+  ComponentRegistry::Register<Corvel::DebugMenuBase>("DebugMenuBase");
+  ComponentRegistry::Register<Corvel::FpsView>("FpsView");
   RegisterVibratorComponents();
   Corvel::AdKeys::RegisterDerivative<AdKeysCpiTest>();
 }

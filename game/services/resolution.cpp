@@ -17,7 +17,7 @@
 #include "engine/render/quality.h"
 #include "game/core/main_system.h"
 #include "game/core/utils.h"
-#include "game/services/system_service.h"
+#include "game/services/save_record.h"
 
 namespace Corvel::HyperCasual {
 
@@ -30,20 +30,19 @@ int CeilPixels(double x) { return static_cast<int>(std::ceil(x - 1e-4)); }
 
 }  // namespace
 
-float ResolutionControl::PhysicalDpi(const SystemService& s) { return engine::DpiOrDefault(s.physicalDpi); }
+float ResolutionControl::PhysicalDpi(const ResolutionView& v) { return engine::DpiOrDefault(v.screen.dpi); }
 
 // ---------------------------------------------------------------- apply
 
-float ResolutionControl::ApplyResolution(SystemService* s, float dpi, int msaa, bool shadowCascadeEnabled) {
-  if (!s) return dpi;
-  const ResolutionSettings& settings = s->resolutionSettings;
-  double W = s->physicalWidth, H = s->physicalHeight;
+float ResolutionControl::ApplyResolution(const ResolutionView& v, float dpi, int msaa, bool shadowCascadeEnabled) {
+  const ResolutionSettings& settings = v.settings;
+  double W = v.screen.width, H = v.screen.height;
   if (W <= 0 || H <= 0) {
     engine::IVec2 screen = Moldwork::Utils::ScreenSize();
     W = screen.x;
     H = screen.y;
   }
-  const double physicalDpi = PhysicalDpi(*s);
+  const double physicalDpi = PhysicalDpi(v);
 
   // 1. (diagonal / physical dpi x dpi / diagonal, as the tuning was made; the diagonal cancels)
   const double diagonal = std::sqrt(W * W + H * H);
@@ -85,7 +84,7 @@ float ResolutionControl::ApplyResolution(SystemService* s, float dpi, int msaa, 
   tier.msaa = samples;
   tier.shadowCascades = shadowCascadeEnabled ? 2 : 1;
   tier.shadowDistance =
-      s->shadowDistanceOverride > 0 ? s->shadowDistanceOverride : settings.GetShadowDistance(shadowCascadeEnabled);
+      v.shadowDistanceOverride > 0 ? v.shadowDistanceOverride : settings.GetShadowDistance(shadowCascadeEnabled);
 
   // 6.
   const int width = RoundUp4(CeilPixels(scale * W));
@@ -108,17 +107,17 @@ float ResolutionControl::ApplyResolution(SystemService* s, float dpi, int msaa, 
 
 // ---------------------------------------------------------------- steps and scores
 
-void ResolutionControl::UpResolution(const SystemService& s, float& dpi, int& msaa, bool& cascade) {
-  const float physicalDpi = PhysicalDpi(s);
+void ResolutionControl::UpResolution(const ResolutionView& v, float& dpi, int& msaa, bool& cascade) {
+  const float physicalDpi = PhysicalDpi(v);
   if (dpi < physicalDpi)
     dpi = std::min(dpi * 1.1f, physicalDpi);
   else if (msaa < 4)
     msaa *= 2;
-  else if (!cascade && s.resolutionSettings.shadowCascadeEnabled)
+  else if (!cascade && v.settings.shadowCascadeEnabled)
     cascade = true;
 }
 
-void ResolutionControl::DownResolution(const SystemService&, float& dpi, int& msaa, bool& cascade) {
+void ResolutionControl::DownResolution(const ResolutionView&, float& dpi, int& msaa, bool& cascade) {
   if (cascade)
     cascade = false;
   else if (msaa > 1)
@@ -127,53 +126,53 @@ void ResolutionControl::DownResolution(const SystemService&, float& dpi, int& ms
     dpi /= 1.1f;
 }
 
-double ResolutionControl::CalcDpiScore(const SystemService& s, float dpi, int msaa, bool shadowCascaded) {
-  const ResolutionSettings& r = s.resolutionSettings;
+double ResolutionControl::CalcDpiScore(const ResolutionView& v, float dpi, int msaa, bool shadowCascaded) {
+  const ResolutionSettings& r = v.settings;
   return std::pow(double(msaa), double(r.resoScoreMsaaPower)) * double(dpi) *
          (shadowCascaded ? double(r.resoScoreCascadeFactor) : 1.0);
 }
 
-double ResolutionControl::CalcResoScore(const SystemService& s, double fps, float dpi, int msaa, bool shadowCascaded,
+double ResolutionControl::CalcResoScore(const ResolutionView& v, double fps, float dpi, int msaa, bool shadowCascaded,
                                         double maxFps) {
-  return (fps / maxFps) * std::pow(CalcDpiScore(s, dpi, msaa, shadowCascaded) / PhysicalDpi(s),
-                                   double(s.resolutionSettings.resolutionPremium));
+  return (fps / maxFps) *
+         std::pow(CalcDpiScore(v, dpi, msaa, shadowCascaded) / PhysicalDpi(v), double(v.settings.resolutionPremium));
 }
 
 // ---------------------------------------------------------------- measurement
 
-void ResolutionControl::TryChangeResolution(SystemService* s, double avgFrameTime, bool downOnly) {
+void ResolutionControl::TryChangeResolution(const ResolutionView& v, double avgFrameTime, bool downOnly) {
   // 1.
-  if (!s || !(avgFrameTime > 0) || !std::isfinite(avgFrameTime)) return;
-  SaveData& d = s->saveData;
-  const ResolutionSettings& r = s->resolutionSettings;
+  if (!(avgFrameTime > 0) || !std::isfinite(avgFrameTime)) return;
+  SaveData& d = v.record.Edit();
+  const ResolutionSettings& r = v.settings;
   // 2.
-  const double maxFps = SystemService::DisplayRefreshRate();
+  const double maxFps = engine::CurrentRefreshRateHz();
   const double fps = 1000.0 / avgFrameTime;
   // 3.
   const Knobs C{d.urpDpi, d.msaa, d.shadowCascadeEnabled};
   Knobs D = C, U = C;
-  DownResolution(*s, D.dpi, D.msaa, D.shadowCascadeEnabled);
-  UpResolution(*s, U.dpi, U.msaa, U.shadowCascadeEnabled);
+  DownResolution(v, D.dpi, D.msaa, D.shadowCascadeEnabled);
+  UpResolution(v, U.dpi, U.msaa, U.shadowCascadeEnabled);
   if (U == C) downOnly = true;
   // 4.
   if (d.prevFps <= 0) d.prevFps = static_cast<float>(maxFps);
   if (d.prevUrpDpi <= 0) d.prevUrpDpi = d.urpDpi;
   // 5.
-  const double sC = CalcDpiScore(*s, C.dpi, C.msaa, C.shadowCascadeEnabled);
-  const double sP = CalcDpiScore(*s, d.prevUrpDpi, d.prevMsaa, d.prevShadowCascadeEnabled);
+  const double sC = CalcDpiScore(v, C.dpi, C.msaa, C.shadowCascadeEnabled);
+  const double sP = CalcDpiScore(v, d.prevUrpDpi, d.prevMsaa, d.prevShadowCascadeEnabled);
   double learned = (1.0 - r.fpsResoRatioUpdate) * d.dFpsPerReso;
   if (sC > sP) learned += r.fpsResoRatioUpdate * (fps - d.prevFps) / (sC - sP);
   d.dFpsPerReso = static_cast<float>(learned);
   const double slope = std::min(double(d.dFpsPerReso), 0.0);
   // 6.
-  const double fpsD = std::max(0.0, fps + slope * (CalcDpiScore(*s, D.dpi, D.msaa, D.shadowCascadeEnabled) - sC));
-  const double fpsU = std::max(0.0, fps + slope * (CalcDpiScore(*s, U.dpi, U.msaa, U.shadowCascadeEnabled) - sC));
+  const double fpsD = std::max(0.0, fps + slope * (CalcDpiScore(v, D.dpi, D.msaa, D.shadowCascadeEnabled) - sC));
+  const double fpsU = std::max(0.0, fps + slope * (CalcDpiScore(v, U.dpi, U.msaa, U.shadowCascadeEnabled) - sC));
   // 7.
   const double power = r.resoScorePower;
-  const double wD = std::pow(CalcResoScore(*s, fpsD, D.dpi, D.msaa, D.shadowCascadeEnabled, maxFps), power);
-  const double wC = std::pow(CalcResoScore(*s, fps, C.dpi, C.msaa, C.shadowCascadeEnabled, maxFps), power);
+  const double wD = std::pow(CalcResoScore(v, fpsD, D.dpi, D.msaa, D.shadowCascadeEnabled, maxFps), power);
+  const double wC = std::pow(CalcResoScore(v, fps, C.dpi, C.msaa, C.shadowCascadeEnabled, maxFps), power);
   const double wU =
-      downOnly ? 0.0 : std::pow(CalcResoScore(*s, fpsU, U.dpi, U.msaa, U.shadowCascadeEnabled, maxFps), power);
+      downOnly ? 0.0 : std::pow(CalcResoScore(v, fpsU, U.dpi, U.msaa, U.shadowCascadeEnabled, maxFps), power);
   const double total = wD + wC + wU;
   // 8.
   double downThreshold, stayThreshold;
@@ -196,40 +195,31 @@ void ResolutionControl::TryChangeResolution(SystemService* s, double avgFrameTim
   d.prevMsaa = C.msaa;
   d.prevShadowCascadeEnabled = C.shadowCascadeEnabled;
   // 11.
-  TryApplyResolution(s, chosen.dpi, chosen.msaa, chosen.shadowCascadeEnabled, fps);
+  TryApplyResolution(v, chosen.dpi, chosen.msaa, chosen.shadowCascadeEnabled, fps);
 }
 
-void ResolutionControl::TryApplyResolution(SystemService* s, float newDpi, int newMsaa, bool newCascade, double fps) {
-  if (!s) return;
-  SaveData& d = s->saveData;
+void ResolutionControl::TryApplyResolution(const ResolutionView& v, float newDpi, int newMsaa, bool newCascade,
+                                           double fps) {
+  SaveData& d = v.record.Edit();
   if (newDpi == d.urpDpi && newMsaa == d.msaa && newCascade == d.shadowCascadeEnabled) return;
   const float oldDpi = d.urpDpi;
   const int oldMsaa = d.msaa;
   const bool oldCascade = d.shadowCascadeEnabled;
-  d.urpDpi = ApplyResolution(s, newDpi, newMsaa, newCascade);
+  d.urpDpi = ApplyResolution(v, newDpi, newMsaa, newCascade);
   engine::Log::Info(fmt::format("TryApplyResolution: fps={0:.2f} dpi: {1} -> {2} aa: {3} -> {4} shadow: {5} -> {6}",
                                 fps, oldDpi, d.urpDpi, oldMsaa, newMsaa, BoolText(oldCascade), BoolText(newCascade)));
   d.msaa = newMsaa;
   d.shadowCascadeEnabled = newCascade;
-  s->Save();
+  v.record.Save();
 }
 
 // ---------------------------------------------------------------- shadow distance
 
-void ResolutionControl::SetShadowDistanceOverride(SystemService* s, float value) {
-  if (!s) return;
-  s->shadowDistanceOverride = value;
-  UpdateShadowDistance(s);
-}
-
-void ResolutionControl::ClearShadowDistanceOverride(SystemService* s) { SetShadowDistanceOverride(s, 0); }
-
-void ResolutionControl::UpdateShadowDistance(SystemService* s) {
-  if (!s) return;
+void ResolutionControl::UpdateShadowDistance(const ResolutionView& v) {
   engine::QualityTier& tier = engine::QualitySettings::active();
-  tier.shadowDistance = s->shadowDistanceOverride > 0
-                            ? s->shadowDistanceOverride
-                            : s->resolutionSettings.GetShadowDistance(s->saveData.shadowCascadeEnabled);
+  tier.shadowDistance = v.shadowDistanceOverride > 0
+                            ? v.shadowDistanceOverride
+                            : v.settings.GetShadowDistance(v.record.data().shadowCascadeEnabled);
   engine::QualitySettings::SetActive(engine::QualitySettings::activeIndex());
 }
 

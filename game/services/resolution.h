@@ -14,8 +14,8 @@
 //   the active tier (the main system's renderer data) survive later applies.
 // - Sizes are computed in double precision and their ceilings taken with a 1e-4 pixel
 //   tolerance, so float noise in a scale of exactly two thirds never adds four pixels.
-// - Mends: a physical dpi that is 0, negative or not finite counts as the platform default
-//   dpi, and a refresh rate of 0 counts as 60 Hz (SystemService::DisplayRefreshRate), so no
+// - A physical dpi that is 0, negative or not finite counts as the platform default dpi, and a refresh rate of 0 counts
+// as 60 Hz (engine::CurrentRefreshRateHz), so no
 //   scale or frame-rate score becomes NaN or infinite.
 // - A predicted frame rate below zero counts as zero: a negative score raised to the even
 //   default power would otherwise get the largest weight of all.
@@ -31,11 +31,10 @@
 
 #include "engine/core/object.h"
 #include "game/core/interfaces.h"
-#include "game/services/service_plugs.h"
+#include "game/services/save_data.h"
+#include "game/services/service_parts.h"
 
 namespace Corvel::HyperCasual {
-
-class SystemService;
 
 class ResolutionControl : public engine::Behaviour, public IResolutionControl {
  public:
@@ -46,25 +45,22 @@ class ResolutionControl : public engine::Behaviour, public IResolutionControl {
     bool operator==(const Knobs&) const = default;
   };
 
-  float ApplyResolution(SystemService* systemService, float dpi, int msaa, bool shadowCascadeEnabled) override;
-  void TryChangeResolution(SystemService* systemService, double avgFrameTime, bool downOnly) override;
-  void SetOpaqueTextureThisLevelOnly(SystemService* systemService, bool enabled) override {}
+  float ApplyResolution(const ResolutionView& view, float dpi, int msaa, bool shadowCascadeEnabled) override;
+  void TryChangeResolution(const ResolutionView& view, double avgFrameTime, bool downOnly) override;
+  void TryApplyResolution(const ResolutionView& view, float newDpi, int newMsaa, bool newShadowCascadeEnabled,
+                          double fps) override;
+  void UpdateShadowDistance(const ResolutionView& view) override;
+  void SetOpaqueTextureThisLevelOnly(bool enabled) override {}
 
-  void TryApplyResolution(SystemService* systemService, float newDpi, int newMsaa, bool newShadowCascadeEnabled,
-                          double fps);
-  static void UpResolution(const SystemService& systemService, float& dpi, int& msaa, bool& shadowCascadeEnabled);
-  static void DownResolution(const SystemService& systemService, float& dpi, int& msaa, bool& shadowCascadeEnabled);
-  static double CalcDpiScore(const SystemService& systemService, float dpi, int msaa, bool shadowCascaded);
-  static double CalcResoScore(const SystemService& systemService, double fps, float dpi, int msaa, bool shadowCascaded,
+  static void UpResolution(const ResolutionView& view, float& dpi, int& msaa, bool& shadowCascadeEnabled);
+  static void DownResolution(const ResolutionView& view, float& dpi, int& msaa, bool& shadowCascadeEnabled);
+  static double CalcDpiScore(const ResolutionView& view, float dpi, int msaa, bool shadowCascaded);
+  static double CalcResoScore(const ResolutionView& view, double fps, float dpi, int msaa, bool shadowCascaded,
                               double maxFps);
   static int RoundUp4(int x) { return (x + 3) / 4 * 4; }
 
-  static void SetShadowDistanceOverride(SystemService* systemService, float value);
-  static void ClearShadowDistanceOverride(SystemService* systemService);
-  static void UpdateShadowDistance(SystemService* systemService);
-
-  // The physical dpi the computations use (the mend above).
-  static float PhysicalDpi(const SystemService& systemService);
+  // The physical dpi the computations use (see the decisions above).
+  static float PhysicalDpi(const ResolutionView& view);
 
   const char* TypeName() const override { return "ResolutionControl"; }
 

@@ -4,9 +4,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/log.h"
-#include "game/services/ad_service.h"
 #include "game/services/debug_menu.h"
-#include "game/services/interstitial_pacing.h"
 #include "game/services/no_connection.h"
 #include "game/services/system_service.h"
 
@@ -17,8 +15,10 @@ void ServiceOverlays::Serialize(engine::Archive& ar) {
   ar.Field("hiddenCommand", hiddenCommand);
 }
 
-void ServiceOverlays::ManualStart(SystemService* s) {
-  systemService.Reset(s);
+void ServiceOverlays::ManualStart(const OverlayPlace& place) {
+  systemService.Reset(place.service);
+  parent.Reset(place.parent);
+  debugMenuPrefab = place.debugMenuPrefab;
   if (hiddenCommand) {
     engine::Ref<ServiceOverlays> self(this);
     hiddenCommand->onMatch = [self] {
@@ -40,18 +40,14 @@ bool ServiceOverlays::AnyVisible() const {
          (fpsView && fpsView->Visible());
 }
 
-AdService* ServiceOverlays::Ads() const {
-  return systemService ? InterstitialPacing::AdServiceOf(*systemService) : nullptr;
-}
-
 void ServiceOverlays::ShowDebugMenu() {
   if (!systemService) return;
   if (!debugMenu) {
-    if (!systemService->debugMenuPrefab) {
+    if (!debugMenuPrefab) {
       engine::Log::Warning("SystemService: no debugMenuPrefab; the debug menu cannot open");
       return;
     }
-    engine::GameObject* go = engine::Instantiate(systemService->debugMenuPrefab, systemService->canvasTransform.get());
+    engine::GameObject* go = engine::Instantiate(debugMenuPrefab, parent.get());
     debugMenu.Reset(go ? go->GetComponentInChildren<Corvel::DebugMenuBase>(true) : nullptr);
     if (!debugMenu) return;
     debugMenu->ManualStart(systemService.get());
@@ -62,8 +58,7 @@ void ServiceOverlays::ShowDebugMenu() {
 void ServiceOverlays::SetEnableFpsView(bool enabled) {
   if (enabled) {
     if (!fpsView) {
-      engine::GameObject* go = engine::InstantiatePath(Corvel::FpsView::RESOURCE_PATH,
-                                                       systemService ? systemService->canvasTransform.get() : nullptr);
+      engine::GameObject* go = engine::InstantiatePath(Corvel::FpsView::RESOURCE_PATH, parent.get());
       fpsView.Reset(go ? go->GetComponentInChildren<Corvel::FpsView>(true) : nullptr);
       if (!fpsView) return;
     }
@@ -74,27 +69,13 @@ void ServiceOverlays::SetEnableFpsView(bool enabled) {
 }
 
 void ServiceOverlays::InitNoConnectionWindow(int torrelanceSeconds) {
-  if (!noConnectionWindow)
-    noConnectionWindow.Reset(
-        Corvel::NoConnectionWindow::Instantiate(systemService ? systemService->canvasTransform.get() : nullptr));
+  if (!noConnectionWindow) noConnectionWindow.Reset(Corvel::NoConnectionWindow::Instantiate(parent.get()));
   if (noConnectionWindow) noConnectionWindow->ManualStart(torrelanceSeconds);
 }
 
-void ServiceOverlays::ShowMediationDebugger() {
-  if (AdService* a = Ads()) a->ShowMediationDebugger();
-}
-
-void ServiceOverlays::ShowCreativeDebugger() {
-  if (AdService* a = Ads()) a->ShowCreativeDebugger();
-}
-
-void ServiceOverlays::RequestInAppReviewForDebug() {
-  Corvel::StoreReview::RequestReview(systemService ? static_cast<engine::Behaviour*>(systemService.get()) : this,
-                                     nullptr);
-}
-
-void ServiceOverlays::HideBanner() {
-  if (AdService* a = Ads()) a->HideBanner();
+engine::Routine ServiceOverlays::CoTryShowNoConnection() {
+  if (!noConnectionWindow) return engine::Routine();
+  return noConnectionWindow->CoTryShow();
 }
 
 }  // namespace Corvel::HyperCasual

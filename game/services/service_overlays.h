@@ -8,11 +8,13 @@
 //   comes from the service's debugMenuPrefab, the FPS view and the notice from their resources.
 // - The service canvas is switched on while one of the overlays is visible (AnyVisible), not
 //   merely while it exists, so a hidden menu costs nothing.
-// - The review started from the menu runs on the service's object, so it ends with the scene.
+// - The overlays get where to live and whom to show (OverlayPlace) once, at ManualStart; the
+//   debug menu and the FPS view are handed the service itself, whose read-only state and debug
+//   entry points they show and call.
 #pragma once
 
 #include "engine/core/object.h"
-#include "game/services/service_plugs.h"
+#include "game/services/service_parts.h"
 
 namespace Corvel {
 class DebugMenuBase;
@@ -23,9 +25,6 @@ class NoConnectionWindow;
 
 namespace Corvel::HyperCasual {
 
-class SystemService;
-class AdService;
-
 class ServiceOverlays : public engine::Behaviour, public IServiceOverlays {
  public:
   // Set in the scene.
@@ -33,30 +32,23 @@ class ServiceOverlays : public engine::Behaviour, public IServiceOverlays {
 
   // Run time.
   engine::Ref<SystemService> systemService;
+  engine::Ref<engine::Transform> parent;
+  std::shared_ptr<engine::Template> debugMenuPrefab;
   engine::Ref<Corvel::DebugMenuBase> debugMenu;
   engine::Ref<Corvel::FpsView> fpsView;
   engine::Ref<Corvel::NoConnectionWindow> noConnectionWindow;
 
-  // IServiceOverlays.
-  void ManualStart(SystemService* systemService) override;
+  void ManualStart(const OverlayPlace& place) override;
   void ManualUpdate(float deltaTime) override;
   bool AnyVisible() const override;
-
-  // The service's debug entry points.
-  void ShowDebugMenu();
-  void SetEnableFpsView(bool enabled);
-  void InitNoConnectionWindow(int torrelanceSeconds);
-  void ShowMediationDebugger();
-  void ShowCreativeDebugger();
-  void RequestInAppReviewForDebug();
-  void HideBanner();
+  void ShowDebugMenu() override;
+  void SetEnableFpsView(bool enabled) override;
+  void InitNoConnectionWindow(int torrelanceSeconds) override;
+  engine::Routine CoTryShowNoConnection() override;
 
   void OnDestroy() override;
   void Serialize(engine::Archive& ar) override;
   const char* TypeName() const override { return "ServiceOverlays"; }
-
- private:
-  AdService* Ads() const;
 };
 
 }  // namespace Corvel::HyperCasual

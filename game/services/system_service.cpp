@@ -28,21 +28,10 @@
 #include "game/core/utils.h"
 #include "game/services/cpi_test_kit.h"
 #include "game/services/interstitial_pacing.h"
-#include "game/services/resolution.h"
-#include "game/services/service_overlays.h"
 #include "sdk/attribution_tracker.h"
 #include "sdk/settings.h"
 
 namespace Corvel::HyperCasual {
-
-namespace detail {
-bool IsNullJsonText(const std::string& text) {
-  auto b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return true;
-  auto e = text.find_last_not_of(" \t\r\n");
-  return text.compare(b, e - b + 1, "null") == 0;
-}
-}  // namespace detail
 
 namespace {
 
@@ -90,19 +79,19 @@ bool SystemService::InterstitialReady() const { return adService && adService->I
 bool SystemService::RewardedReady() const { return adService && adService->RewardedReady(); }
 bool SystemService::LastRewardedReceived() const { return adService && adService->LastRewardedReceived(); }
 
-double SystemService::DisplayRefreshRate() {
-  engine::Platform* p = engine::Platform::Current();
-  double hz = p ? p->refreshRate().value() : 60.0;
-  return hz > 0 && std::isfinite(hz) ? hz : 60.0;
-}
+double SystemService::DisplayRefreshRate() { return engine::CurrentRefreshRateHz(); }
 
 // ---------------------------------------------------------------- start-up
 
+void SystemService::FindParts() {
+  pacing_.Reset(GetComponent<IInterstitialPacing>());
+  resolution_.Reset(GetComponent<IResolutionControl>());
+  overlays_.Reset(GetComponent<IServiceOverlays>());
+}
+
 void SystemService::ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abTestEntries,
                                 std::function<void()> onTestGroupAssign) {
-  pacing.Reset(GetComponent<IInterstitialPacing>());
-  resolution.Reset(GetComponent<IResolutionControl>());
-  overlays.Reset(GetComponent<IServiceOverlays>());
+  FindParts();
 
   // 1.
   lastSetAbTestEntries = abTestEntries;
@@ -132,20 +121,20 @@ void SystemService::ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abT
   }
 
   // 5.
-  if (overlays) overlays->ManualStart(this);
+  if (overlays_) overlays_->ManualStart(OverlayPlace{this, canvasTransform.get(), debugMenuPrefab});
 
   // 6.
   ReadSaveData();
 
   // 7.
-  float dpi = ApplyResolution(saveData.urpDpi, saveData.msaa, saveData.shadowCascadeEnabled);
-  if (dpi != saveData.urpDpi) {
-    saveData.urpDpi = dpi;
+  float dpi = ApplyResolution(saveData().urpDpi, saveData().msaa, saveData().shadowCascadeEnabled);
+  if (dpi != saveData().urpDpi) {
+    record_.Edit().urpDpi = dpi;
     Save();
   }
 
   // 8.
-  if (!saveData.testGroupAssigned) {
+  if (!saveData().testGroupAssigned) {
     InitializeAbTests(abTestEntries);
     if (onTestGroupAssign) onTestGroupAssign();
   }
@@ -178,24 +167,9 @@ void SystemService::ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abT
 }
 
 void SystemService::ReadSaveData() {
-  std::string text = engine::Prefs::GetString(SAVE_DATA_KEY, "");
-  engine::Log::Info("SaveData: " + text);
-  bool read = false;
-  SaveData record = NewSaveData();
-  if (!detail::IsNullJsonText(text)) {
-    std::string error;
-    read = engine::FromJsonTextOverwrite(text, record, &error);
-    if (!read) engine::Log::Exception("SaveData could not be read: " + error);
-  }
-  if (!read) {
-    saveData = NewSaveData();
-    saveData.firstOpenTime = UtcText(std::time(nullptr));
-    analytics->AddEvent("qz_first_open", {Analytics::Param("install_time", GetInstallTimestamp())});
-    return;
-  }
-  if (record.msaa == 0) record.msaa = 1;
-  if (record.urpDpi == 0) record.urpDpi = resolutionSettings.defaultUrpDpi;
-  saveData = std::move(record);
+  if (record_.Read(NewSaveData())) return;
+  record_.Edit().firstOpenTime = UtcText(std::time(nullptr));
+  analytics->AddEvent("qz_first_open", {Analytics::Param("install_time", GetInstallTimestamp())});
 }
 
 SaveData SystemService::NewSaveData() const {
@@ -241,8 +215,8 @@ engine::Routine SystemService::CoStart() {
 
   // 4. The drawn A/B values as user properties, empty slots included.
   std::vector<std::pair<std::string, std::string>> properties;
-  for (size_t i = 0; i < saveData.testGroupValues.size(); ++i)
-    properties.emplace_back("test_group_" + std::to_string(i), saveData.testGroupValues[i]);
+  const std::vector<std::string>& groups = saveData().testGroupValues;
+  for (size_t i = 0; i < groups.size(); ++i) properties.emplace_back("test_group_" + std::to_string(i), groups[i]);
   analytics->SetUserProperty(std::move(properties));
 
   // 5. The build number.
@@ -274,7 +248,7 @@ void SystemService::ManualUpdate() {
   if (soundManager) soundManager->ManualUpdate(dt);
   // 3. Nothing advances while a full-screen ad plays.
   if (!AdPlaying()) {
-    saveData.totalPlayTime += dt;
+    record_.Edit().totalPlayTime += dt;
     const float threshold = resolutionSettings.resolutionUpdateTimeThreshold;
     if (levelTime < threshold && threshold <= levelTime + dt && levelFrames > 0)
       TryChangeResolution(double(levelTime) * 1000.0 / levelFrames, true);
@@ -286,9 +260,9 @@ void SystemService::ManualUpdate() {
   if (adService) adService->ManualUpdate();
   if (analytics) analytics->TrySend();
   // 5.
-  if (overlays) overlays->ManualUpdate(dt);
+  if (overlays_) overlays_->ManualUpdate(dt);
   if (canvas) {
-    bool visible = (adService && adService->AnyVisible()) || (overlays && overlays->AnyVisible()) ||
+    bool visible = (adService && adService->AnyVisible()) || (overlays_ && overlays_->AnyVisible()) ||
                    (levelButtonsRoot && levelButtonsRoot->activeSelf());
     if (canvas->enabled() != visible) canvas->SetEnabled(visible);
   }
@@ -321,37 +295,23 @@ void SystemService::OnDestroy() {
 
 // ---------------------------------------------------------------- record
 
-bool SystemService::Save() {
-  if (onceSaveDataReseted) {
-    engine::Log::Error("SaveData has been reseted. REBOOT APPLICATION. Save() is ignored.");
-    return false;
-  }
-  engine::Prefs::SetString(SAVE_DATA_KEY, engine::ToJsonText(saveData));
-  return engine::Prefs::Save();
-}
-
 void SystemService::ResetSaveData() {
   if (!lastSetAbTestEntries) {
     engine::Log::Error("No AB TestEntries Set. ResetSaveData() is ignored.");
     return;
   }
-  onceSaveDataReseted = false;
-  saveData = NewSaveData();
+  record_.SetLocked(false);
+  record_.Replace(NewSaveData());
   InitializeAbTests(*lastSetAbTestEntries);
   engine::Log::Warning("SaveData has been reseted. REBOOT APPLICATION.");
-  onceSaveDataReseted = true;
-}
-
-void SystemService::DeleteSaveData() {
-  engine::Prefs::DeleteKey(SAVE_DATA_KEY);
-  engine::Prefs::Save();
+  record_.SetLocked(true);
 }
 
 // ---------------------------------------------------------------- A/B draw
 
 void SystemService::InitializeAbTests(const AbTestEntries& entries) {
   for (const auto& entry : entries) InitializeAbTest(entry);
-  saveData.testGroupAssigned = true;
+  record_.Edit().testGroupAssigned = true;
   Save();
 }
 
@@ -362,7 +322,7 @@ void SystemService::InitializeAbTest(const std::shared_ptr<AbTestEntry>& entry) 
                        " prefix=" + entry->prefix);
     return;
   }
-  auto& values = saveData.testGroupValues;
+  auto& values = record_.Edit().testGroupValues;
   while (static_cast<int>(values.size()) < entry->index) values.emplace_back();
   const int k = engine::Random::Range(0, static_cast<int>(entry->values.size()));
   values.push_back(entry->prefix + "_" + entry->values[k]);
@@ -377,9 +337,9 @@ void SystemService::OnLevelStart(bool sendEvent, bool enableOpaqueTextureThisLev
   levelFrames = 0;
   if (sendEvent && analytics)
     analytics->AddEvent(Analytics::EventType::LevelStart,
-                        {Analytics::Param("total_play_time", saveData.totalPlayTime)});
+                        {Analytics::Param("total_play_time", saveData().totalPlayTime)});
   Save();
-  if (resolution) resolution->SetOpaqueTextureThisLevelOnly(this, enableOpaqueTextureThisLevelOnly);
+  if (resolution_) resolution_->SetOpaqueTextureThisLevelOnly(enableOpaqueTextureThisLevelOnly);
 }
 
 void SystemService::SendLevelValues(Analytics::EventType type, const char* customName, bool sendEvent) {
@@ -387,7 +347,7 @@ void SystemService::SendLevelValues(Analytics::EventType type, const char* custo
   const float avg = levelFrames > 0 ? levelTime / static_cast<float>(levelFrames) : 0.f;
   std::vector<Analytics::Param> params = {Analytics::Param("level_time", levelTime),
                                           Analytics::Param("avg_frame_time", avg),
-                                          Analytics::Param("total_play_time", saveData.totalPlayTime)};
+                                          Analytics::Param("total_play_time", saveData().totalPlayTime)};
   if (type == Analytics::EventType::Custom)
     analytics->AddEvent(customName, std::move(params));
   else
@@ -408,96 +368,99 @@ void SystemService::OnPastLevelFail(bool sendEvent) {
 // ---------------------------------------------------------------- settings
 
 void SystemService::SetEnableVibration(bool enabled) {
-  saveData.vibrationEnabled = enabled;
+  record_.Edit().vibrationEnabled = enabled;
   Save();
 }
 
 void SystemService::SetEnableSound(bool enabled) {
-  saveData.soundEnabled = enabled;
+  record_.Edit().soundEnabled = enabled;
   Save();
 }
 
 void SystemService::VibrateWeak() {
-  if (saveData.vibrationEnabled) Corvel::HyperCasual::Vibrator::Instance().VibrateWeak();
+  if (saveData().vibrationEnabled) Corvel::HyperCasual::Vibrator::Instance().VibrateWeak();
 }
 
 void SystemService::VibrateStrong() {
-  if (saveData.vibrationEnabled) Corvel::HyperCasual::Vibrator::Instance().VibrateStrong();
+  if (saveData().vibrationEnabled) Corvel::HyperCasual::Vibrator::Instance().VibrateStrong();
 }
 
 bool SystemService::HasVibrator() const { return Corvel::HyperCasual::Vibrator::Instance().Enabled; }
 
-// ---------------------------------------------------------------- plugged parts
+// ---------------------------------------------------------------- parts
 
 engine::Routine SystemService::CoTryShowInterstitial(float interval, std::optional<std::string> placement) {
-  if (pacing) {
-    engine::Routine show = pacing->CoTryShowInterstitial(this, interval, std::move(placement));
-    co_await show;
-    co_return;
-  }
   LastInterstitialShown = false;
+  if (!pacing_) co_return;
+  engine::Routine show = pacing_->CoTryShowInterstitial(this, interval, std::move(placement));
+  co_await show;
 }
 
-namespace {
-InterstitialPacing* PacingOf(const engine::Ref<IInterstitialPacing>& p) {
-  return dynamic_cast<InterstitialPacing*>(p.get());
+void SystemService::MarkInterstitialSeen() {
+  interstitialTimer = 0;
+  LastInterstitialShown = true;
 }
-ResolutionControl* ResolutionOf(const engine::Ref<IResolutionControl>& r) {
-  return dynamic_cast<ResolutionControl*>(r.get());
+
+engine::Routine SystemService::CoWaitForConnection() {
+  if (!overlays_) return engine::Routine();
+  return overlays_->CoTryShowNoConnection();
 }
-ServiceOverlays* OverlaysOf(const engine::Ref<IServiceOverlays>& o) { return dynamic_cast<ServiceOverlays*>(o.get()); }
-}  // namespace
 
 engine::Routine SystemService::CoShowRewarded() {
-  if (InterstitialPacing* p = PacingOf(pacing)) {
-    engine::Routine show = p->CoShowRewarded(this);
-    co_await show;
-  }
+  if (!pacing_) co_return;
+  engine::Routine show = pacing_->CoShowRewarded(this);
+  co_await show;
 }
 
 void SystemService::LoadRewarded() {
-  if (InterstitialPacing* p = PacingOf(pacing)) p->LoadRewarded(this);
+  if (pacing_) pacing_->LoadRewarded(this);
+}
+
+ResolutionView SystemService::View() {
+  return ResolutionView{record_, resolutionSettings, PhysicalScreen{physicalWidth, physicalHeight, physicalDpi},
+                        shadowDistanceOverride};
 }
 
 float SystemService::ApplyResolution(float dpi, int msaa, bool shadowCascadeEnabled) {
-  return resolution ? resolution->ApplyResolution(this, dpi, msaa, shadowCascadeEnabled) : dpi;
+  return resolution_ ? resolution_->ApplyResolution(View(), dpi, msaa, shadowCascadeEnabled) : dpi;
 }
 
 void SystemService::TryChangeResolution(double avgFrameTime, bool downOnly) {
-  if (resolution) resolution->TryChangeResolution(this, avgFrameTime, downOnly);
+  if (resolution_) resolution_->TryChangeResolution(View(), avgFrameTime, downOnly);
 }
 
 void SystemService::TryApplyResolution(float newDpi, int newMsaa, bool newShadowCascadeEnabled, double fps) {
-  if (ResolutionControl* r = ResolutionOf(resolution))
-    r->TryApplyResolution(this, newDpi, newMsaa, newShadowCascadeEnabled, fps);
+  if (resolution_) resolution_->TryApplyResolution(View(), newDpi, newMsaa, newShadowCascadeEnabled, fps);
 }
 
 void SystemService::SetShadowDistanceOverride(float value) {
-  ResolutionControl::SetShadowDistanceOverride(this, value);
+  shadowDistanceOverride = value;
+  UpdateShadowDistance();
 }
-void SystemService::ClearShadowDistanceOverride() { ResolutionControl::ClearShadowDistanceOverride(this); }
-void SystemService::UpdateShadowDistance() { ResolutionControl::UpdateShadowDistance(this); }
+void SystemService::ClearShadowDistanceOverride() { SetShadowDistanceOverride(0); }
+void SystemService::UpdateShadowDistance() {
+  if (resolution_) resolution_->UpdateShadowDistance(View());
+}
 
 void SystemService::ShowDebugMenu() {
-  if (ServiceOverlays* o = OverlaysOf(overlays)) o->ShowDebugMenu();
+  if (overlays_) overlays_->ShowDebugMenu();
 }
 void SystemService::SetEnableFpsView(bool enabled) {
-  if (ServiceOverlays* o = OverlaysOf(overlays)) o->SetEnableFpsView(enabled);
+  if (overlays_) overlays_->SetEnableFpsView(enabled);
 }
 void SystemService::InitNoConnectionWindow(int torrelanceSeconds) {
-  if (ServiceOverlays* o = OverlaysOf(overlays)) o->InitNoConnectionWindow(torrelanceSeconds);
+  if (overlays_) overlays_->InitNoConnectionWindow(torrelanceSeconds);
 }
 void SystemService::ShowMediationDebugger() {
-  if (ServiceOverlays* o = OverlaysOf(overlays)) o->ShowMediationDebugger();
+  if (adService) adService->ShowMediationDebugger();
 }
 void SystemService::ShowCreativeDebugger() {
-  if (ServiceOverlays* o = OverlaysOf(overlays)) o->ShowCreativeDebugger();
+  if (adService) adService->ShowCreativeDebugger();
 }
-void SystemService::RequestInAppReviewForDebug() {
-  if (ServiceOverlays* o = OverlaysOf(overlays)) o->RequestInAppReviewForDebug();
-}
+// The review runs on this object, so it ends with the scene.
+void SystemService::RequestInAppReviewForDebug() { Corvel::StoreReview::RequestReview(this, nullptr); }
 void SystemService::HideBanner() {
-  if (ServiceOverlays* o = OverlaysOf(overlays)) o->HideBanner();
+  if (adService) adService->HideBanner();
 }
 
 void SystemService::SetEnableLevelMoveDebug(bool enabled) {

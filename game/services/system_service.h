@@ -18,14 +18,15 @@
 //   resolution measurement with no frame counted is skipped (no division by zero).
 // - Folder creation times are birth times (engine::FolderBirthTime); a file system that keeps none gives 0 for that
 //   folder and the next one is tried.
-// - The ad front, pacing, resolution and overlays are plugged in (service_plugs.h); without them
-//   the service runs without that part. ApplyResolution without the resolution part keeps the
-//   stored dpi; CoTryShowInterstitial without pacing ends at once with LastInterstitialShown
-//   false.
-// - The rewarded, resolution and debug entry points of the other half are one-line forwards
-//   under the names the kit uses, so callers never need the plugged components' types: the
-//   shadow-distance ones go to ResolutionControl's statics (they only touch this service and
-//   the renderer), the others to the plugged part, and do nothing without it.
+// - The save record belongs to a SaveRecord the service owns (save_record.h); the service's
+//   settings, level hooks and A/B draw change it through that and write it with Save().
+// - The ad front, pacing, resolution and overlays are parts in their own components
+//   (service_parts.h), called only through their interfaces; without one the service runs
+//   without that part. ApplyResolution without the resolution part keeps the stored dpi;
+//   CoTryShowInterstitial without pacing ends at once with LastInterstitialShown false.
+// - The rewarded, resolution and debug entry points are one-line forwards to the part (or the
+//   ad front) under the names the kit uses, and do nothing without it. The pacing sees the
+//   service as its IPacingHost; the resolution logic gets a ResolutionView per call.
 // - The low-memory notification of the platform is one slot: the service chains itself behind
 //   whatever was there and guards itself with a weak handle.
 // - The sound and vibration members of the settings read the record, so they work from the
@@ -44,7 +45,8 @@
 #include "game/abtests/ab_test_framework.h"
 #include "game/services/analytics.h"
 #include "game/services/save_data.h"
-#include "game/services/service_plugs.h"
+#include "game/services/save_record.h"
+#include "game/services/service_parts.h"
 
 namespace engine {
 class Button;
@@ -70,9 +72,9 @@ class IVibrator {
   virtual void VibrateStrong() = 0;
 };
 
-class SystemService : public engine::Behaviour, public IVibrator {
+class SystemService : public engine::Behaviour, public IVibrator, public IPacingHost {
  public:
-  static inline const std::string SAVE_DATA_KEY = "Corvel.HyperCasual.SystemService.SaveData";
+  static inline const std::string SAVE_DATA_KEY = SaveRecord::KEY;
   static inline const std::string BUILD_VERSION_PATH = "Corvel/buildVersion";
   static constexpr int MAX_TRACE_PIECES = 8;
 
@@ -94,7 +96,6 @@ class SystemService : public engine::Behaviour, public IVibrator {
   std::string LastError;
   std::function<void()> OnPrevLevelButton;
   std::function<void()> OnNextLevelButton;
-  SaveData saveData;
   std::unique_ptr<Analytics> analytics;
   std::shared_ptr<AnalyticsBackendWrapper> analyticsBackend;
   engine::Ref<TrackerWrapper> tracker;
@@ -108,26 +109,26 @@ class SystemService : public engine::Behaviour, public IVibrator {
   int interstitialCount = 0;
   float shadowDistanceOverride = 0;
   std::optional<AbTestEntries> lastSetAbTestEntries;
-  bool onceSaveDataReseted = false;
-
-  // The plugged parts (components on this object, found when ManualStart begins).
-  engine::Ref<IInterstitialPacing> pacing;
-  engine::Ref<IResolutionControl> resolution;
-  engine::Ref<IServiceOverlays> overlays;
 
   // ---------------------------------------------------------------- start-up and record
   void ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abTestEntries, std::function<void()> onTestGroupAssign);
+  // Picks up the part components on this object; ManualStart begins with it.
+  void FindParts();
   bool started() const { return started_; }
+  const SaveData& saveData() const { return record_.data(); }
+  SaveRecord& Record() override { return record_; }
+  // After ResetSaveData, until the application restarts: every Save() is refused.
+  bool onceSaveDataReseted() const { return record_.locked(); }
   // Writes the record and flushes the preferences; false when refused or not written.
-  bool Save();
+  bool Save() { return record_.Save(); }
   void ResetSaveData();
-  void DeleteSaveData();
-  bool HasUserData() const { return saveData.userData && !saveData.userData->empty(); }
+  void DeleteSaveData() { SaveRecord::Delete(); }
+  bool HasUserData() const { return saveData().userData && !saveData().userData->empty(); }
   template <class T>
   T LoadUserData();
   template <class T>
   bool SaveUserData(const T& data);
-  AbTestValueList GetAbTestValueList() const { return AbTestValueList(&saveData.testGroupValues); }
+  AbTestValueList GetAbTestValueList() const { return AbTestValueList(&record_.data().testGroupValues); }
   // A new record as the tuning makes it (dpi from the resolution settings, no cascades).
   SaveData NewSaveData() const;
 
@@ -143,8 +144,8 @@ class SystemService : public engine::Behaviour, public IVibrator {
   void OnPastLevelFail(bool sendEvent);
 
   // ---------------------------------------------------------------- settings
-  bool VibrationEnabled() const override { return saveData.vibrationEnabled; }
-  bool SoundEnabled() const { return saveData.soundEnabled; }
+  bool VibrationEnabled() const override { return saveData().vibrationEnabled; }
+  bool SoundEnabled() const { return saveData().soundEnabled; }
   void SetEnableVibration(bool enabled) override;
   void SetEnableSound(bool enabled);
   void VibrateWeak() override;
@@ -152,21 +153,21 @@ class SystemService : public engine::Behaviour, public IVibrator {
   bool HasVibrator() const override;
 
   // ---------------------------------------------------------------- read-only properties
-  float ScreenDpi() const { return saveData.urpDpi; }
-  int MsaaSamples() const { return saveData.msaa; }
-  bool ShadowCascaded() const { return saveData.shadowCascadeEnabled; }
-  bool HasHighPerformance() const { return saveData.urpDpi >= physicalDpi; }
-  Corvel::SoundManager* SoundManager() const;
+  float ScreenDpi() const { return saveData().urpDpi; }
+  int MsaaSamples() const { return saveData().msaa; }
+  bool ShadowCascaded() const { return saveData().shadowCascadeEnabled; }
+  bool HasHighPerformance() const { return saveData().urpDpi >= physicalDpi; }
+  Corvel::SoundManager* SoundManager() const override;
   IVibrator* Vibrator() { return this; }
   float LevelTime() const { return levelTime; }
-  float InterstitialTimer() const { return interstitialTimer; }
+  float InterstitialTimer() const override { return interstitialTimer; }
   int InterstitialCount() const { return interstitialCount; }
   bool AdPlaying() const;
   bool InterstitialReady() const;
   bool RewardedReady() const;
   bool LastRewardedReceived() const;
 
-  // ---------------------------------------------------------------- pacing (plugged)
+  // ---------------------------------------------------------------- pacing (a part)
   engine::Routine CoTryShowInterstitial(float interval, std::optional<std::string> placement);
   bool WillShowInterstitial(float interval, float additionalTime) const {
     return interval <= interstitialTimer + additionalTime;
@@ -175,18 +176,20 @@ class SystemService : public engine::Behaviour, public IVibrator {
   engine::Routine CoShowRewarded();
   void LoadRewarded();
 
-  // ---------------------------------------------------------------- resolution (plugged)
+  // ---------------------------------------------------------------- resolution (a part)
   float ApplyResolution(float dpi, int msaa, bool shadowCascadeEnabled);
   void TryChangeResolution(double avgFrameTime, bool downOnly);
   void TryApplyResolution(float newDpi, int newMsaa, bool newShadowCascadeEnabled, double fps);
   void SetShadowDistanceOverride(float value);
   void ClearShadowDistanceOverride();
   void UpdateShadowDistance();
+  // What the resolution logic works on now.
+  ResolutionView View();
 
   // ---------------------------------------------------------------- debug entries
   void SetEnableLevelMoveDebug(bool enabled);
   void CheckTrackerNewAttStatus();
-  // Overlays (plugged).
+  // Overlays (a part) and the ad front.
   void ShowDebugMenu();
   void SetEnableFpsView(bool enabled);
   void InitNoConnectionWindow(int torrelanceSeconds);
@@ -212,6 +215,14 @@ class SystemService : public engine::Behaviour, public IVibrator {
   const char* TypeName() const override { return "SystemService"; }
 
  private:
+  // IPacingHost.
+  int ReviewRequestTimeInSeconds() const override { return reviewRequestTimeInSeconds; }
+  void CountInterstitialAttempt() override { interstitialCount += 1; }
+  void MarkInterstitialSeen() override;
+  Analytics* AnalyticsFront() const override { return analytics.get(); }
+  IAdService* AdFront() const override { return adService.get(); }
+  engine::Routine CoWaitForConnection() override;
+
   engine::Routine CoStart();
   void ManualUpdate();
   void ReadSaveData();
@@ -219,22 +230,22 @@ class SystemService : public engine::Behaviour, public IVibrator {
   void SubscribeNotifications();
   void CheckAttribution();
 
+  SaveRecord record_;
+  engine::Ref<IInterstitialPacing> pacing_;
+  engine::Ref<IResolutionControl> resolution_;
+  engine::Ref<IServiceOverlays> overlays_;
   bool started_ = false;
   int logSubscription_ = 0;
   int prevLevelListener_ = 0;
   int nextLevelListener_ = 0;
 };
 
-namespace detail {
-bool IsNullJsonText(const std::string& text);
-}
-
 template <class T>
 T SystemService::LoadUserData() {
-  if (!HasUserData() || detail::IsNullJsonText(*saveData.userData)) return T{};
+  if (!HasUserData() || detail::IsNullJsonText(*saveData().userData)) return T{};
   T result{};
   std::string error;
-  if (!engine::FromJsonTextOverwrite(*saveData.userData, result, &error)) {
+  if (!engine::FromJsonTextOverwrite(*saveData().userData, result, &error)) {
     engine::Log::Exception("SystemService.LoadUserData: " + error);
     return T{};
   }
@@ -244,7 +255,7 @@ T SystemService::LoadUserData() {
 template <class T>
 bool SystemService::SaveUserData(const T& data) {
   try {
-    saveData.userData = engine::ToJsonText(data);
+    record_.Edit().userData = engine::ToJsonText(data);
     return Save();
   } catch (const std::exception& e) {
     engine::Log::Exception(e);

@@ -22,8 +22,8 @@ for entry in "$src"/content/*; do
     *) ln -s "$entry" "$content/$name" ;;
   esac
 done
-cp -r "$src/tests/data/content/Services2" "$content/Services2"
-python3 "$src/tests/e2e/services2_scene.py" "$content"
+cp -r "$src/tests/data/content/ServiceLevels" "$content/ServiceLevels"
+python3 "$src/tests/e2e/service_scene.py" "$content"
 
 mkdir -p "$work/config"
 cat > "$work/config/settings.json" <<'JSON'

@@ -29,16 +29,16 @@ TEST_F(AbTestDrawTest, EachTestLandsAtItsSlotAndGapsStayEmpty) {
   AbTestEntries entries = {Entry(0, "LevelTable", {"V12_E"}), nullptr, Entry(3, "Probe", {"a", "b"})};
   auto view = service->GetAbTestValueList();
   service->InitializeAbTests(entries);
-  const auto& v = service->saveData.testGroupValues;
+  const auto& v = service->saveData().testGroupValues;
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(v[0], "LevelTable_V12_E");
   EXPECT_EQ(v[1], "");
   EXPECT_EQ(v[2], "");
   EXPECT_TRUE(v[3] == "Probe_a" || v[3] == "Probe_b") << v[3];
-  EXPECT_TRUE(service->saveData.testGroupAssigned);
+  EXPECT_TRUE(service->saveData().testGroupAssigned);
   EXPECT_EQ(StoredRecord()["testGroupAssigned"], true);
   // The value list is a view of the record, not a copy.
-  EXPECT_EQ(view.values, &service->saveData.testGroupValues);
+  EXPECT_EQ(view.values, &service->saveData().testGroupValues);
   std::string value;
   EXPECT_TRUE(view.TryGetTestGroupStringValue(value, 0, "LevelTable"));
   EXPECT_EQ(value, "V12_E");
@@ -49,10 +49,10 @@ TEST_F(AbTestDrawTest, EveryCaseCanBeDrawnAndNothingElse) {
   std::set<std::string> seen;
   for (int seed = 1; seed <= 64; ++seed) {
     engine::Random::InitState(seed);
-    service->saveData = service->NewSaveData();
+    service->Record().Replace(service->NewSaveData());
     service->InitializeAbTest(Entry(1, "Kumite", {"Off", "On", "V2"}));
-    ASSERT_EQ(service->saveData.testGroupValues.size(), 2u);
-    seen.insert(service->saveData.testGroupValues[1]);
+    ASSERT_EQ(service->saveData().testGroupValues.size(), 2u);
+    seen.insert(service->saveData().testGroupValues[1]);
   }
   EXPECT_EQ(seen, (std::set<std::string>{"Kumite_Off", "Kumite_On", "Kumite_V2"}));
 }
@@ -62,12 +62,12 @@ TEST_F(AbTestDrawTest, EmptyEntriesAreSkippedWithAnErrorAndLateSlotsAppend) {
   EXPECT_EQ(
       CountLog("SystemService.InitializeAbTest(): Entry has no value. index=2 prefix=Empty", engine::LogKind::Error),
       1);
-  EXPECT_TRUE(service->saveData.testGroupValues.empty());
+  EXPECT_TRUE(service->saveData().testGroupValues.empty());
   service->InitializeAbTest(nullptr);
-  EXPECT_TRUE(service->saveData.testGroupValues.empty());
-  service->saveData.testGroupValues = {"A_x", "B_y"};
+  EXPECT_TRUE(service->saveData().testGroupValues.empty());
+  service->Record().Edit().testGroupValues = {"A_x", "B_y"};
   service->InitializeAbTest(Entry(0, "C", {"z"}));  // already past its slot: appended
-  EXPECT_EQ(service->saveData.testGroupValues, (std::vector<std::string>{"A_x", "B_y", "C_z"}));
+  EXPECT_EQ(service->saveData().testGroupValues, (std::vector<std::string>{"A_x", "B_y", "C_z"}));
 }
 
 class AbTestWiringTest : public ServicesTest {
@@ -106,7 +106,7 @@ TEST_F(AbTestWiringTest, StoredValuesReachTheUnitsByPrefix) {
     EXPECT_EQ(s.table->Data, c.data) << c.stored[0];
     EXPECT_EQ(s.kumite->AssignedCase(), c.kumite) << c.stored[0];
     EXPECT_EQ(CountLog("[LevelTableTest] Not found data for ", engine::LogKind::Warning), c.warnings) << c.stored[0];
-    EXPECT_EQ(s.service->saveData.testGroupValues, c.stored);  // nothing drawn again
+    EXPECT_EQ(s.service->saveData().testGroupValues, c.stored);  // nothing drawn again
   }
 }
 
@@ -118,8 +118,8 @@ TEST_F(AbTestWiringTest, ARetiredTestSwitchesEveryTestOffAndNothingIsDrawn) {
   s.ab->units.push_back({"LiteFragile", engine::Ref<IAbTestUnit>(retired)});
   s.wrapper->HandleSetup();
   EXPECT_EQ(CountLog("AB Test index over 100. BUG!", engine::LogKind::Exception), 1);
-  EXPECT_TRUE(s.service->saveData.testGroupAssigned);
-  EXPECT_TRUE(s.service->saveData.testGroupValues.empty());
+  EXPECT_TRUE(s.service->saveData().testGroupAssigned);
+  EXPECT_TRUE(s.service->saveData().testGroupValues.empty());
   EXPECT_EQ(s.kumite->AssignedCase(), "Off");
   EXPECT_EQ(s.table->AssignedCase(), "V12_E");
   EXPECT_EQ(retired->AssignedCase(), "V1_Off");

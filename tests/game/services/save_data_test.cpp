@@ -64,8 +64,8 @@ TEST_F(SaveDataTest, SecondStartKeepsTheStoredGroupsAndReportsThem) {
   Restart();
   ServiceScene s = StartServices();
   EXPECT_EQ(Queued(s.service, "qz_first_open"), 0);
-  EXPECT_EQ(s.service->saveData.testGroupValues, (std::vector<std::string>{"LevelTable_V12_E", "Kumite_On"}));
-  EXPECT_EQ(s.service->saveData.totalPlayTime, 42.5);
+  EXPECT_EQ(s.service->saveData().testGroupValues, (std::vector<std::string>{"LevelTable_V12_E", "Kumite_On"}));
+  EXPECT_EQ(s.service->saveData().totalPlayTime, 42.5);
   EXPECT_EQ(s.kumite->AssignedCase(), "On");
   ASSERT_TRUE(StepUntilReal([&] { return BackendReady(s.service); }));
   h->Step();
@@ -94,9 +94,9 @@ TEST_P(SaveDataReadTest, AStoredRecordIsReadWithItsFixUps) {
   ServiceScene s = StartServices();
   EXPECT_EQ(Queued(s.service, "qz_first_open"), 0);
   EXPECT_EQ(CountLog("could not be read"), 0);
-  EXPECT_FLOAT_EQ(s.service->saveData.urpDpi, GetParam().urpDpi);
-  EXPECT_EQ(s.service->saveData.msaa, GetParam().msaa);
-  EXPECT_EQ(s.service->saveData.testGroupValues, GetParam().groups);
+  EXPECT_FLOAT_EQ(s.service->saveData().urpDpi, GetParam().urpDpi);
+  EXPECT_EQ(s.service->saveData().msaa, GetParam().msaa);
+  EXPECT_EQ(s.service->saveData().testGroupValues, GetParam().groups);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,7 +124,7 @@ TEST_P(SaveDataUnreadableTest, AnUnreadableRecordIsAFirstStart) {
   ServiceScene s = StartServices();
   EXPECT_EQ(CountLog("SaveData could not be read", engine::LogKind::Exception), 1);
   EXPECT_EQ(Queued(s.service, "qz_first_open"), 1);
-  EXPECT_EQ(s.service->saveData.testGroupValues, (std::vector<std::string>{"LevelTable_V12_E", "Kumite_Off"}));
+  EXPECT_EQ(s.service->saveData().testGroupValues, (std::vector<std::string>{"LevelTable_V12_E", "Kumite_Off"}));
   // The new record replaced the bad one on disk.
   EXPECT_EQ(StoredRecord()["testGroupAssigned"], true);
 }
@@ -145,7 +145,7 @@ TEST_F(SaveDataTest, AnEmptyOrNullRecordIsAQuietFirstStart) {
 
 TEST_F(SaveDataTest, AfterAResetNothingIsSavedUntilTheNextStart) {
   ServiceScene s = StartServices();
-  s.service->saveData.totalPlayTime = 500;
+  s.service->Record().Edit().totalPlayTime = 500;
   ASSERT_TRUE(s.service->Save());
   s.service->ResetSaveData();
   EXPECT_EQ(CountLog("SaveData has been reseted. REBOOT APPLICATION.", engine::LogKind::Warning), 1);
@@ -169,7 +169,7 @@ TEST_F(SaveDataTest, AfterAResetNothingIsSavedUntilTheNextStart) {
   Restart();
   ServiceScene again = StartServices();
   EXPECT_TRUE(again.service->SoundEnabled());
-  EXPECT_EQ(again.service->saveData.totalPlayTime, 0);
+  EXPECT_EQ(again.service->saveData().totalPlayTime, 0);
   EXPECT_EQ(Queued(again.service, "qz_first_open"), 0);
   EXPECT_TRUE(again.service->Save());
 }
@@ -188,10 +188,10 @@ TEST_F(SaveDataTest, DeletingTheRecordMakesTheNextStartAFirstStart) {
 TEST_F(SaveDataTest, ResetWithoutRememberedEntriesIsIgnored) {
   MakeHarness();
   auto* service = h->world().CreateObject("SystemService")->AddComponent<SystemService>();
-  service->saveData.totalPlayTime = 7;
+  service->Record().Edit().totalPlayTime = 7;
   service->ResetSaveData();
   EXPECT_EQ(CountLog("No AB TestEntries Set. ResetSaveData() is ignored.", engine::LogKind::Error), 1);
-  EXPECT_EQ(service->saveData.totalPlayTime, 7);
+  EXPECT_EQ(service->saveData().totalPlayTime, 7);
   EXPECT_TRUE(service->Save());
 }
 
@@ -220,28 +220,28 @@ TEST_F(SaveDataTest, UserDataRoundTripsAndBadTextGivesANewRecord) {
   EXPECT_EQ(p.name, "ガム");
   EXPECT_EQ(p.best, (std::vector<int>{3, 1}));
 
-  again.service->saveData.userData = "{\"stars\": \"many\"}";
+  again.service->Record().Edit().userData = "{\"stars\": \"many\"}";
   Progress bad = again.service->LoadUserData<Progress>();
   EXPECT_EQ(bad.stars, 0);
   EXPECT_EQ(CountLog("SystemService.LoadUserData", engine::LogKind::Exception), 1);
-  again.service->saveData.userData = "null";
+  again.service->Record().Edit().userData = "null";
   EXPECT_EQ(again.service->LoadUserData<Progress>().stars, 0);
   EXPECT_EQ(CountLog("SystemService.LoadUserData", engine::LogKind::Exception), 1);
 }
 
 TEST_F(SaveDataTest, ACrashDuringASaveLeavesTheLastRecordReadable) {
   ServiceScene s = StartServices();
-  s.service->saveData.totalPlayTime = 120;
+  s.service->Record().Edit().totalPlayTime = 120;
   ASSERT_TRUE(s.service->Save());
   // The next save dies between writing its temporary file and putting it in place.
-  s.service->saveData.totalPlayTime = 999;
-  engine::Prefs::SetString(SystemService::SAVE_DATA_KEY, engine::ToJsonText(s.service->saveData));
+  s.service->Record().Edit().totalPlayTime = 999;
+  engine::Prefs::SetString(SystemService::SAVE_DATA_KEY, engine::ToJsonText(s.service->saveData()));
   ASSERT_TRUE(engine::Prefs::SaveWithoutCommitForTest());
 
   Restart();
   ServiceScene again = StartServices();
   EXPECT_EQ(Queued(again.service, "qz_first_open"), 0);
-  EXPECT_EQ(again.service->saveData.totalPlayTime, 120);
+  EXPECT_EQ(again.service->saveData().totalPlayTime, 120);
 }
 
 TEST_F(SaveDataTest, SettingsTogglesPersistAcrossRestarts) {

@@ -32,7 +32,6 @@
 #include "game/audio_input/vibrator.h"
 #include "game/core/core.h"
 #include "game/services/services.h"
-#include "game/services/services2.h"
 #include "sdk/network.h"
 #include "sdk/settings.h"
 
@@ -154,7 +153,6 @@ inline void RegisterAll() {
   RegisterGameCoreComponents();
   RegisterGameAbtestsComponents();
   RegisterGameServicesComponents();
-  RegisterGameServicesIIComponents();  // the scene's service object carries both halves
 }
 
 // The service objects, built in code the way content/Corvel/Prefabs/SystemServices.json lays

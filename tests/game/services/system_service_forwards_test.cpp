@@ -1,16 +1,16 @@
-// The service's rewarded, resolution and debug entry points reach the plugged parts of the
-// scene (a forward to the wrong part, or lost on the way, shows here), and a service without
-// those parts takes every call quietly.
+// The service's rewarded, resolution and debug entry points reach the parts of the scene (a
+// forward to the wrong part, or lost on the way, shows here), and a service without those parts
+// takes every call quietly.
 #include "engine/render/quality.h"
-#include "services2_test_support.h"
+#include "service_parts_test_support.h"
 
-namespace services2test {
+namespace servicepartstest {
 namespace {
 
-using ForwardsTest = Services2Test;
+using ForwardsTest = ServicePartsTest;
 
 TEST_F(ForwardsTest, OverlayEntriesReachTheOverlays) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   h->Step(2);
   SystemService* service = s.service;
 
@@ -37,7 +37,7 @@ TEST_F(ForwardsTest, OverlayEntriesReachTheOverlays) {
 }
 
 TEST_F(ForwardsTest, RewardedAndResolutionEntriesReachPacingAndResolution) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(StepUntilInterstitialReady(s));
   SystemService* service = s.service;
 
@@ -68,31 +68,29 @@ TEST_F(ForwardsTest, RewardedAndResolutionEntriesReachPacingAndResolution) {
 
 TEST_F(ForwardsTest, WithoutThePartsEveryEntryIsQuiet) {
   MakeHarness();
-  ServiceScene s;  // the first half only: no ad front, pacing, resolution or overlays
+  ServiceScene s;  // the service objects only: no ad front, pacing, resolution or overlays
   s.Build(h->world());
   s.wrapper->HandleSetup();
   h->Step(2);
   SystemService* service = s.service;
-  const Corvel::HyperCasual::SaveData record = service->saveData;
+  const Corvel::HyperCasual::SaveData record = service->saveData();
   service->ShowDebugMenu();
   service->SetEnableFpsView(true);
   service->InitNoConnectionWindow(3);
   service->ShowMediationDebugger();
   service->ShowCreativeDebugger();
-  service->RequestInAppReviewForDebug();
   service->HideBanner();
   service->LoadRewarded();
   service->TryApplyResolution(record.urpDpi + 50, 4, true, 30.0);
   engine::RoutineHandle run = engine::StartRoutine(service, service->CoShowRewarded());
   h->Step(2);
   EXPECT_FALSE(h->world().routines().IsRunning(run));
-  EXPECT_EQ(service->saveData.msaa, record.msaa);
-  EXPECT_EQ(service->saveData.urpDpi, record.urpDpi);
+  EXPECT_EQ(service->saveData().msaa, record.msaa);
+  EXPECT_EQ(service->saveData().urpDpi, record.urpDpi);
   EXPECT_EQ(service->canvasTransform.get(), nullptr);
-  EXPECT_EQ(CountLog("CoAndroidReview"), 0);
   EXPECT_EQ(CountLog("", engine::LogKind::Error), 0);
   EXPECT_EQ(CountLog("", engine::LogKind::Exception), 0);
 }
 
 }  // namespace
-}  // namespace services2test
+}  // namespace servicepartstest

@@ -12,8 +12,11 @@ namespace {
 
 using Corvel::HyperCasual::IAdService;
 using Corvel::HyperCasual::IInterstitialPacing;
+using Corvel::HyperCasual::IPacingHost;
 using Corvel::HyperCasual::IResolutionControl;
 using Corvel::HyperCasual::IServiceOverlays;
+using Corvel::HyperCasual::OverlayPlace;
+using Corvel::HyperCasual::ResolutionView;
 
 // Sockets filled by test parts that record how the service uses them.
 class RecordingAdService : public engine::Behaviour, public IAdService {
@@ -33,6 +36,13 @@ class RecordingAdService : public engine::Behaviour, public IAdService {
   bool InterstitialReady() const override { return true; }
   bool RewardedReady() const override { return false; }
   bool LastRewardedReceived() const override { return true; }
+  bool LastAdShown() const override { return false; }
+  engine::Routine CoShowInterstitial(std::optional<std::string>) override { return engine::Routine(); }
+  engine::Routine CoShowRewarded() override { return engine::Routine(); }
+  void LoadRewarded() override {}
+  void HideBanner() override {}
+  void ShowMediationDebugger() override {}
+  void ShowCreativeDebugger() override {}
   int updates = 0;
   const char* TypeName() const override { return "RecordingAdService"; }
 };
@@ -42,23 +52,28 @@ class RecordingResolution : public engine::Behaviour, public IResolutionControl 
   std::vector<std::string> calls;
   float applied = 200;
   std::string stateAtApply;
-  float ApplyResolution(SystemService* s, float dpi, int msaa, bool cascades) override {
+  // The service on this object, to see how far its start-up has come.
+  SystemService* service() const { return gameObject()->GetComponent<SystemService>(); }
+  float ApplyResolution(const ResolutionView& v, float dpi, int msaa, bool cascades) override {
     // What of the start-up has happened by now: the record is read, nothing after it yet.
-    stateAtApply = std::string(s->saveData.firstOpenTime.empty() ? "record unread" : "record read") +
-                   (s->saveData.testGroupAssigned ? ", groups drawn" : ", groups not drawn") +
+    SystemService* s = service();
+    stateAtApply = std::string(v.record.data().firstOpenTime.empty() ? "record unread" : "record read") +
+                   (v.record.data().testGroupAssigned ? ", groups drawn" : ", groups not drawn") +
                    (s->analytics ? ", analytics queue" : ", no analytics") +
                    (Corvel::SoundManager::Instance ? ", sound started" : ", sound not started");
     calls.push_back("Apply " + std::to_string(static_cast<int>(dpi)) + " " + std::to_string(msaa) + " " +
                     (cascades ? "cascades" : "flat"));
     return applied;
   }
-  void TryChangeResolution(SystemService* s, double avgFrameTime, bool downOnly) override {
+  void TryChangeResolution(const ResolutionView&, double avgFrameTime, bool downOnly) override {
     calls.push_back(std::string("Try ") + (downOnly ? "down-only " : "any ") +
                     std::to_string(std::lround(avgFrameTime * 100)) + "/100 ms");
-    levelTimes.push_back(s->levelTime);
+    levelTimes.push_back(service()->levelTime);
   }
+  void TryApplyResolution(const ResolutionView&, float, int, bool, double) override {}
+  void UpdateShadowDistance(const ResolutionView&) override {}
   std::vector<float> levelTimes;
-  void SetOpaqueTextureThisLevelOnly(SystemService*, bool enabled) override {
+  void SetOpaqueTextureThisLevelOnly(bool enabled) override {
     calls.push_back(std::string("Opaque ") + (enabled ? "on" : "off"));
   }
   const char* TypeName() const override { return "RecordingResolution"; }
@@ -69,9 +84,14 @@ class RecordingOverlays : public engine::Behaviour, public IServiceOverlays {
   std::vector<std::string> calls;
   bool visible = false;
   float lastDt = 0;
-  void ManualStart(SystemService* s) override {
-    calls.push_back(std::string("ManualStart, record ") + (s->saveData.testGroupAssigned ? "read" : "not read yet"));
+  void ManualStart(const OverlayPlace& place) override {
+    calls.push_back(std::string("ManualStart, record ") +
+                    (place.service->saveData().testGroupAssigned ? "read" : "not read yet"));
   }
+  void ShowDebugMenu() override {}
+  void SetEnableFpsView(bool) override {}
+  void InitNoConnectionWindow(int) override {}
+  engine::Routine CoTryShowNoConnection() override { return engine::Routine(); }
   void ManualUpdate(float dt) override { lastDt = dt; }
   bool AnyVisible() const override { return visible; }
   const char* TypeName() const override { return "RecordingOverlays"; }
@@ -80,14 +100,16 @@ class RecordingOverlays : public engine::Behaviour, public IServiceOverlays {
 class WaitingPacing : public engine::Behaviour, public IInterstitialPacing {
  public:
   int frames = 3;
-  engine::Routine CoTryShowInterstitial(SystemService* s, float interval,
+  engine::Routine CoTryShowInterstitial(IPacingHost* host, float interval,
                                         std::optional<std::string> placement) override {
     intervals.push_back(interval);
     placements.push_back(placement.value_or("<none>"));
     for (int i = 0; i < frames; ++i) co_await engine::NextFrame{};
-    s->LastInterstitialShown = true;
-    s->interstitialCount += 1;
+    host->CountInterstitialAttempt();
+    host->MarkInterstitialSeen();
   }
+  engine::Routine CoShowRewarded(IPacingHost*) override { return engine::Routine(); }
+  void LoadRewarded(IPacingHost*) override {}
   std::vector<float> intervals;
   std::vector<std::string> placements;
   const char* TypeName() const override { return "WaitingPacing"; }
@@ -150,7 +172,7 @@ TEST_F(SystemServiceTest, PlayTimeStopsWhileAnAdPlaysAndLongFramesCountAtMostThe
   s.service->adService.Reset(ads);
   s.wrapper->HandleSetup();
   h->Step(10);
-  EXPECT_NEAR(s.service->saveData.totalPlayTime, 10.0 / 60.0, 1e-4);
+  EXPECT_NEAR(s.service->saveData().totalPlayTime, 10.0 / 60.0, 1e-4);
   EXPECT_NEAR(s.service->levelTime, 10.f / 60.f, 1e-4f);
   EXPECT_EQ(s.service->levelFrames, 10);
   EXPECT_NEAR(s.service->interstitialTimer, 10.f / 60.f, 1e-4f);
@@ -159,7 +181,7 @@ TEST_F(SystemServiceTest, PlayTimeStopsWhileAnAdPlaysAndLongFramesCountAtMostThe
   ads->playing = true;
   EXPECT_TRUE(s.service->AdPlaying());
   h->Step(30);
-  EXPECT_NEAR(s.service->saveData.totalPlayTime, 10.0 / 60.0, 1e-4);
+  EXPECT_NEAR(s.service->saveData().totalPlayTime, 10.0 / 60.0, 1e-4);
   EXPECT_EQ(s.service->levelFrames, 10);
   EXPECT_NEAR(s.service->interstitialTimer, 10.f / 60.f, 1e-4f);
   EXPECT_EQ(ads->updates, 40);  // the ad front itself keeps being updated
@@ -173,9 +195,9 @@ TEST_F(SystemServiceTest, PlayTimeStopsWhileAnAdPlaysAndLongFramesCountAtMostThe
   ServiceScene t;
   t.Build(h->world());
   t.wrapper->HandleSetup();
-  const double before = t.service->saveData.totalPlayTime;
+  const double before = t.service->saveData().totalPlayTime;
   h->Step(3);
-  EXPECT_NEAR(t.service->saveData.totalPlayTime - before, 3 * engine::Time::maximumDeltaTime, 1e-5);
+  EXPECT_NEAR(t.service->saveData().totalPlayTime - before, 3 * engine::Time::maximumDeltaTime, 1e-5);
 }
 
 TEST_F(SystemServiceTest, TheStartRoutineWaitsForTheAdSdkBeforeAttributionAndBackEnd) {
@@ -280,7 +302,7 @@ TEST_F(SystemServiceTest, TheInterstitialRoutineRunsThePacingAndIsCancelledWithT
   EXPECT_FALSE(s.wrapper->InterstitialLastShown());
 
   auto* pacing = s.service->gameObject()->AddComponent<WaitingPacing>();
-  s.service->pacing.Reset(pacing);
+  s.service->FindParts();
   auto a = s.wrapper->CoTryShowInterstitial(30);
   h->Step(2);
   EXPECT_FALSE(a->IsCompleted);
@@ -305,7 +327,7 @@ TEST_F(SystemServiceTest, LevelEventsCarryTheLevelsValuesInOrder) {
   WriteSettings(BaseSettings({{"analytics", {{"checkSeconds", 60.0}}}}));  // keeps events queued
   s.wrapper->HandleSetup();
   s.service->analytics->eventQueue.clear();
-  s.service->saveData.totalPlayTime = 100;
+  s.service->Record().Edit().totalPlayTime = 100;
   s.service->levelTime = 0;
   s.service->levelFrames = 0;
   s.service->OnLevelEnd(true);  // no frame counted yet: the average is 0, not a division by zero

@@ -6,7 +6,7 @@ service's object, the emergency button and the tap-code raycaster on its canvas,
 nested in the main scene with the A/B manager wired to its wrapper, the unlock level at 0, and
 the self-completing fixture level as the whole level list.
 
-Usage: services2_scene.py <content dir copy>
+Usage: service_scene.py <content dir copy>
 """
 import json
 import os
@@ -83,7 +83,7 @@ def main():
     save(scene_path, scene)
 
     save(os.path.join(content, "Data", "LevelMasterData.json"),
-         {"resourcesPath": "Services2", "leveList": ["Services2/Level_Drop"]})
+         {"resourcesPath": "ServiceLevels", "leveList": ["ServiceLevels/Level_Drop"]})
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 // File storage: a whole file is read back, writes run one at a time in request order, failures
 // reach the callback and never stop the queue, and save paths land in the data folder.
+#include "game/services/file_storage.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "engine/core/paths.h"
-#include "game/services/file_storage.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "engine/ui/graphic.h"
 #include "sdk/ui_presenter.h"
-#include "services2_test_support.h"
+#include "service_parts_test_support.h"
 
-namespace services2test {
+namespace servicepartstest {
 namespace {
 
-class AdServiceTest : public Services2Test {};
+class AdServiceTest : public ServicePartsTest {};
 
 TEST(AdServiceStates, TimerValuesReadAsTheirStates) {
   struct Case {
@@ -58,7 +58,7 @@ TEST(AdServiceStates, ChinaIsTheCodesThatContainCnChnOrChina) {
 TEST_F(AdServiceTest, FailedLoadsBackOffOnTheSdksOwnFailures) {
   WriteSettings(BaseSettings(QuickAds({{"ads", {{"interstitial", {{"failure", "load"}}}}}})));
   MakeHarness({.dt = 0.25f});
-  Services2Scene s = Start();
+  PartsScene s = Start();
   // Each failure comes back from the SDK after its latency; the retries wait 2, 4, ... s.
   std::vector<float> timers;
   int seen = 0;
@@ -81,7 +81,7 @@ TEST_F(AdServiceTest, FailedLoadsBackOffOnTheSdksOwnFailures) {
 TEST_F(AdServiceTest, OfflineRetriesEveryTwoSecondsAndOneSuccessResetsTheCount) {
   sdk::Network::SetDebugOverride(false);
   MakeHarness({.dt = 0.25f});
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(h->StepUntil([&] { return s.ads->ready; }, 20));
   // Offline, no request leaves: every attempt fails at once with the count back at 1.
   h->Step(60);  // 15 s
@@ -99,7 +99,7 @@ TEST_F(AdServiceTest, OfflineRetriesEveryTwoSecondsAndOneSuccessResetsTheCount) 
 
 TEST_F(AdServiceTest, PendingRewardedLoadHoldsTheInterstitialCountdown) {
   MakeHarness({.dt = 0.25f});
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(h->StepUntil([&] { return s.ads->ready; }, 20));
   s.ads->interstitialLoadTimer = 10;  // queued
   s.ads->LoadRewarded();
@@ -120,7 +120,7 @@ TEST_F(AdServiceTest, PendingRewardedLoadHoldsTheInterstitialCountdown) {
 }
 
 TEST_F(AdServiceTest, ShowsWaitsForTheCloseAndQueuesTheNextLoad) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(StepUntilInterstitialReady(s));
   engine::Routine show = s.ads->CoShowInterstitial("level_end");
   engine::RoutineHandle handle = h->world().routines().Start(s.service, std::move(show));
@@ -143,7 +143,7 @@ TEST_F(AdServiceTest, ShowsWaitsForTheCloseAndQueuesTheNextLoad) {
 }
 
 TEST_F(AdServiceTest, NotLoadedSendsNotReadyAndShowsNothing) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(h->StepUntil([&] { return s.ads->ready; }, 20));
   ASSERT_FALSE(s.ads->InterstitialReady());
   engine::Routine show = s.ads->CoShowInterstitial(std::nullopt);
@@ -155,7 +155,7 @@ TEST_F(AdServiceTest, NotLoadedSendsNotReadyAndShowsNothing) {
 
 TEST_F(AdServiceTest, EmergencyButtonReleasesAnAdThatNeverReportsClosed) {
   WriteSettings(BaseSettings(QuickAds({{"ads", {{"interstitial", {{"neverReportsClosed", true}}}}}})));
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_NE(s.emergency, nullptr);
   ASSERT_TRUE(StepUntilInterstitialReady(s));
   engine::RoutineHandle handle = h->world().routines().Start(s.service, s.ads->CoShowInterstitial(std::nullopt));
@@ -179,7 +179,7 @@ TEST_F(AdServiceTest, EmergencyButtonReleasesAnAdThatNeverReportsClosed) {
 }
 
 TEST_F(AdServiceTest, TwoClicksOnOneAdAreOneClickEvent) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(StepUntilInterstitialReady(s));
   h->world().routines().Start(s.service, s.ads->CoShowInterstitial(std::nullopt));
   auto* ui = dynamic_cast<sdk::UiPresenter*>(&h->world().Service<sdk::PresenterHost>().presenter());
@@ -216,7 +216,7 @@ TEST_F(AdServiceTest, RevenueIsReportedPerPlacementAndZeroRevenueIsNot) {
     SCOPED_TRACE(c.revenue);
     h.reset();
     WriteSettings(BaseSettings(QuickAds({{"ads", {{"interstitial", {{"revenue", c.revenue}}}}}})));
-    Services2Scene s = Start();
+    PartsScene s = Start();
     ASSERT_TRUE(StepUntilInterstitialReady(s));
     const int before = count(s.service);
     h->world().routines().Start(s.service, s.ads->CoShowInterstitial(std::nullopt));
@@ -226,7 +226,7 @@ TEST_F(AdServiceTest, RevenueIsReportedPerPlacementAndZeroRevenueIsNot) {
 }
 
 TEST_F(AdServiceTest, BannerShowsOnceItsFirstAdLoadedAndHidesOnRequest) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   const std::string banner = kBannerId;
   ASSERT_TRUE(h->StepUntil([&] { return Sdk().bannerShown(banner); }, 120));
   EXPECT_EQ(s.ads->BannerAdUnitId(), banner);
@@ -241,7 +241,7 @@ TEST_F(AdServiceTest, BannerShowsOnceItsFirstAdLoadedAndHidesOnRequest) {
 
 TEST_F(AdServiceTest, AFailedSdkStartLeavesEveryRequestNotReady) {
   WriteSettings(BaseSettings(QuickAds({{"ads", {{"initialize", {{"mode", "fail"}}}}}})));
-  Services2Scene s = Start();
+  PartsScene s = Start();
   h->Step(3);
   EXPECT_TRUE(s.ads->ready);
   EXPECT_GE(CountLog("initialisation failed", engine::LogKind::Exception), 1);
@@ -258,19 +258,19 @@ TEST_F(AdServiceTest, AFailedSdkStartLeavesEveryRequestNotReady) {
 
 TEST_F(AdServiceTest, ChinaFromTheSdksCountryCodeMakesTheBackendADummy) {
   WriteSettings(BaseSettings(QuickAds({{"ads", {{"countryCode", "CN"}}}})));
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(h->StepUntil([&] { return s.service->analyticsBackend != nullptr; }, 30));
   EXPECT_TRUE(s.ads->IsInChina());
 }
 
 }  // namespace
-}  // namespace services2test
+}  // namespace servicepartstest
 
-namespace services2test {
+namespace servicepartstest {
 namespace {
 
 TEST_F(AdServiceTest, ARewardedAdGrantsItsRewardAndIsNotLoadedAgain) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(h->StepUntil([&] { return s.ads->ready; }, 20));
   EXPECT_EQ(s.ads->rewardedLoadTimer, AdService::IDLE);  // nothing until asked
   s.pacing->LoadRewarded(s.service);
@@ -342,4 +342,4 @@ TEST_F(AdServiceTest, TheRewardButtonFiresOnlyWhenItsOfferIsReady) {
 }
 
 }  // namespace
-}  // namespace services2test
+}  // namespace servicepartstest

@@ -12,11 +12,10 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
-#include "game/services/services2.h"
 #include "sdk/ad_mediation.h"
 #include "services_test_support.h"
 
-namespace services2test {
+namespace servicepartstest {
 
 using namespace servicestest;
 using Corvel::HyperCasual::AdService;
@@ -44,7 +43,7 @@ inline nlohmann::json QuickAds(const nlohmann::json& extra = nlohmann::json::obj
   return j;
 }
 
-struct Services2Scene : ServiceScene {
+struct PartsScene : ServiceScene {
   AdService* ads = nullptr;
   InterstitialPacing* pacing = nullptr;
   ResolutionControl* resolution = nullptr;
@@ -87,11 +86,10 @@ struct Services2Scene : ServiceScene {
   }
 };
 
-class Services2Test : public ServicesTest {
+class ServicePartsTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    RegisterGameServicesIIComponents();
     engine::QualitySettings::ResetDefaults();
     WriteSettings(BaseSettings(QuickAds()));
   }
@@ -103,19 +101,19 @@ class Services2Test : public ServicesTest {
   }
 
   // The service layer of a fresh scene, started as the main system's set-up starts it.
-  Services2Scene Start(bool withSound = false) {
+  PartsScene Start(bool withSound = false) {
     if (!h) MakeHarness();
-    Services2Scene s;
+    PartsScene s;
     s.Build(h->world(), nullptr, withSound);
     s.wrapper->HandleSetup();
     return s;
   }
   // Frames until the ad SDK has started and the first interstitial is loaded.
-  bool StepUntilInterstitialReady(const Services2Scene& s, int maxFrames = 300) {
+  bool StepUntilInterstitialReady(const PartsScene& s, int maxFrames = 300) {
     return h->StepUntil([&] { return s.ads->ready && s.ads->InterstitialReady(); }, maxFrames);
   }
   // Runs the service's interstitial routine the way the game end does, to its end.
-  bool RunInterstitial(const Services2Scene& s, float interval, int maxFrames = 600) {
+  bool RunInterstitial(const PartsScene& s, float interval, int maxFrames = 600) {
     Moldwork::Awaitable a = s.wrapper->CoTryShowInterstitial(interval);
     if (a->IsCompleted) return true;
     return h->StepUntil([&] { return a->IsCompleted; }, maxFrames);
@@ -132,4 +130,4 @@ class Services2Test : public ServicesTest {
   }
 };
 
-}  // namespace services2test
+}  // namespace servicepartstest

@@ -3,23 +3,23 @@
 // and, with the real main system running fixture levels, the unlock level and the kumite level
 // inserted at the third attempt.
 #include "game/audio_input/sound_manager.h"
-#include "services2_test_support.h"
+#include "service_parts_test_support.h"
 #include "tests/game/core/game_test_support.h"
 
-namespace services2test {
+namespace servicepartstest {
 namespace {
 
-class PacingTest : public Services2Test {
+class PacingTest : public ServicePartsTest {
  protected:
   void SetUp() override {
-    Services2Test::SetUp();
+    ServicePartsTest::SetUp();
     WriteSettings(BaseSettings(QuickAds({{"review", {{"requestSeconds", 0.1}, {"dialogSeconds", 0.2}}}})));
   }
   int AdsShown() const { return CountLog("[sdk.ads] showing a interstitial ad"); }
 };
 
 TEST_F(PacingTest, TheTimerPacesAndIntervalZeroForces) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(StepUntilInterstitialReady(s));
   // Below the interval: nothing, not even an attempt.
   s.service->interstitialTimer = 29.5f;
@@ -43,11 +43,11 @@ TEST_F(PacingTest, TheTimerPacesAndIntervalZeroForces) {
   EXPECT_EQ(AdsShown(), 2);
   EXPECT_EQ(s.service->InterstitialCount(), 2);
   // The play-time and interstitial clocks stood still while the ads played.
-  EXPECT_LT(s.service->saveData.totalPlayTime, h->frame() * h->dt() - 1.5);
+  EXPECT_LT(s.service->saveData().totalPlayTime, h->frame() * h->dt() - 1.5);
 }
 
 TEST_F(PacingTest, AnAdStillLoadingLeavesTheTimerRunningForTheNextLevelEnd) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   s.service->interstitialTimer = 40.f;
   ASSERT_FALSE(s.ads->InterstitialReady());
   ASSERT_TRUE(RunInterstitial(s, 30));
@@ -64,19 +64,19 @@ TEST_F(PacingTest, AnAdStillLoadingLeavesTheTimerRunningForTheNextLevelEnd) {
 }
 
 TEST_F(PacingTest, TheStoreReviewTakesOneInterstitialsPlaceOnce) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(StepUntilInterstitialReady(s));
   // 1199 s of play: no review, the interstitial shows.
-  s.service->saveData.totalPlayTime = 1199;
+  s.service->Record().Edit().totalPlayTime = 1199;
   s.service->interstitialTimer = 31;
   ASSERT_TRUE(RunInterstitial(s, 30));
   EXPECT_EQ(AdsShown(), 1);
-  EXPECT_FALSE(s.service->saveData.reviewRequested);
+  EXPECT_FALSE(s.service->saveData().reviewRequested);
   EXPECT_EQ(CountLog("StoreReview:"), 0);
 
   // 1200 s or more: the review instead, even though the timer would allow an ad.
   ASSERT_TRUE(StepUntilInterstitialReady(s));
-  s.service->saveData.totalPlayTime = 1200;
+  s.service->Record().Edit().totalPlayTime = 1200;
   s.service->interstitialTimer = 31;
   const int count = s.service->InterstitialCount();
   ASSERT_TRUE(RunInterstitial(s, 30));
@@ -84,7 +84,7 @@ TEST_F(PacingTest, TheStoreReviewTakesOneInterstitialsPlaceOnce) {
   EXPECT_EQ(s.service->InterstitialCount(), count);
   EXPECT_FALSE(s.service->LastInterstitialShown);
   EXPECT_GE(s.service->InterstitialTimer(), 31.f);  // neither compared nor reset
-  EXPECT_TRUE(s.service->saveData.reviewRequested);
+  EXPECT_TRUE(s.service->saveData().reviewRequested);
   EXPECT_EQ(StoredRecord()["reviewRequested"], true);
   EXPECT_EQ(QueuedOrSent(s.service, "qz_store_review"), 1);
   EXPECT_EQ(CountLog("StoreReview: 1200 >= 1200"), 1);
@@ -96,7 +96,7 @@ TEST_F(PacingTest, TheStoreReviewTakesOneInterstitialsPlaceOnce) {
   ASSERT_TRUE(RunInterstitial(s, 30));
   EXPECT_EQ(AdsShown(), 2);
   EXPECT_TRUE(s.service->LastInterstitialShown);
-  s.service->saveData.totalPlayTime = 5000;
+  s.service->Record().Edit().totalPlayTime = 5000;
   s.service->interstitialTimer = 31;
   ASSERT_TRUE(StepUntilInterstitialReady(s));
   ASSERT_TRUE(RunInterstitial(s, 30));
@@ -107,17 +107,17 @@ TEST_F(PacingTest, TheStoreReviewTakesOneInterstitialsPlaceOnce) {
 TEST_F(PacingTest, AFailedReviewIsLoggedAndStillCountsAsDone) {
   WriteSettings(
       BaseSettings(QuickAds({{"review", {{"requestSeconds", 0.1}, {"requestError", "ServiceUnavailable"}}}})));
-  Services2Scene s = Start();
-  s.service->saveData.totalPlayTime = 1300;
+  PartsScene s = Start();
+  s.service->Record().Edit().totalPlayTime = 1300;
   ASSERT_TRUE(RunInterstitial(s, 30));
   EXPECT_EQ(CountLog("RequestReviewFlow Error: ServiceUnavailable", engine::LogKind::Error), 1);
   EXPECT_EQ(CountLog("CoAndroidReview end"), 0);
-  EXPECT_TRUE(s.service->saveData.reviewRequested);
+  EXPECT_TRUE(s.service->saveData().reviewRequested);
   EXPECT_EQ(QueuedOrSent(s.service, "qz_store_review"), 1);
 }
 
 TEST_F(PacingTest, TheMasterVolumeIsSilencedDuringTheAdAndRestoredAfter) {
-  Services2Scene s = Start(/*withSound=*/true);
+  PartsScene s = Start(/*withSound=*/true);
   ASSERT_NE(s.sound, nullptr);
   ASSERT_TRUE(StepUntilInterstitialReady(s));
   s.sound->MasterVolume(-6.f);
@@ -173,7 +173,7 @@ class PacingGameTest : public PacingTest {
         600));
   }
   gametest::MainScene game;
-  Services2Scene s;
+  PartsScene s;
 };
 
 TEST_F(PacingGameTest, NoInterstitialBeforeTheUnlockLevelOneForcedAtItThenTheTimer) {
@@ -224,4 +224,4 @@ TEST_F(PacingGameTest, KumiteOnInsertsAKumiteLevelAtTheThirdAttempt) {
 }
 
 }  // namespace
-}  // namespace services2test
+}  // namespace servicepartstest

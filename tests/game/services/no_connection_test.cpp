@@ -3,20 +3,20 @@
 // version-text parsing it carries.
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
-#include "services2_test_support.h"
+#include "service_parts_test_support.h"
 
-namespace services2test {
+namespace servicepartstest {
 namespace {
 
 using Corvel::NoConnectionWindow;
 
-class NoConnectionTest : public Services2Test {
+class NoConnectionTest : public ServicePartsTest {
  protected:
-  NoConnectionWindow* Window(const Services2Scene& s) { return s.overlays->noConnectionWindow.get(); }
+  NoConnectionWindow* Window(const PartsScene& s) { return s.overlays->noConnectionWindow.get(); }
 };
 
 TEST_F(NoConnectionTest, StartsHiddenUnderTheServiceCanvas) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   s.overlays->InitNoConnectionWindow(3);
   NoConnectionWindow* w = Window(s);
   ASSERT_NE(w, nullptr);
@@ -30,18 +30,18 @@ TEST_F(NoConnectionTest, StartsHiddenUnderTheServiceCanvas) {
 
 TEST_F(NoConnectionTest, TheGameStartsItOnlyWhenTheDeveloperSettingAsksForIt) {
   {
-    Services2Scene s = Start();
+    PartsScene s = Start();
     EXPECT_EQ(Window(s), nullptr);
   }
   h.reset();
   WriteSettings(BaseSettings(QuickAds({{"network", {{"noConnectionToleranceSeconds", 4}}}})));
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_NE(Window(s), nullptr);
   EXPECT_EQ(Window(s)->torrelanceSeconds, 4.f);
 }
 
 TEST_F(NoConnectionTest, OfflineLongerThanTheToleranceBlocksUntilTheConnectionIsBack) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   s.overlays->InitNoConnectionWindow(3);
   NoConnectionWindow* w = Window(s);
   ASSERT_TRUE(StepUntilInterstitialReady(s));  // a loaded ad stays loaded offline
@@ -79,7 +79,7 @@ TEST_F(NoConnectionTest, OfflineLongerThanTheToleranceBlocksUntilTheConnectionIs
 }
 
 TEST_F(NoConnectionTest, OfflineBelowTheToleranceOnlyLogsTheComparison) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   s.overlays->InitNoConnectionWindow(3);
   NoConnectionWindow* w = Window(s);
   sdk::Network::SetDebugOverride(false);
@@ -102,7 +102,7 @@ TEST_F(NoConnectionTest, TheTextFollowsTheSystemLanguage) {
       {"Chinese", &NoConnectionWindow::TEXT_CHINESE},   {"ChineseTraditional", &NoConnectionWindow::TEXT_OTHER},
       {"English", &NoConnectionWindow::TEXT_OTHER},     {"Unknown", &NoConnectionWindow::TEXT_OTHER},
   };
-  Services2Scene s = Start();
+  PartsScene s = Start();
   s.overlays->InitNoConnectionWindow(0);
   NoConnectionWindow* w = Window(s);
   for (auto& [language, expected] : cases) {
@@ -143,4 +143,4 @@ TEST(NoConnectionVersionText, NumbersAreReadInTurn) {
 }
 
 }  // namespace
-}  // namespace services2test
+}  // namespace servicepartstest

@@ -9,9 +9,9 @@
 #include "engine/render/texture.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "services2_test_support.h"
+#include "service_parts_test_support.h"
 
-namespace services2test {
+namespace servicepartstest {
 namespace {
 
 using Corvel::DebugMenuBase;
@@ -25,7 +25,7 @@ engine::Vec2 CellCentre(int cell) {
   return {(column + 0.5f) / 3.f, (row + 0.5f) / 3.f};
 }
 
-class DebugMenuTest : public Services2Test {
+class DebugMenuTest : public ServicePartsTest {
  protected:
   void Tap(engine::Vec2 at) {
     h->Down(at);
@@ -36,7 +36,7 @@ class DebugMenuTest : public Services2Test {
   void TapCells(const std::string& cells) {
     for (char c : cells) Tap(CellCentre(c - '0'));
   }
-  bool MenuOpen(const Services2Scene& s) const { return s.overlays->debugMenu && s.overlays->debugMenu->Visible(); }
+  bool MenuOpen(const PartsScene& s) const { return s.overlays->debugMenu && s.overlays->debugMenu->Visible(); }
   // Presses and releases a UI object through the event system.
   void Click(engine::Component* target) {
     engine::Vec3 corners[4];
@@ -59,7 +59,7 @@ TEST(HiddenCommandCells, TheScreenIsAThreeByThreeKeypadWithoutItsFarEdges) {
 }
 
 TEST_F(DebugMenuTest, TheTapCodeOpensTheMenuWhateverCameBefore) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_NE(s.hidden, nullptr);
   ASSERT_TRUE(s.hidden->HasPassword());
   TapCells("9");  // a stray tap first
@@ -76,7 +76,7 @@ TEST_F(DebugMenuTest, TheTapCodeOpensTheMenuWhateverCameBefore) {
 }
 
 TEST_F(DebugMenuTest, AWrongCodeOrADragAcrossCellsDoesNotCountTwice) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   TapCells("2648");
   EXPECT_FALSE(MenuOpen(s));
   // 2, 4, then a press on 6 dragged over to 9 (counts as 6, once), then 8.
@@ -95,7 +95,7 @@ TEST_F(DebugMenuTest, WithoutAPasswordNoTapsOpenTheMenu) {
   nlohmann::json settings = BaseSettings(QuickAds());
   settings["debug"].erase("tapCodePassword");
   WriteSettings(settings);
-  Services2Scene s = Start();
+  PartsScene s = Start();
   EXPECT_FALSE(s.hidden->HasPassword());
   EXPECT_EQ(s.hidden->word.size(), 9u);
   TapCells("2468");
@@ -104,7 +104,7 @@ TEST_F(DebugMenuTest, WithoutAPasswordNoTapsOpenTheMenu) {
 }
 
 TEST_F(DebugMenuTest, TheMenuShowsVersionsResolutionAndEverySlotOfTheStoredGroups) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(h->StepUntil([&] { return s.service->BuildVersion != 0; }, 30));
   s.overlays->ShowDebugMenu();
   DebugMenuBase* menu = s.overlays->debugMenu.get();
@@ -113,7 +113,7 @@ TEST_F(DebugMenuTest, TheMenuShowsVersionsResolutionAndEverySlotOfTheStoredGroup
   EXPECT_EQ(menu->versionsText->text(), fmt::format("app: {}.{}.{}\nbuild: {}\nengine: gumlab {}.{}.{}", b / 10000,
                                                     b / 100 % 100, b % 100, b, b / 10000, b / 100 % 100, b % 100));
   EXPECT_EQ(menu->resolutionText->text(), fmt::format("540 x 960 {}dpi", s.service->ScreenDpi()));
-  ASSERT_EQ(s.service->saveData.testGroupValues.size(), 2u);
+  ASSERT_EQ(s.service->saveData().testGroupValues.size(), 2u);
   EXPECT_EQ(menu->testGroupText->text(), "0: LevelTable_V12_E\n1: Kumite_Off\n2: \n3: \n4: \n5: \n");
   // The toggles start as off, off, on without having switched anything.
   EXPECT_FALSE(menu->fpsToggle->isOn());
@@ -131,7 +131,7 @@ TEST_F(DebugMenuTest, TheSwitchesAndButtonsWorkThroughPresses) {
   engine::GameObject* cameraObject = h->world().CreateObject("Main Camera");
   cameraObject->SetTag("MainCamera");
   auto* camera = cameraObject->AddComponent<engine::Camera>();
-  Services2Scene s = Start();
+  PartsScene s = Start();
   ASSERT_TRUE(StepUntilInterstitialReady(s));
   s.overlays->ShowDebugMenu();
   h->Step(2);
@@ -161,7 +161,7 @@ TEST_F(DebugMenuTest, TheSwitchesAndButtonsWorkThroughPresses) {
   // The review prompt at once, whatever the play time.
   Click(menu->inAppReviewButton.get());
   ASSERT_TRUE(h->StepUntil([&] { return CountLog("CoAndroidReview end : NoError") == 1; }, 300));
-  EXPECT_FALSE(s.service->saveData.reviewRequested);
+  EXPECT_FALSE(s.service->saveData().reviewRequested);
 
   // Close: the menu hides; with the FPS view off too the canvas goes off.
   Click(menu->fpsToggle.get());
@@ -181,14 +181,14 @@ TEST_F(DebugMenuTest, TheSwitchesAndButtonsWorkThroughPresses) {
 }
 
 TEST_F(DebugMenuTest, ResetSaveDataRedrawsTheGroupsAndLocksTheRecord) {
-  Services2Scene s = Start();
+  PartsScene s = Start();
   s.overlays->ShowDebugMenu();
   DebugMenuBase* menu = s.overlays->debugMenu.get();
-  s.service->saveData.testGroupValues = {"X", "Y", "Z"};
+  s.service->Record().Edit().testGroupValues = {"X", "Y", "Z"};
   menu->UpdateAbTestText();
   EXPECT_EQ(menu->testGroupText->text(), "0: X\n1: Y\n2: Z\n3: \n4: \n5: \n");
   menu->resetSaveDataButton->onClick.Invoke();
-  EXPECT_TRUE(s.service->onceSaveDataReseted);
+  EXPECT_TRUE(s.service->onceSaveDataReseted());
   EXPECT_EQ(menu->testGroupText->text(), "0: LevelTable_V12_E\n1: Kumite_Off\n2: \n3: \n4: \n5: \n");
 }
 
@@ -217,7 +217,7 @@ TEST(FpsViewTest, AFreshViewReadsAsZeroNotInfinity) {
   EXPECT_EQ(t.rfind("AVG: 0.0\nSPK: 0.0\n", 0), 0u) << t;
 }
 
-class DebugTextTest : public Services2Test {};
+class DebugTextTest : public ServicePartsTest {};
 
 TEST_F(DebugTextTest, GlyphsComeFromTheirAtlasCellsAndLinesStepDown) {
   MakeHarness();
@@ -281,4 +281,4 @@ TEST_F(DebugTextTest, TheBackgroundCoversTheRectangleForAnyPivot) {
 }
 
 }  // namespace
-}  // namespace services2test
+}  // namespace servicepartstest
