@@ -36,9 +36,4 @@ AdKeysCpiTest::AdKeysCpiTest() {
   rewardedAdUnitId_ = set->rewardedAdUnitId;
   bannerAdUnitId_ = set->bannerAdUnitId;
   trackerAppToken_ = set->trackerAppToken;
-  trackerEngagementEventToken_ = set->trackerEngagementEventToken;
-  trackerLevelEndEventToken_ = set->trackerLevelEndEventToken;
-  trackerLevelLoopEventToken_ = set->trackerLevelLoopEventToken;
-  trackerLevelStartEventToken_ = set->trackerLevelStartEventToken;
-  trackerSessionStartEventToken_ = set->trackerSessionStartEventToken;
 }

@@ -2,10 +2,13 @@
 // the tracker wrapper read them from; the build's own key class (AdKeysCpiTest) supplies them.
 //
 // Decisions:
-// - No value lives in code. AdKeysCpiTest reads the key set "AdKeysCpiTest" of the SDK
-//   settings file (settings.json in the config folder) when it is created; a key the file does
-//   not hold reads as null, which switches its feature off, as an unset key does on a phone.
-//   null and "" stay apart (both are skipped by their users, but they are different settings).
+// - The build's secrets do not live in code: AdKeysCpiTest reads the app token and the three ad
+//   unit ids from the key set "AdKeysCpiTest" of the SDK settings file (settings.json in the
+//   config folder) when it is created; a key the file does not hold reads as null, which
+//   switches its feature off, as an unset key does on a phone.
+// - The event tokens are not configuration: this key set sends no engagement, level or
+//   session-start events, so its four event tokens are "" and its session-start token is null
+//   whatever the settings file says (a file cannot switch on events the build never sends).
 // - "The first derived type among the game's types" cannot be found by reflection here, so key
 //   classes are registered explicitly (RegisterDerivative, called by the module's register
 //   function); registration order stands in for declaration order. InstantiateDerivative<T>
@@ -82,14 +85,12 @@ class AdKeysCpiTest : public Corvel::AdKeys {
   Value RewardedAdUnitId() const override { return rewardedAdUnitId_; }
   Value BannerAdUnitId() const override { return bannerAdUnitId_; }
   Value TrackerAppToken() const override { return trackerAppToken_; }
-  Value TrackerEngagementEventToken() const override { return trackerEngagementEventToken_; }
-  Value TrackerLevelEndEventToken() const override { return trackerLevelEndEventToken_; }
-  Value TrackerLevelLoopEventToken() const override { return trackerLevelLoopEventToken_; }
-  Value TrackerLevelStartEventToken() const override { return trackerLevelStartEventToken_; }
-  Value TrackerSessionStartEventToken() const override { return trackerSessionStartEventToken_; }
+  Value TrackerEngagementEventToken() const override { return std::string(); }
+  Value TrackerLevelEndEventToken() const override { return std::string(); }
+  Value TrackerLevelLoopEventToken() const override { return std::string(); }
+  Value TrackerLevelStartEventToken() const override { return std::string(); }
+  Value TrackerSessionStartEventToken() const override { return std::nullopt; }
 
  private:
   Value interstitialAdUnitId_, rewardedAdUnitId_, bannerAdUnitId_, trackerAppToken_;
-  Value trackerEngagementEventToken_, trackerLevelEndEventToken_, trackerLevelLoopEventToken_;
-  Value trackerLevelStartEventToken_, trackerSessionStartEventToken_;
 };

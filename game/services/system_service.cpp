@@ -518,12 +518,16 @@ void SystemService::OnLowMemory() { engine::Resources::UnloadUnusedAssets(); }
 int64_t SystemService::GetInstallTimestamp() {
   const std::string data = engine::Paths::data();
   const std::string content = engine::Paths::content();
+  return InstallTimestampFrom({GetDirectoryCreateTimestamp(ParentFolder(data)),
+                               GetDirectoryCreateTimestamp(ParentFolder(content)),
+                               GetDirectoryCreateTimestamp(WithoutTrailingSlash(data)),
+                               GetDirectoryCreateTimestamp(WithoutTrailingSlash(content))});
+}
+
+int64_t SystemService::InstallTimestampFrom(const std::array<int64_t, 4>& folderTimes) {
   int64_t best = 0;
-  for (const std::string& p :
-       {ParentFolder(data), ParentFolder(content), WithoutTrailingSlash(data), WithoutTrailingSlash(content)}) {
-    int64_t t = GetDirectoryCreateTimestamp(p);
+  for (int64_t t : folderTimes)
     if (t != 0 && (best == 0 || t < best)) best = t;
-  }
   return best != 0 ? best : std::numeric_limits<int64_t>::max();
 }
 

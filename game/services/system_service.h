@@ -33,6 +33,7 @@
 //   moment the record is read in ManualStart.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -202,6 +203,8 @@ class SystemService : public engine::Behaviour, public IVibrator, public IPacing
   // The display's refresh rate in hertz; 60 when the platform reports none.
   static double DisplayRefreshRate();
   static int64_t GetInstallTimestamp();
+  // The smallest non-zero folder time; the largest int64 when all are 0 (nothing known).
+  static int64_t InstallTimestampFrom(const std::array<int64_t, 4>& folderTimes);
   static int64_t GetDirectoryCreateTimestamp(const std::string& path);
 
   // ---------------------------------------------------------------- notifications

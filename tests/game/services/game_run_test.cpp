@@ -22,6 +22,7 @@ class GameRunTest : public ServicesTest {
     // The run is about level events: the ads fill quickly, play briefly and pay nothing, so the
     // ad front writes nothing of its own to analytics while its overlay still holds the level
     // cycle (and the ad units still pass through the SDK for the key scan at the end).
+    UseEventTokenKeys();
     nlohmann::json settings = BaseSettings(WithEventTokens());
     settings.merge_patch(
         {{"ads",

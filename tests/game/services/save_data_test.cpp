@@ -1,7 +1,11 @@
 // The save record: first and second starts, the read fix-ups, unreadable records, the reset
 // lock, the game's own user data and a crash in the middle of a save.
+#include <array>
+#include <chrono>
+#include <limits>
 #include <regex>
 
+#include "engine/platform/files.h"
 #include "services_test_support.h"
 
 namespace servicestest {
@@ -46,10 +50,42 @@ TEST_F(SaveDataTest, FirstStartDrawsStoresAndReportsTheFirstOpen) {
   EXPECT_EQ(lines[2]["name"], "qz_first_open");
   ASSERT_TRUE(lines[2]["params"]["install_time"].is_number_integer());
   const int64_t installTime = lines[2]["params"]["install_time"].get<int64_t>();
-  EXPECT_EQ(installTime, SystemService::GetInstallTimestamp());
+  // The earliest of the folders: never later than the data folder made for this test, never in
+  // the future, whole seconds in microseconds.
+  const int64_t nowMicros =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() *
+      1000000;
   EXPECT_GT(installTime, 0);
-  EXPECT_EQ(installTime % 1000000, 0);  // whole seconds, in microseconds
+  EXPECT_LE(installTime, nowMicros);
+  if (std::optional<int64_t> born = engine::FolderBirthTime(data_)) {
+    EXPECT_LE(installTime, *born * 1000000);
+  }
+  EXPECT_EQ(installTime % 1000000, 0);
   EXPECT_EQ(EventNames(lines), (std::vector<std::string>{"qz_first_open"}));
+}
+
+TEST(InstallTimeTest, TheSmallestNonZeroFolderTimeWinsAndNothingKnownIsTheLargestValue) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  struct Case {
+    std::array<int64_t, 4> times;
+    int64_t expected;
+  };
+  for (const Case& c : {Case{{5, 3, 4, 9}, 3}, Case{{0, 7, 0, 2}, 2}, Case{{8, 0, 0, 0}, 8}, Case{{0, 0, 0, 6}, 6},
+                        Case{{4, 4, 0, 4}, 4}, Case{{0, 0, 0, 0}, kMax}}) {
+    EXPECT_EQ(SystemService::InstallTimestampFrom(c.times), c.expected)
+        << c.times[0] << " " << c.times[1] << " " << c.times[2] << " " << c.times[3];
+  }
+}
+
+TEST_F(SaveDataTest, WithNoFolderToAskTheInstallTimeIsTheLargestValue) {
+  const std::string data = engine::Paths::data(), content = engine::Paths::content();
+  engine::Paths::SetData(root_ + "/missing/data");
+  engine::Paths::SetContent(root_ + "/missing/content");
+  const int64_t t = SystemService::GetInstallTimestamp();
+  engine::Paths::SetData(data);
+  engine::Paths::SetContent(content);
+  EXPECT_EQ(t, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(CountLog("GetDirectoryCreateTimestamp : " + root_ + "/missing/data"), 1);
 }
 
 TEST_F(SaveDataTest, SecondStartKeepsTheStoredGroupsAndReportsThem) {

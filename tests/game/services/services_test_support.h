@@ -84,6 +84,8 @@ inline nlohmann::json BaseSettings(const nlohmann::json& extra = nlohmann::json:
   return j;
 }
 
+// The event tokens in the settings file, where the SDK stand-ins learn which texts are secrets
+// (and write them by their key names); the key class below is what sends them.
 inline nlohmann::json WithEventTokens() {
   return {{"adKeys",
            {{"AdKeysCpiTest",
@@ -91,6 +93,22 @@ inline nlohmann::json WithEventTokens() {
               {"TrackerLevelEndEventToken", kLevelEndToken},
               {"TrackerLevelLoopEventToken", kLevelLoopToken},
               {"TrackerLevelStartEventToken", kLevelStartToken}}}}}};
+}
+
+// A key set of another build, one that sends the tracker's level and engagement events.
+class AdKeysWithEventTokens : public AdKeysCpiTest {
+ public:
+  static constexpr const char* ClassName = "AdKeysWithEventTokens";
+  Value TrackerEngagementEventToken() const override { return std::string(kEngagementToken); }
+  Value TrackerLevelEndEventToken() const override { return std::string(kLevelEndToken); }
+  Value TrackerLevelLoopEventToken() const override { return std::string(kLevelLoopToken); }
+  Value TrackerLevelStartEventToken() const override { return std::string(kLevelStartToken); }
+};
+
+// Makes AdKeysWithEventTokens the key class the services find (until the next test's set-up).
+inline void UseEventTokenKeys() {
+  Corvel::AdKeys::ClearDerivativesForTest();
+  Corvel::AdKeys::RegisterDerivative<AdKeysWithEventTokens>();
 }
 
 inline nlohmann::json WithAttribution(double delaySeconds) {
@@ -214,6 +232,7 @@ class ServicesTest : public ::testing::Test {
     engine::Prefs::ResetForTest();
     engine::Prefs::Open(DataFile("prefs.json"));
     engine::Resources::ClearCache();
+    Corvel::AdKeys::ClearDerivativesForTest();
     RegisterAll();
     Corvel::HyperCasual::Vibrator::ResetInstance();
     logId_ = engine::Log::Subscribe([this](const std::string& text, const std::string& stack, engine::LogKind k) {

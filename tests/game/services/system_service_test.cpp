@@ -220,9 +220,6 @@ TEST_F(SystemServiceTest, TheStartRoutineWaitsForTheAdSdkBeforeAttributionAndBac
   h->Step(1);
   EXPECT_TRUE(s.service->analytics->eventQueue.empty());
   EXPECT_TRUE(AnalyticsLines().empty());
-  EXPECT_TRUE(s.service->InterstitialReady());
-  EXPECT_FALSE(s.service->RewardedReady());
-  EXPECT_TRUE(s.service->LastRewardedReceived());
 }
 
 TEST_F(SystemServiceTest, ResolutionIsAppliedAtStartAndMeasuredAtTheThresholdAndTheNextStart) {

@@ -76,6 +76,7 @@ TEST_F(TrackerTest, WithoutAnAttributionNothingIsReported) {
 
 TEST_F(TrackerTest, AtTenFramesASecondTheEngagementClockRunsAtHalfSpeed) {
   WriteSettings(BaseSettings(WithEventTokens()));
+  UseEventTokenKeys();
   engine::testing::HarnessOptions o;
   o.dt = 0.1f;
   MakeHarness(o);
@@ -97,6 +98,7 @@ TEST_F(TrackerTest, AtTenFramesASecondTheEngagementClockRunsAtHalfSpeed) {
 
 TEST_F(TrackerTest, ALevelEndBeforeAnythingElseStartsTheTrackerFirst) {
   WriteSettings(BaseSettings(WithEventTokens()));
+  UseEventTokenKeys();
   MakeHarness();
   ServiceScene s;
   s.Build(h->world());
@@ -124,6 +126,38 @@ TEST_F(TrackerTest, TheBuildsKeySetSendsNoLevelEvents) {
   for (auto& k : TrackerKinds()) EXPECT_EQ(k.rfind("event", 0), std::string::npos) << k;
   EXPECT_FALSE(s.tracker->adKeys->TrackerSessionStartEventToken().has_value());
   EXPECT_EQ(s.tracker->adKeys->TrackerLevelEndEventToken(), std::optional<std::string>(""));
+}
+
+TEST_F(TrackerTest, ASettingsFileCannotSwitchOnEventsTheBuildsKeySetNeverSends) {
+  // Every token set in the file: only the app token and the ad unit ids are taken from it.
+  WriteSettings(BaseSettings({{"adKeys",
+                               {{"AdKeysCpiTest",
+                                 {{"InterstitialAdUnitId", "0123456789abcdef"},
+                                  {"TrackerAppToken", "abcdef123456"},
+                                  {"TrackerEngagementEventToken", kEngagementToken},
+                                  {"TrackerLevelEndEventToken", kLevelEndToken},
+                                  {"TrackerLevelLoopEventToken", kLevelLoopToken},
+                                  {"TrackerLevelStartEventToken", kLevelStartToken},
+                                  {"TrackerSessionStartEventToken", "tokSession91"}}}}}}));
+  AdKeysCpiTest keys;
+  EXPECT_EQ(keys.InterstitialAdUnitId(), std::optional<std::string>("0123456789abcdef"));
+  EXPECT_EQ(keys.RewardedAdUnitId(), std::optional<std::string>(kRewardedId));
+  EXPECT_EQ(keys.TrackerAppToken(), std::optional<std::string>("abcdef123456"));
+  for (auto token : {keys.TrackerEngagementEventToken(), keys.TrackerLevelEndEventToken(),
+                     keys.TrackerLevelLoopEventToken(), keys.TrackerLevelStartEventToken()})
+    EXPECT_EQ(token, std::optional<std::string>(""));
+  EXPECT_EQ(keys.TrackerSessionStartEventToken(), std::nullopt);
+
+  // A whole looping level cycle and an engagement tick reach the tracker as no event at all.
+  ServiceScene s = StartServices();
+  s.tracker->OnAdSdkInitialized();
+  s.kitWrapper->HandleGameStart();
+  s.kitWrapper->HandleGameEnd(true);
+  s.tracker->OnUpdateEngagement();
+  h->Step(2);
+  auto kinds = TrackerKinds();
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "start"), kinds.end());
+  for (auto& k : kinds) EXPECT_EQ(k.rfind("event", 0), std::string::npos) << k;
 }
 
 TEST_F(TrackerTest, AdRevenueGoesToBothServicesWithoutItsUnitId) {
