@@ -23,6 +23,7 @@
 #include "engine/core/report.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/platform/crash_report.h"
 #include "engine/platform/device_facts.h"
 #include "engine/platform/input.h"
 #include "engine/platform/input_script.h"
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   Log::OpenFile(Paths::Join(Paths::data(), "gumlab.log"));
+  if (auto crash = TakeCrashSinceLastStart(Paths::data()))
+    Log::Warning("the last run crashed; its backtrace is in " + *crash);
+  InstallCrashReport(Paths::data());
   if (!o.configDir.empty()) Paths::SetConfig(o.configDir);
   SeedSettings();
   Prefs::Open(Paths::Join(Paths::data(), "prefs.json"));
