@@ -37,6 +37,7 @@
 #if __has_include("engine/audio/audio.h")
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_device.h"
+#include "engine/core/json_text.h"
 #define GUMLAB_HAS_AUDIO 1
 #endif
 
@@ -76,7 +77,7 @@ bool WriteReport(const std::string& file, int64_t frames, const nlohmann::ordere
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out << r.dump(2) << "\n";
+    out << JsonText(r, 2) << "\n";
     if (!out) return false;
   }
   return std::rename(tmp.c_str(), file.c_str()) == 0;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <random>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 
@@ -55,7 +56,7 @@ bool JsonLines::Append(nlohmann::ordered_json record) {
     }
   }
   Scrub(record);
-  std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string line = engine::JsonText(record);
   line += '\n';
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
     failed_ = true;
