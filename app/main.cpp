@@ -28,6 +28,7 @@
 #include "engine/platform/input.h"
 #include "engine/platform/input_script.h"
 #include "engine/platform/platform.h"
+#include "sdk/analytics_backend.h"
 #include "sdk/network.h"
 #if __has_include("engine/render/render_system.h")
 #include "engine/render/gl_context.h"
@@ -149,7 +150,10 @@ int main(int argc, char** argv) {
   if (!o.configDir.empty()) Paths::SetConfig(o.configDir);
   SeedSettings();
   Prefs::Open(Paths::Join(Paths::data(), "prefs.json"));
-  if (o.seed) Random::InitState(*o.seed);
+  if (o.seed) {
+    Random::InitState(*o.seed);
+    sdk::SeedRunId(*o.seed);
+  }
   if (o.level) {
     Prefs::SetInt("LevelIndex", *o.level);
     Prefs::Save();
