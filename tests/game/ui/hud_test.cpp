@@ -75,7 +75,7 @@ struct HudTest : ::testing::Test {
     if (engine::Transform* real = root->transform()->Find("SystemServices"))
       h->world().DestroyImmediate(real->gameObject());
     main = root->GetComponent<MainSystem>();
-    hud = main->uiManager.get();
+    hud = dynamic_cast<UiManager*>(main->uiManager.get());
     ASSERT_NE(hud, nullptr);
     if (fixtureLevels) {
       auto list = std::make_shared<LevelMasterData>();
@@ -318,7 +318,7 @@ TEST_F(HudTest, AKumiteGameEndAnnouncesTheSpecialStageThenTriesTheInterstitialTh
   kumiteList->levelList = {"GameCore/Kumite_A"};
   main->kumiteData = kumiteList;
   KumiteTest* kumite = nullptr;
-  ASSERT_TRUE(main->abTestManager && main->abTestManager->TryGetTestUnit<KumiteTest>(kumite));
+  ASSERT_TRUE(MainSystem::TryGetTestUnit<KumiteTest>(kumite));
   engine::GameObject* banner = hud->nextSpesialStageGameObject.get();
   auto* bannerRect = banner->GetComponent<engine::RectTransform>();
   const float bannerY = bannerRect->anchoredPosition().y;
