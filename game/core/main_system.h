@@ -22,6 +22,8 @@
 //   vibration is off, missing interstitial metrics read as 0.
 // - A negative stored "LevelIndex" / "KumiteIndex" (a hand-edited store) reads as 0.
 // - RendererData is the active quality tier (the engine's pipeline settings).
+// - The HUD, the A/B test manager and the camera shaker live in libraries above the core: the
+//   scene's references to them are typed as the core's interfaces (IHud, ITestUnits, IShaker).
 #pragma once
 
 #include <limits>
