@@ -43,6 +43,17 @@ PLANS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plans")
 PLANAR = 8 | 16 | 32
 BODY_LAYERS = ["Default", "Ground", "Prop"]
 
+# The gum's feel; README.md ("The gum's feel") gives the measurements behind each number.
+# Masses in the level functions are in plain bodies: mass=5.0 is five plain balls.
+PLAIN_MASS = 20.0  # kg of a plain ball or crate
+DRAG = 0.5
+ANGULAR_DRAG = 0.8
+# Long links get their extra strength late: none at 1 unit, a quarter at 5.5, all of it at 10.
+SPRING_CURVE = {"keys": [[0, 0, 0, 0], [1, 1, 2, 2]]}
+# A goal counts a target that has rested inside it this long (s), moving no faster than this (units/s).
+GOAL_HOLD = 0.5
+GOAL_REST_SPEED = 1.0
+
 written = []
 
 
@@ -121,6 +132,7 @@ MATERIALS = {
     "LevelSawHub": lit([0.95, 0.25, 0.30, 1], smooth=0.6, specular=(0.4, 0.3, 0.3, 1)),
     "LevelWood": lit([0.93, 0.66, 0.38, 1], smooth=0.3, specular=(0.12, 0.1, 0.08, 1)),
     "LevelIron": lit([0.30, 0.32, 0.40, 1], smooth=0.8, specular=(0.55, 0.55, 0.6, 1), rim=(0.7, 0.75, 0.9, 0.3)),
+    "LevelGoalFill": transparent({"shader": "Unlit", "properties": {"_BaseColor": [0.45, 1.0, 0.6, 0.55]}}, 3010),
     "LevelGoal": transparent({"shader": "Unlit", "properties": {"_BaseColor": [1.0, 0.85, 0.3, 0.35],
                                                                "_BaseMap": "Textures/LevelGoal"}}),
 }
@@ -162,8 +174,8 @@ def visual(mesh, material, shadows=True, receive=True):
     return [{"type": "MeshFilter", "mesh": mesh}, mr]
 
 
-def body(mass, kinematic=False, drag=0.15, angular=0.4, gravity=True, id=None):
-    b = {"type": "Rigidbody", "mass": mass, "drag": drag, "angularDrag": angular, "useGravity": gravity and not kinematic,
+def body(mass, kinematic=False, drag=DRAG, angular=ANGULAR_DRAG, gravity=True, id=None):
+    b = {"type": "Rigidbody", "mass": round(mass * PLAIN_MASS, 4), "drag": drag, "angularDrag": angular, "useGravity": gravity and not kinematic,
          "isKinematic": kinematic, "constraints": PLANAR}
     if id:
         b["id"] = id
@@ -222,23 +234,30 @@ class Level:
         return (x0, x1, bottom, bottom + height)
 
     def goal(self, name, center, size, targets):
+        """A goal zone: each target must rest inside it for GOAL_HOLD seconds; its fill rises as they do."""
+        fill_id = self.uid(name + "Fill")
         comps = visual("Builtin/Cube", "LevelGoal", shadows=False, receive=False)
         comps += [{"type": "BoxCollider", "isTrigger": True},
-                  {"type": "GoalZone", "targets": ["#" + t for t in targets], "idleColor": [1.0, 0.86, 0.32, 0.42],
-                   "reachedColor": [0.4, 1.0, 0.55, 0.6]}]
+                  {"type": "GoalZone", "targets": ["#" + t for t in targets], "holdTime": GOAL_HOLD,
+                   "restSpeed": GOAL_REST_SPEED, "idleColor": [1.0, 0.86, 0.32, 0.42],
+                   "reachedColor": [0.4, 1.0, 0.55, 0.6], "fill": "#" + fill_id}]
+        # The fill: a box in the zone's own space that the zone grows from its bottom; it sits a
+        # little in front of the bodies' plane so it reads over a body resting inside.
+        fill = obj("Fill", pos=(0, 0, -0.2), scale=(0.98, 1.0, 0.6), id=fill_id, active=False,
+                   comps=visual("Builtin/Cube", "LevelGoalFill", shadows=False, receive=False))
         self.add({"template": "Local/Resources/Art/GoalStar", "name": name + "Star",
                   "position": r3((center[0], center[1] + size[1] / 2 + 0.75, -0.2))})
         return self.add(obj(name, pos=(center[0], center[1], 0), scale=(size[0], size[1], 1.4), comps=comps,
-                            layer="Ignore Raycast"))
+                            layer="Ignore Raycast", children=[fill]))
 
     def goal_in(self, name, inner, targets, margin=0.05):
         x0, x1, y0, y1 = inner
         return self.goal(name, ((x0 + x1) / 2, (y0 + y1) / 2), (x1 - x0 - 2 * margin, y1 - y0 - margin), targets)
 
     # -- bodies
-    def ball(self, name, pos, radius=0.66, mass=1.0, material="LevelBall", held=False):
+    def ball(self, name, pos, radius=0.66, mass=1.0, material="LevelBall", held=False, drag=DRAG):
         id = self.uid(name)
-        comps = [body(mass, kinematic=held, id=id + "Body"), {"type": "SphereCollider", "radius": 0.5}]
+        comps = [body(mass, kinematic=held, drag=drag, id=id + "Body"), {"type": "SphereCollider", "radius": 0.5}]
         comps = visual("Builtin/Sphere", material) + comps
         if held:
             comps.append({"type": "ReleaseByLink"})
@@ -327,7 +346,7 @@ class Level:
         gum = {
             "type": "GumManager", "container": "#links", "masterLineRenderer": "#preview",
             "sphereCastRadius": 0.3, "sphereCastDistance": 60, "spring": 100, "bonusSpring": 100,
-            "bonusMinDistance": 1, "bonusMaxDistance": 10, "damper": 2.5, "lineWidth": 0.34,
+            "bonusMinDistance": 1, "bonusMaxDistance": 10, "springCurve": SPRING_CURVE, "damper": 2.5, "lineWidth": 0.34,
             "numVertices": 4, "textureScale": [1.0, 1.0], "colliderScale": 0.6,
             "linkMaterial": "Materials/GumLink", "linkPrefab": "Prefabs/Gum/Link", "pointPrefab": "Prefabs/Gum/Point",
             "removeEffect": "#removeFx", "tearEffect": "#tearFx",
@@ -426,7 +445,7 @@ def level4():
     L.link("Ball", "GoalPeg")
     L.wait(30)
     L.snip("Ball", "HighPeg")
-    L.frames = 300
+    L.frames = 420
     return L
 
 
@@ -476,7 +495,8 @@ def level7():
     pivot = (-0.8, 6.6)
     arm = 4.5
     ball_pos = (pivot[0], pivot[1] - arm)
-    ball = L.ball("WreckingBall", ball_pos, radius=0.7, mass=3.0, material="LevelIron")
+    # Iron hardly slows in the air: with the plain bodies' drag its swing dies before the crate.
+    ball = L.ball("WreckingBall", ball_pos, radius=0.7, mass=3.0, material="LevelIron", drag=0.05)
     s = 2 * 0.7  # the ball's scale: its local space is scaled
     L.component(ball, {"type": "HingeJoint", "anchor": r3((0, arm / s, 0)), "axis": [0, 0, 1]})
     # The arm, drawn only: a rod from the ball to the pivot.
@@ -492,7 +512,7 @@ def level7():
     L.link("WreckingBall", "PullPeg")
     L.wait(160)
     L.snip("WreckingBall", "PullPeg")
-    L.frames = 300
+    L.frames = 420
     return L
 
 
