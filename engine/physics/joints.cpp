@@ -50,10 +50,10 @@ void SpringSolver::convertJoints(btTypedConstraint** constraints, int numConstra
         if (!(sc.m_jacDiagABInv > 0)) continue;
         const btSolverBody& ba = m_tmpSolverBodyPool[sc.m_solverBodyIdA];
         const btSolverBody& bb = m_tmpSolverBodyPool[sc.m_solverBodyIdB];
-        // Bullet's diagonal ignores frozen axes (linear and angular factors), so on a body
-        // moving in a plane it is lighter than the body the row really moves: a 0.3 kg ball
-        // on a stiff gum anchored off its plane then took the explicit branch past its
-        // stability limit and spun up to 100 rad/s. The true effective mass decides here.
+        // Bullet's diagonal ignores frozen axes (linear and angular factors): on a body that
+        // moves in a plane, with its anchor off that plane, it counts turns the body cannot
+        // make and takes the row for far lighter than it is. The row's real effective mass
+        // decides how implicit the spring is; Bullet's only undoes its own scaling of rhs.
         const btScalar inv = sc.m_contactNormal1.dot(sc.m_contactNormal1 * ba.internalGetInvMass()) +
                              sc.m_relpos1CrossNormal.dot(sc.m_angularComponentA) +
                              sc.m_contactNormal2.dot(sc.m_contactNormal2 * bb.internalGetInvMass()) +
