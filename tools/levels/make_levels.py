@@ -22,9 +22,11 @@ Decisions:
   blades on "Cutter", so neither can be linked nor block a press on a body behind them.
 - Pegs are kinematic anchors (no ReleaseByLink): linking a body to a peg pulls it there. Held
   bodies are kinematic with ReleaseByLink; a suction pad on the back wall shows where they hang.
-- The gum has a real damper (2.5) and bodies a little drag, so a fresh link snaps bodies together
-  without ringing around the anchor for seconds; springs still start at 100 + the distance bonus
-  and grow 200 per second up to 3000.
+- The gum pulls, it does not snap: springs start at 100 + the distance bonus and grow 200 per
+  second up to 3000 (the link manager's rules), so the bodies are heavy (PLAIN_MASS per plain body)
+  and the bonus comes late (SPRING_CURVE) for a pull the eye can follow; see README.md.
+- A goal counts a target only once it has rested inside for GOAL_HOLD seconds; its fill box rises
+  meanwhile, so the player sees the win coming and a body flung through wins nothing.
 - Pegs are slick (no friction): a body pulled onto one slides round to hang right below it, so
   snipping its gum drops it straight down instead of flinging it off sideways.
 - An invisible backstop behind the bodies gives the body cast something to hit everywhere, so the
@@ -46,8 +48,8 @@ BODY_LAYERS = ["Default", "Ground", "Prop"]
 # The gum's feel; README.md ("The gum's feel") gives the measurements behind each number.
 # Masses in the level functions are in plain bodies: mass=5.0 is five plain balls.
 PLAIN_MASS = 20.0  # kg of a plain ball or crate
-DRAG = 0.5
-ANGULAR_DRAG = 0.8
+DRAG = 1.0
+ANGULAR_DRAG = 2.0
 # Long links get their extra strength late: none at 1 unit, a quarter at 5.5, all of it at 10.
 SPRING_CURVE = {"keys": [[0, 0, 0, 0], [1, 1, 2, 2]]}
 # A goal counts a target that has rested inside it this long (s), moving no faster than this (units/s).
@@ -255,9 +257,10 @@ class Level:
         return self.goal(name, ((x0 + x1) / 2, (y0 + y1) / 2), (x1 - x0 - 2 * margin, y1 - y0 - margin), targets)
 
     # -- bodies
-    def ball(self, name, pos, radius=0.66, mass=1.0, material="LevelBall", held=False, drag=DRAG):
+    def ball(self, name, pos, radius=0.66, mass=1.0, material="LevelBall", held=False, drag=DRAG,
+             angular=ANGULAR_DRAG):
         id = self.uid(name)
-        comps = [body(mass, kinematic=held, drag=drag, id=id + "Body"), {"type": "SphereCollider", "radius": 0.5}]
+        comps = [body(mass, kinematic=held, drag=drag, angular=angular, id=id + "Body"), {"type": "SphereCollider", "radius": 0.5}]
         comps = visual("Builtin/Sphere", material) + comps
         if held:
             comps.append({"type": "ReleaseByLink"})
@@ -463,7 +466,8 @@ def level5():
               comps=visual("Builtin/Cylinder", "LevelSawHub")))
     right = px + length / 2
     L.box("Rest", (right - 0.3, py - 0.15 - 0.6), (0.8, 1.2), "LevelLedge", top="LevelLedgeTop")
-    L.ball("Ball", (px + 1.3, py + 0.15 + 0.62), radius=0.62)
+    # The ball has to roll down the tilted plank: with the plain angular drag it creeps down it.
+    L.ball("Ball", (px + 1.3, py + 0.15 + 0.62), radius=0.62, angular=0.4)
     inner = L.cup("Box", -4.6, -1.7, -7.5, 2.6)
     L.peg("BoxPeg", (-2.5, -6.6), radius=0.34)
     L.goal_in("Goal", inner, ["ball"])
@@ -495,8 +499,9 @@ def level7():
     pivot = (-0.8, 6.6)
     arm = 4.5
     ball_pos = (pivot[0], pivot[1] - arm)
-    # Iron hardly slows in the air: with the plain bodies' drag its swing dies before the crate.
-    ball = L.ball("WreckingBall", ball_pos, radius=0.7, mass=3.0, material="LevelIron", drag=0.05)
+    # Iron hardly slows in the air, and the ball turns with its arm: with the plain bodies' drags
+    # its swing dies before it reaches the crate.
+    ball = L.ball("WreckingBall", ball_pos, radius=0.7, mass=3.0, material="LevelIron", drag=0.05, angular=0.05)
     s = 2 * 0.7  # the ball's scale: its local space is scaled
     L.component(ball, {"type": "HingeJoint", "anchor": r3((0, arm / s, 0)), "axis": [0, 0, 1]})
     # The arm, drawn only: a rod from the ball to the pivot.
