@@ -1001,7 +1001,7 @@ void WorldImpl::Dispatch(std::map<PairKey, PairRecord>& cont, std::map<PairKey, 
   for (Joint* j : broken) {
     if (!Alive(j)) continue;
     float bf = j->breakForce_;
-    SendSafely(j->gameObject(), [&](Behaviour& b) { b.OnJointBreak(bf); });
+    SendSafely(j->gameObject(), [&](Behaviour& b) { b.OnJointBreak(j, bf); });
     if (Alive(j)) world.Destroy(j);
   }
 }
