@@ -18,6 +18,7 @@
 #include "app/options.h"
 #include "engine/assets/template.h"
 #include "engine/core/atomic_file.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
@@ -25,10 +26,12 @@
 #include "engine/core/report.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/platform/crash_report.h"
 #include "engine/platform/device_facts.h"
 #include "engine/platform/input.h"
 #include "engine/platform/input_script.h"
 #include "engine/platform/platform.h"
+#include "sdk/analytics_backend.h"
 #include "sdk/network.h"
 #if __has_include("engine/render/render_system.h")
 #include "engine/render/gl_context.h"
@@ -73,7 +76,7 @@ bool WriteReport(const std::string& file, int64_t frames, const nlohmann::ordere
   r["errors"] = errors;
   r["warnings"] = LogSummary(LogKind::Warning);
   r["frameCpuMs"] = stats.ToJson();
-  return WriteFileAtomically(file, r.dump(2) + "\n");
+  return WriteFileAtomically(file, JsonText(r, 2) + "\n");
 }
 
 // A first start has no settings.json: it gets a copy of the shipped example, whose placeholder
@@ -108,9 +111,7 @@ std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
   return CreateHeadlessPlatform(po);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   gumlab::Options o;
   if (int code = gumlab::ParseOptions(argc, argv, o); code >= 0) return code;
   Log::SetLevel(o.logLevel);
@@ -133,10 +134,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   Log::OpenFile(Paths::Join(Paths::data(), "gumlab.log"));
+  if (auto crash = TakeCrashSinceLastStart(Paths::data()))
+    Log::Warning("the last run crashed; its backtrace is in " + *crash);
+  InstallCrashReport(Paths::data());
   if (!o.configDir.empty()) Paths::SetConfig(o.configDir);
   SeedSettings();
   Prefs::Open(Paths::Join(Paths::data(), "prefs.json"));
-  if (o.seed) Random::InitState(*o.seed);
+  if (o.seed) {
+    Random::InitState(*o.seed);
+    sdk::SeedRunId(*o.seed);
+  }
   if (o.level) {
     Prefs::SetInt("LevelIndex", *o.level);
     Prefs::Save();
@@ -232,4 +239,22 @@ int main(int argc, char** argv) {
   Platform::SetCurrent(nullptr);
   Log::CloseFile();
   return exitCode;
+}
+
+}  // namespace
+
+// An exception that no one handled would end the run through std::terminate with no word of what
+// went wrong: say what it was, in the log and on the terminal, and exit as a failed run.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("fatal: ") + e.what());
+    std::fprintf(stderr, "gumlab: fatal: %s\n", e.what());
+  } catch (...) {
+    Log::Error("fatal: an unknown exception");
+    std::fprintf(stderr, "gumlab: fatal: an unknown exception\n");
+  }
+  Log::CloseFile();
+  return 1;
 }

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -106,14 +107,14 @@ constexpr unsigned kPrefsMode = 0600;
 bool Prefs::SaveWithoutCommitForTest() {
   auto& s = S();
   if (s.path.empty()) return true;
-  return WriteFileDurably(AtomicTempPath(s.path), ToJson().dump(1), kPrefsMode);
+  return WriteFileDurably(AtomicTempPath(s.path), JsonText(ToJson(), 1), kPrefsMode);
 }
 
 bool Prefs::Save() {
   auto& s = S();
   if (s.path.empty()) return true;
   std::string error;
-  if (!WriteFileAtomically(s.path, ToJson().dump(1), kPrefsMode, &error)) {
+  if (!WriteFileAtomically(s.path, JsonText(ToJson(), 1), kPrefsMode, &error)) {
     Log::Error("preferences not saved: " + error);
     return false;
   }

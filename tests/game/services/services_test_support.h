@@ -31,6 +31,7 @@
 #include "game/audio_input/audio_input.h"
 #include "game/audio_input/vibrator.h"
 #include "game/core/core.h"
+#include "game/gimmicks/camera_framing.h"
 #include "game/services/services.h"
 #include "sdk/network.h"
 #include "sdk/settings.h"
@@ -169,6 +170,7 @@ inline void RegisterAll() {
   engine::RegisterAudioComponents();
   RegisterAudioInputComponents();
   RegisterGameCoreComponents();
+  RegisterCameraFramingComponents();  // the main scene's camera rig
   RegisterGameAbtestsComponents();
   RegisterGameServicesComponents();
 }
