@@ -1,5 +1,6 @@
-// Shared set-up of the SDK stand-in tests: a fresh temporary config and data dir per test, a
-// settings.json written there and loaded, a log recorder, and readers for the JSON-lines files.
+// Shared set-up of the SDK stand-in tests: a fresh temporary config and data dir per test, the
+// tests' settings file (tests/support/settings_file.h) written there and loaded, a log recorder,
+// and readers for the JSON-lines files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,38 +20,24 @@
 #include "engine/core/paths.h"
 #include "sdk/network.h"
 #include "sdk/settings.h"
+#include "tests/support/settings_file.h"
 
 namespace sdktest {
 
-// Key values used across the tests: shaped like real ones, unique enough to grep for.
-inline constexpr const char* kInterstitialId = "a1b2c3d4e5f60718";
-inline constexpr const char* kRewardedId = "0f1e2d3c4b5a6978";
-inline constexpr const char* kBannerId = "9988776655443322";
-inline constexpr const char* kAppToken = "k3y9appt0ken";
-inline constexpr const char* kLevelStartToken = "lvst42";
-inline constexpr const char* kLevelEndToken = "lven42";
-inline constexpr const char* kSdkKey = "MEDIATION-SECRET-0f9e8d7c";
-inline constexpr const char* kTapCode = "7319";
+using testsupport::kAppToken;
+using testsupport::kBannerId;
+using testsupport::kInterstitialId;
+using testsupport::kLevelEndToken;
+using testsupport::kLevelStartToken;
+using testsupport::kRewardedId;
+using testsupport::kSdkKey;
+using testsupport::kTapCode;
 
-// A settings file with every key set; `extra` is merged in (objects merge, values replace).
+// The tests' settings file with the event tokens set (the stand-ins take them for secrets) and
+// the ad SDK started in two frames; `extra` is merged in (objects merge, values replace).
 inline nlohmann::json BaseSettings(const nlohmann::json& extra = nlohmann::json::object()) {
-  nlohmann::json j = {
-      {"adKeys",
-       {{"AdKeysCpiTest",
-         {{"InterstitialAdUnitId", kInterstitialId},
-          {"RewardedAdUnitId", kRewardedId},
-          {"BannerAdUnitId", kBannerId},
-          {"TrackerAppToken", kAppToken},
-          {"TrackerEngagementEventToken", ""},
-          {"TrackerLevelEndEventToken", kLevelEndToken},
-          {"TrackerLevelLoopEventToken", ""},
-          {"TrackerLevelStartEventToken", kLevelStartToken},
-          {"TrackerSessionStartEventToken", nullptr}}}}},
-      {"sdkKeys", {{"adMediation", kSdkKey}}},
-      {"debug", {{"tapCodePassword", kTapCode}}},
-      {"analytics", {{"checkSeconds", 0.0}}},
-      {"ads", {{"initialize", {{"mode", "succeed"}, {"frames", 2}}}}},
-  };
+  nlohmann::json j = testsupport::BaseSettings(testsupport::WithEventTokens());
+  j.merge_patch({{"ads", {{"initialize", {{"mode", "succeed"}, {"frames", 2}}}}}});
   j.merge_patch(extra);
   return j;
 }
@@ -112,10 +99,7 @@ class SdkTest : public ::testing::Test {
   }
 
   void WriteSettings(const nlohmann::json& j) { WriteSettingsText(j.dump(2)); }
-  void WriteSettingsText(const std::string& text) {
-    std::ofstream(config_ + "/settings.json", std::ios::binary) << text;
-    sdk::Settings::Reload();
-  }
+  void WriteSettingsText(const std::string& text) { testsupport::WriteSettingsFile(config_, text); }
 
   std::string DataFile(const std::string& name) const { return data_ + "/" + name; }
   std::string AllLogText() const {

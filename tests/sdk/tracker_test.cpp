@@ -11,18 +11,7 @@ using sdk::Attribution;
 using sdk::AttributionTracker;
 using sdk::TrackerConfig;
 
-nlohmann::json WithAttribution(double delay) {
-  return {{"tracker",
-           {{"attributionDelaySeconds", delay},
-            {"attribution",
-             {{"trackerToken", "abc123"},
-              {"trackerName", "Paid::Campaign"},
-              {"network", "SomeNet"},
-              {"campaign", "spring"},
-              {"costType", "CPI"},
-              {"costAmount", 0.45},
-              {"costCurrency", "USD"}}}}}};
-}
+using testsupport::WithAttribution;
 
 class TrackerTest : public SdkTest {
  protected:
@@ -94,7 +83,7 @@ TEST_F(TrackerTest, AttributionArrivesAfterItsDelayOfWorldTime) {
   ASSERT_EQ(changed_.size(), 1u);
   EXPECT_EQ(changedAtFrame_, startFrame + 60);
   EXPECT_EQ(changed_[0].trackerName, "Paid::Campaign");
-  EXPECT_EQ(changed_[0].costAmount.value_or(0), 0.45);
+  EXPECT_EQ(changed_[0].costAmount.value_or(0), 0.75);
   ASSERT_EQ(answered.size(), 1u);
   EXPECT_EQ(answered[0].campaign, "spring");
   // Asked again later: answered on the next frame, not inside the call.
@@ -106,7 +95,7 @@ TEST_F(TrackerTest, AttributionArrivesAfterItsDelayOfWorldTime) {
   auto lines = Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back()["kind"], "attribution");
-  EXPECT_EQ(lines.back()["attribution"]["network"], "SomeNet");
+  EXPECT_EQ(lines.back()["attribution"]["network"], "Paid");
 }
 
 TEST_F(TrackerTest, WithoutCostTheCostFieldsAreCleared) {
@@ -118,7 +107,7 @@ TEST_F(TrackerTest, WithoutCostTheCostFieldsAreCleared) {
   ASSERT_EQ(changed_.size(), 1u);
   EXPECT_FALSE(changed_[0].costAmount);
   EXPECT_EQ(changed_[0].costType, "");
-  EXPECT_EQ(changed_[0].network, "SomeNet");
+  EXPECT_EQ(changed_[0].network, "Paid");
 }
 
 struct NeverCase {

@@ -1,8 +1,8 @@
-// Set-up of the tests of the service layer's second part: the service objects of the first part
+// Set-up of the tests of the service layer's plugged parts: the service objects
 // (services_test_support.h) plus, laid out as the scene carries them, the ad front with its
 // emergency button, the pacing, the resolution control with three quality tiers, and the
 // overlays with the tap-code raycaster on the service canvas. Ads load and close quickly
-// (headless ads close by themselves at the end of their countdown).
+// (QuickAds; headless ads close by themselves at the end of their countdown).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -28,19 +28,6 @@ inline std::vector<engine::QualityTier> TestTiers() {
   return {{"Low", 1024, 1, 1, 64.f, 1.f, true},
           {"Medium", 2048, 2, 1, 64.f, 1.f, true},
           {"High", 4096, 4, 2, 256.f, 1.f, true}};
-}
-
-// Ads that start in two frames, load in 0.2 s and show for 1 s; `extra` is merged in.
-inline nlohmann::json QuickAds(const nlohmann::json& extra = nlohmann::json::object()) {
-  nlohmann::json j = {{"ads",
-                       {{"initialize", {{"mode", "succeed"}, {"frames", 2}}},
-                        {"countryCode", "US"},
-                        {"interstitial", {{"latencySeconds", 0.2}, {"durationSeconds", 1.0}, {"revenue", 0.002}}},
-                        {"rewarded", {{"latencySeconds", 0.2}, {"durationSeconds", 1.0}, {"revenue", 0.01}}},
-                        {"banner", {{"latencySeconds", 0.1}, {"revenue", 0.0002}}}}},
-                      {"network", {{"reachability", "online"}}}};
-  j.merge_patch(extra);
-  return j;
 }
 
 struct PartsScene : ServiceScene {

@@ -1,7 +1,7 @@
-// Shared set-up of the service-layer tests: a fresh config and data folder per test with a
-// settings file whose keys are shaped like real ones (and unique enough to search the outputs
-// for), preferences stored in that data folder, a log recorder, readers of the JSON-lines files,
-// and a builder of the service objects as the scene template lays them out.
+// Shared set-up of the service-layer tests: a fresh config and data folder per test with the
+// tests' settings file (tests/support/settings_file.h), preferences stored in that data folder, a
+// log recorder, readers of the JSON-lines files, and a builder of the service objects as the
+// scene template lays them out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@
 #include "game/services/services.h"
 #include "sdk/network.h"
 #include "sdk/settings.h"
+#include "tests/support/settings_file.h"
 
 namespace servicestest {
 
@@ -43,58 +44,21 @@ using Corvel::HyperCasual::CpiTestKit;
 using Corvel::HyperCasual::SystemService;
 using Corvel::HyperCasual::TrackerWrapper;
 
-// Secrets of the test settings.
-inline constexpr const char* kInterstitialId = "5e1ec7ab1e000001";
-inline constexpr const char* kRewardedId = "5e1ec7ab1e000002";
-inline constexpr const char* kBannerId = "5e1ec7ab1e000003";
-inline constexpr const char* kAppToken = "z9x8c7v6b5n4";
-inline constexpr const char* kSdkKey = "SDK-KEY-7f3e9a1b2c";
-// Digits only, so it is kept out of the file scan (any run writes digits).
-inline constexpr const char* kTapCode = "2468";
-// Event tokens some tests switch on (the build's key set has them empty).
-inline constexpr const char* kLevelStartToken = "tokLevelStart91";
-inline constexpr const char* kLevelEndToken = "tokLevelEnd91";
-inline constexpr const char* kLevelLoopToken = "tokLevelLoop91";
-inline constexpr const char* kEngagementToken = "tokEngage91";
-
-inline std::vector<std::string> Secrets() {
-  return {kInterstitialId,  kRewardedId,    kBannerId,       kAppToken,       kSdkKey,
-          kLevelStartToken, kLevelEndToken, kLevelLoopToken, kEngagementToken};
-}
-
-// The build's key set (empty level tokens, no session token), with `extra` merged in.
-inline nlohmann::json BaseSettings(const nlohmann::json& extra = nlohmann::json::object()) {
-  nlohmann::json j = {
-      {"adKeys",
-       {{"AdKeysCpiTest",
-         {{"InterstitialAdUnitId", kInterstitialId},
-          {"RewardedAdUnitId", kRewardedId},
-          {"BannerAdUnitId", kBannerId},
-          {"TrackerAppToken", kAppToken},
-          {"TrackerEngagementEventToken", ""},
-          {"TrackerLevelEndEventToken", ""},
-          {"TrackerLevelLoopEventToken", ""},
-          {"TrackerLevelStartEventToken", ""},
-          {"TrackerSessionStartEventToken", nullptr}}}}},
-      {"sdkKeys", {{"adMediation", kSdkKey}}},
-      {"debug", {{"tapCodePassword", kTapCode}}},
-      {"analytics", {{"checkSeconds", 0.0}}},
-      {"vibration", {{"controllers", true}}},
-  };
-  j.merge_patch(extra);
-  return j;
-}
-
-// The event tokens in the settings file, where the SDK stand-ins learn which texts are secrets
-// (and write them by their key names); the key class below is what sends them.
-inline nlohmann::json WithEventTokens() {
-  return {{"adKeys",
-           {{"AdKeysCpiTest",
-             {{"TrackerEngagementEventToken", kEngagementToken},
-              {"TrackerLevelEndEventToken", kLevelEndToken},
-              {"TrackerLevelLoopEventToken", kLevelLoopToken},
-              {"TrackerLevelStartEventToken", kLevelStartToken}}}}}};
-}
+using testsupport::BaseSettings;
+using testsupport::kAppToken;
+using testsupport::kBannerId;
+using testsupport::kEngagementToken;
+using testsupport::kInterstitialId;
+using testsupport::kLevelEndToken;
+using testsupport::kLevelLoopToken;
+using testsupport::kLevelStartToken;
+using testsupport::kRewardedId;
+using testsupport::kSdkKey;
+using testsupport::kTapCode;
+using testsupport::QuickAds;
+using testsupport::Secrets;
+using testsupport::WithAttribution;
+using testsupport::WithEventTokens;
 
 // A key set of another build, one that sends the tracker's level and engagement events.
 class AdKeysWithEventTokens : public AdKeysCpiTest {
@@ -110,24 +74,6 @@ class AdKeysWithEventTokens : public AdKeysCpiTest {
 inline void UseEventTokenKeys() {
   Corvel::AdKeys::ClearDerivativesForTest();
   Corvel::AdKeys::RegisterDerivative<AdKeysWithEventTokens>();
-}
-
-inline nlohmann::json WithAttribution(double delaySeconds) {
-  return {{"tracker",
-           {{"attributionDelaySeconds", delaySeconds},
-            {"attribution",
-             {{"trackerToken", "trk001"},
-              {"trackerName", "Paid::Campaign"},
-              {"network", "Paid"},
-              {"campaign", "spring"},
-              {"adgroup", "g1"},
-              {"creative", "c1"},
-              {"clickLabel", "cl"},
-              {"adid", "device-ad-id"},
-              {"costType", "cpi"},
-              {"costAmount", 0.75},
-              {"costCurrency", "USD"},
-              {"fbInstallReferrer", "ref"}}}}}};
 }
 
 // Records keep their key order (parameters are written in the order they were given).
@@ -254,10 +200,7 @@ class ServicesTest : public ::testing::Test {
     sdk::Settings::Reload();  // the config folder is gone: later tests see no keys
   }
 
-  void WriteSettings(const nlohmann::json& j) {
-    std::ofstream(config_ + "/settings.json", std::ios::binary) << j.dump(2);
-    sdk::Settings::Reload();
-  }
+  void WriteSettings(const nlohmann::json& j) { testsupport::WriteSettingsFile(config_, j.dump(2)); }
   std::string DataFile(const std::string& name) const { return data_ + "/" + name; }
   std::vector<Record> AnalyticsLines() const { return ReadLines(DataFile("analytics.jsonl")); }
   std::vector<Record> TrackerLines() const { return ReadLines(DataFile("tracker.jsonl")); }

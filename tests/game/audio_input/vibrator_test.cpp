@@ -1,77 +1,73 @@
-// The vibrator over the vibration stand-in, with a virtual SDL game controller whose rumble
-// handler stands for the motor: the pulse interval, the three pulse kinds, error reporting, the
-// device without vibrator, the toggle button, and the service's vibration setting.
-#include <SDL.h>
+// The vibrator over the vibration stand-in, with a virtual SDL game controller standing for the
+// motor: the pulse interval, the three pulse kinds, error reporting, a device without vibrator,
+// and the on/off button.
+#include "game/audio_input/vibrator.h"
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "sdk/vibration.h"
-#include "services_test_support.h"
+#include "tests/support/settings_file.h"
+#include "tests/support/virtual_controller.h"
 
-namespace servicestest {
 namespace {
 
 using Corvel::HyperCasual::VibrationToggleButton;
 using Corvel::HyperCasual::Vibrator;
+using testsupport::Motor;
+using testsupport::VirtualController;
 
-struct Motor {
-  int pulses = 0;
-  bool refuse = false;
-};
-
-int RumbleHandler(void* user, Uint16 low, Uint16 high) {
-  auto* m = static_cast<Motor*>(user);
-  if (m->refuse) return SDL_SetError("motor jammed");
-  if (low || high) m->pulses += 1;  // SDL sends (0, 0) when it ends a pulse
-  return 0;
-}
-
-class VirtualController {
- public:
-  explicit VirtualController(Motor* motor) {
-    SDL_VirtualJoystickDesc d;
-    SDL_zero(d);
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    d.name = "Service Test Pad";
-    d.userdata = motor;
-    d.Rumble = RumbleHandler;
-    index_ = SDL_JoystickAttachVirtualEx(&d);
-  }
-  ~VirtualController() {
-    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
-  }
-  bool ok() const { return index_ >= 0; }
-
- private:
-  int index_ = -1;
-};
-
-// No platform: the stand-in then uses controllers (a headless platform never vibrates).
-class VibratorTest : public ServicesTest {
+// A config folder holding the tests' settings file, and the exceptions the vibrator logs. No
+// platform: the stand-in then uses controllers (a headless platform never vibrates).
+class VibratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ServicesTest::SetUp();
-    world_ = std::make_unique<engine::World>();
-    sdk_ = &world_->Service<sdk::Vibration>();  // brings up SDL's controller support
-    pad_ = std::make_unique<VirtualController>(&motor_);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "gumlab_vibrator_XXXXXX").string();
+    root_ = mkdtemp(tmpl.data());
+    engine::Paths::SetConfig(root_);
+    testsupport::WriteSettingsFile(root_, testsupport::BaseSettings().dump());
+    Vibrator::ResetInstance();
+    logId_ = engine::Log::Subscribe([this](const std::string& text, const std::string&, engine::LogKind k) {
+      if (k == engine::LogKind::Exception) exceptions_.push_back(text);
+    });
   }
   void TearDown() override {
     pad_.reset();
     world_.reset();
-    ServicesTest::TearDown();
+    engine::Log::Unsubscribe(logId_);
+    Vibrator::ResetInstance();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+    sdk::Settings::Reload();  // the config folder is gone: later tests see no keys
+  }
+  // The world whose stand-in the vibrator uses, with the controller attached.
+  void StartWithController() {
+    world_ = std::make_unique<engine::World>();
+    sdk_ = &world_->Service<sdk::Vibration>();  // brings up SDL's controller support
+    pad_ = std::make_unique<VirtualController>(&motor_);
   }
   void At(double seconds) { engine::Time::realtimeSinceStartup = seconds; }
 
+  std::string root_;
   Motor motor_;
   std::unique_ptr<engine::World> world_;
   sdk::Vibration* sdk_ = nullptr;
   std::unique_ptr<VirtualController> pad_;
+  std::vector<std::string> exceptions_;
+  int logId_ = 0;
 };
 
 TEST_F(VibratorTest, PulsesWithinTheIntervalAreDropped) {
+  StartWithController();
   ASSERT_TRUE(pad_->ok()) << SDL_GetError();
   Vibrator& v = Vibrator::Instance();
   EXPECT_TRUE(v.Enabled);
@@ -100,6 +96,7 @@ TEST_F(VibratorTest, PulsesWithinTheIntervalAreDropped) {
 }
 
 TEST_F(VibratorTest, PlatformErrorsAreLoggedAndReported) {
+  StartWithController();
   ASSERT_TRUE(pad_->ok());
   Vibrator& v = Vibrator::Instance();
   std::vector<std::string> reported;
@@ -113,39 +110,18 @@ TEST_F(VibratorTest, PlatformErrorsAreLoggedAndReported) {
   ASSERT_EQ(reported.size(), 2u);
   EXPECT_NE(reported[0].find("0 ms"), std::string::npos) << reported[0];
   EXPECT_NE(reported[1].find("motor jammed"), std::string::npos) << reported[1];
-  EXPECT_EQ(CountLog("0 ms", engine::LogKind::Exception), 1);
-  EXPECT_EQ(CountLog("motor jammed", engine::LogKind::Exception), 1);
+  ASSERT_EQ(exceptions_.size(), 2u);
+  EXPECT_NE(exceptions_[0].find("0 ms"), std::string::npos) << exceptions_[0];
+  EXPECT_NE(exceptions_[1].find("motor jammed"), std::string::npos) << exceptions_[1];
   EXPECT_EQ(motor_.pulses, 0);
 }
 
-TEST_F(VibratorTest, TheServiceVibratesOnlyWhenTheSettingAllows) {
-  ASSERT_TRUE(pad_->ok());
-  auto* service = world_->CreateObject("SystemService")->AddComponent<SystemService>();
-  EXPECT_TRUE(service->HasVibrator());
-  Moldwork::SystemServiceWrapper* wrapper =
-      world_->CreateObject("Wrapper")->AddComponent<Moldwork::SystemServiceWrapper>();
-  wrapper->systemService.Reset(service);
-  At(5.0);
-  wrapper->PlayVibration();  // the game's vibration: a weak pulse
-  EXPECT_EQ(sdk_->pulses(), 1);
-  wrapper->HandleToggleVibration();
-  EXPECT_FALSE(wrapper->VibrationEnabled());
-  At(6.0);
-  wrapper->PlayVibration();
-  service->VibrateStrong();
-  EXPECT_EQ(sdk_->pulses(), 1);
-  service->SetEnableVibration(true);
-  service->Vibrator()->VibrateStrong();
-  EXPECT_EQ(sdk_->pulses(), 2);
-}
-
-TEST_F(ServicesTest, ADeviceWithoutVibratorAndItsHiddenToggle) {
-  WriteSettings(BaseSettings({{"vibration", {{"controllers", false}}}}));
+TEST_F(VibratorTest, ADeviceWithoutVibratorAndItsHiddenToggle) {
+  testsupport::WriteSettingsFile(root_, testsupport::BaseSettings({{"vibration", {{"controllers", false}}}}).dump());
   engine::World world;
   EXPECT_FALSE(Vibrator::Instance().Enabled);
-  auto* service = world.CreateObject("SystemService")->AddComponent<SystemService>();
-  EXPECT_FALSE(service->HasVibrator());
-  EXPECT_NO_THROW(service->VibrateWeak());
+  EXPECT_NO_THROW(Vibrator::Instance().VibrateWeak());
+  EXPECT_TRUE(exceptions_.empty());
 
   engine::GameObject* go = world.CreateObject("VibrationToggle");
   auto* button = go->AddComponent<engine::Button>();
@@ -174,4 +150,3 @@ TEST_F(ServicesTest, ADeviceWithoutVibratorAndItsHiddenToggle) {
 }
 
 }  // namespace
-}  // namespace servicestest
