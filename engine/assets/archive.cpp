@@ -13,7 +13,8 @@ namespace engine {
 namespace {
 std::string Describe(const Json& j) {
   std::string t = j.type_name();
-  std::string d = JsonText(j);
+  // Only a value short enough to show is printed (printing recurses).
+  std::string d = NestsDeeperThan(j, 8) ? (j.is_array() ? "[...]" : "{...}") : JsonText(j);
   if (d.size() > 40) d = d.substr(0, 37) + "...";
   return t + " " + d;
 }
@@ -40,6 +41,18 @@ std::string Archive::Child(const std::string& key) const {
   return pointer_ + "/" + k;
 }
 
+bool NestsDeeperThan(const Json& j, int limit) {
+  std::vector<std::pair<const Json*, int>> open{{&j, 1}};
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth > limit) return true;
+    for (const Json& child : *node) open.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
 void ThrowExpected(const std::string& file, const std::string& ptr, const std::string& expected, const Json& got) {
   throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + expected + ", got " + Describe(got));
 }
@@ -52,8 +65,16 @@ void Archive::Read(const Json& j, bool& v, const std::string& p) {
   if (!j.is_boolean()) Fail(p, "a boolean", j);
   v = j.get<bool>();
 }
+// A finite double beyond float range has no float to become (the conversion is undefined).
+// Infinities stay: a clone carries an unbreakable joint's infinite break force in memory.
+static bool FitsFloat(const Json& j) {
+  double d = j.get<double>();
+  return !std::isfinite(d) || std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 void Archive::Read(const Json& j, float& v, const std::string& p) {
   if (!j.is_number()) Fail(p, "a number", j);
+  if (!FitsFloat(j)) Fail(p, "a number within float range", j);
   v = j.get<float>();
 }
 void Archive::Read(const Json& j, double& v, const std::string& p) {
@@ -65,24 +86,38 @@ void Archive::Read(const Json& j, std::string& v, const std::string& p) {
   v = j.get<std::string>();
 }
 void Archive::Read(const Json& j, int64_t& v, const std::string& p) {
-  if (j.is_number_integer() || j.is_number_unsigned()) {
+  if (j.is_number_unsigned()) {
+    if (j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      Fail(p, "an integer of 64 bits", j);
+    v = j.get<int64_t>();
+    return;
+  }
+  if (j.is_number_integer()) {
     v = j.get<int64_t>();
     return;
   }
   if (j.is_number_float()) {
+    // 2^63 itself is the first double past the range; -2^63 is the last one in it.
+    constexpr double kTwo63 = 9223372036854775808.0;
     double d = j.get<double>();
-    if (std::isfinite(d) && std::floor(d) == d) {
+    if (std::floor(d) == d && d >= -kTwo63 && d < kTwo63) {
       v = static_cast<int64_t>(d);
       return;
     }
+    if (std::floor(d) == d) Fail(p, "an integer of 64 bits", j);
   }
   Fail(p, "an integer", j);
+}
+
+void Archive::FailRange(const std::string& p, int64_t lo, int64_t hi, const Json& got) const {
+  Fail(p, "an integer from " + std::to_string(lo) + " to " + std::to_string(hi), got);
 }
 
 static void ReadFloats(Archive& a, const Json& j, float* out, size_t n, const std::string& p, const char* what) {
   if (!j.is_array() || j.size() != n) a.Fail(p, what, j);
   for (size_t i = 0; i < n; ++i) {
     if (!j[i].is_number()) a.Fail(p + "/" + std::to_string(i), "a number", j[i]);
+    if (!FitsFloat(j[i])) a.Fail(p + "/" + std::to_string(i), "a number within float range", j[i]);
     out[i] = j[i].get<float>();
   }
 }
@@ -147,9 +182,7 @@ void Archive::EnumFieldInt(const char* name, int& v, const std::vector<const cha
     for (auto* n : names) list += (list.empty() ? "" : ", ") + std::string(n);
     Fail(p, "one of " + list, *it);
   }
-  int64_t x = v;
-  Read(*it, x, p);
-  v = static_cast<int>(x);
+  v = static_cast<int>(ReadWithin<int>(*it, v, p));
 }
 
 double Archive::ShortFloat(float v) {

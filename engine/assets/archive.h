@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,13 @@ class ContentError : public std::runtime_error {
 // <value, cut short>".
 [[noreturn]] void ThrowExpected(const std::string& file, const std::string& ptr, const std::string& expected,
                                 const Json& got);
+
+// Documents and records nest objects and arrays at most this deep (the shipped content stays
+// under 20). Deeper ones are refused as soon as they are parsed: copying, printing and building
+// them all recurse, and 20 000 levels would overflow the stack.
+inline constexpr int kMaxJsonNesting = 256;
+// True when `j` nests objects or arrays more than `limit` levels deep; walks without recursion.
+bool NestsDeeperThan(const Json& j, int limit);
 
 // Resolves references while reading / writing one document. Implemented by the template
 // loader and the cloner.
@@ -116,19 +124,17 @@ class Archive {
   void Read(const Json& j, Quat& v, const std::string& ptr);
   void Read(const Json& j, Color& v, const std::string& ptr);
   void Read(const Json& j, int64_t& v, const std::string& ptr);
+  // Narrower integers and enums take only values of their own range (an int field given 1e10
+  // is an error, not a wrapped number).
   template <class I>
   requires(std::is_integral_v<I> && !std::is_same_v<I, bool> &&
            !std::is_same_v<I, int64_t>) void Read(const Json& j, I& v, const std::string& ptr) {
-    int64_t x = v;
-    Read(j, x, ptr);
-    v = static_cast<I>(x);
+    v = static_cast<I>(ReadWithin<I>(j, static_cast<int64_t>(v), ptr));
   }
   template <class E>
   requires std::is_enum_v<E>
   void Read(const Json& j, E& v, const std::string& ptr) {
-    int64_t x = static_cast<int64_t>(v);
-    Read(j, x, ptr);
-    v = static_cast<E>(x);
+    v = static_cast<E>(ReadWithin<std::underlying_type_t<E>>(j, static_cast<int64_t>(v), ptr));
   }
   template <class T>
   void Read(const Json& j, Ref<T>& v, const std::string& ptr) {
@@ -281,6 +287,19 @@ class Archive {
   static void ClearRuntimeAssets();
 
  private:
+  [[noreturn]] void FailRange(const std::string& ptr, int64_t lo, int64_t hi, const Json& got) const;
+  template <class I>
+  int64_t ReadWithin(const Json& j, int64_t current, const std::string& ptr) {
+    int64_t x = current;
+    Read(j, x, ptr);
+    // A 64-bit unsigned field reads up to int64 max, as far as the reader goes.
+    constexpr int64_t lo = static_cast<int64_t>(std::numeric_limits<I>::min());
+    constexpr int64_t hi = std::is_unsigned_v<I> && sizeof(I) >= sizeof(int64_t)
+                               ? std::numeric_limits<int64_t>::max()
+                               : static_cast<int64_t>(std::numeric_limits<I>::max());
+    if (x < lo || x > hi) FailRange(ptr, lo, hi, j);
+    return x;
+  }
   void EnumFieldInt(const char* name, int& v, const std::vector<const char*>& names);
   template <class T>
   static T* CastRef(Object* o);

@@ -31,6 +31,10 @@ bool FromJsonTextOverwrite(const std::string& text, T& record, std::string* erro
     if (error) *error = "not a JSON object";
     return false;
   }
+  if (NestsDeeperThan(j, kMaxJsonNesting)) {
+    if (error) *error = "nests more than " + std::to_string(kMaxJsonNesting) + " levels deep";
+    return false;
+  }
   T copy = record;
   try {
     Archive ar(Archive::Mode::Read, j, "record", "", nullptr);

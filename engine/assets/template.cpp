@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/assets/registry.h"
@@ -53,11 +55,33 @@ class DocRefs final : public ReferenceTable {
   }
 };
 
+// Objects nest at most this deep, nested templates included; building and cloning recurse once
+// per level.
+constexpr int kMaxObjectNesting = 256;
+
+[[noreturn]] void FailTooDeep(const std::string& where) {
+  throw ContentError(where + ": objects nest more than " + std::to_string(kMaxObjectNesting) + " levels deep");
+}
+
+// The value of `j` when it is an integer from lo to hi (a JSON integer may be any 64-bit one).
+std::optional<int> IntWithin(const Json& j, int lo, int hi) {
+  if (j.is_number_unsigned()) {
+    uint64_t u = j.get<uint64_t>();
+    if (u > static_cast<uint64_t>(hi) || static_cast<int64_t>(u) < lo) return std::nullopt;
+    return static_cast<int>(u);
+  }
+  if (!j.is_number_integer()) return std::nullopt;
+  int64_t i = j.get<int64_t>();
+  if (i < lo || i > hi) return std::nullopt;
+  return static_cast<int>(i);
+}
+
 class Builder {
  public:
   World& world;
   std::vector<Component*> created;  // for OnAfterDeserialize, in build order
-  int depth = 0;
+  int depth = 0;                    // nested templates
+  int objectDepth = 0;              // nested objects, across templates
 
   explicit Builder(World& w) : world(w) {}
 
@@ -91,13 +115,10 @@ class Builder {
       g->SetTag(it->get<std::string>());
     }
     if (auto it = node.find("layer"); it != node.end()) {
-      int l = -1;
-      if (it->is_string())
-        l = Layers::NameToLayer(it->get<std::string>());
-      else if (it->is_number_integer())
-        l = it->get<int>();
-      if (l < 0 || l >= Layers::kCount) Fail(file, ptr + "/layer", "a layer name or 0-31", *it);
-      g->SetLayer(l);
+      std::optional<int> l =
+          it->is_string() ? std::optional<int>(Layers::NameToLayer(it->get<std::string>())) : IntWithin(*it, 0, 31);
+      if (!l || *l < 0 || *l >= Layers::kCount) Fail(file, ptr + "/layer", "a layer name or 0-31", *it);
+      g->SetLayer(*l);
     }
     Archive ar(Archive::Mode::Read, node, file, ptr, &refs);
     SerializeTransform(*g->transform(), ar);
@@ -114,6 +135,15 @@ class Builder {
 
   GameObject* Build(Json& node, const std::string& file, const std::string& ptr, Transform* parent, DocRefs& refs) {
     if (!node.is_object()) Fail(file, ptr, "an object", node);
+    if (objectDepth >= kMaxObjectNesting) FailTooDeep(file + ": " + (ptr.empty() ? "/" : ptr));
+    ++objectDepth;
+    GameObject* g = BuildObject(node, file, ptr, parent, refs);
+    --objectDepth;
+    return g;
+  }
+
+  GameObject* BuildObject(Json& node, const std::string& file, const std::string& ptr, Transform* parent,
+                          DocRefs& refs) {
     if (auto it = node.find("template"); it != node.end()) return BuildInstance(node, *it, file, ptr, parent, refs);
 
     GameObject* g = world.CreateObject("GameObject", parent, false);
@@ -187,8 +217,9 @@ class Builder {
       std::string type = it->get<std::string>();
       int index = 0;
       if (auto ix = o.find("index"); ix != o.end()) {
-        if (!ix->is_number_integer()) Fail(file, ptr + "/index", "an integer", *ix);
-        index = ix->get<int>();
+        std::optional<int> i = IntWithin(*ix, 0, std::numeric_limits<int>::max());
+        if (!i) Fail(file, ptr + "/index", "an integer from 0", *ix);
+        index = *i;
       }
       Component* target = nullptr;
       int seen = 0;
@@ -312,10 +343,11 @@ class WriteRefs final : public ReferenceTable {
   }
 };
 
-void AssignIds(const GameObject* g, WriteRefs& refs, int& n) {
+void AssignIds(const GameObject* g, WriteRefs& refs, int& n, int depth = 1) {
+  if (depth > kMaxObjectNesting) FailTooDeep("Instantiate: clone of '" + g->name() + "'");
   refs.ids[g] = "o" + std::to_string(n++);
   for (auto& c : g->components()) refs.ids[c.get()] = "c" + std::to_string(n++);
-  for (Transform* t : g->transform()->children()) AssignIds(t->gameObject(), refs, n);
+  for (Transform* t : g->transform()->children()) AssignIds(t->gameObject(), refs, n, depth + 1);
 }
 
 Json WriteObject(const GameObject* g, WriteRefs& refs) {

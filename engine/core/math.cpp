@@ -1,7 +1,9 @@
 #include "engine/core/math.h"
 
 #include <cfenv>
+#include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 
 namespace engine {
 
@@ -152,6 +154,11 @@ Mat4 TRS(const Vec3& t, const Quat& r, const Vec3& s) {
   m[2] *= s.z;
   m[3] = Vec4(t, 1.f);
   return m;
+}
+
+int AddSaturated(int a, int b) {
+  int64_t sum = static_cast<int64_t>(a) + b;
+  return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace engine

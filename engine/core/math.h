@@ -81,6 +81,8 @@ float Repeat(float t, float length);
 float PingPong(float t, float length);
 // Round half to even, as the game's frame-rate rule needs (59.94 -> 60, 60.5 -> 60).
 int RoundToInt(float v);
+// a + b held to the int range: a counter at the top of the range stays there instead of wrapping.
+int AddSaturated(int a, int b);
 
 // Left-handed projection / view (clip z in [-1, 1] for GL).
 Mat4 PerspectiveLH(float fovYDegrees, float aspect, float nearZ, float farZ);

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string_view>
 
+#include "engine/core/bounded_read.h"
 #include "engine/platform/input.h"
 
 namespace engine {
@@ -183,15 +182,11 @@ InputScript InputScript::Parse(std::string_view text, const std::string& sourceN
 
 InputScript InputScript::Load(const std::string& path) {
   // Only a regular file of bounded size: a FIFO would hang the start and /dev/zero never ends.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw InputScriptError(path, 0, "not a regular file");
-  if (std::filesystem::file_size(path, ec) > kMaxBytes)
-    throw InputScriptError(path, 0, "larger than " + std::to_string(kMaxBytes / (1024 * 1024)) + " MiB");
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw InputScriptError(path, 0, "cannot read the input script");
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return Parse(ss.str(), path);
+  BoundedRead file = ReadRegularFile(path, kMaxBytes);
+  if (file.outcome == ReadOutcome::Missing)
+    throw InputScriptError(path, 0, "cannot read the input script: no such file");
+  if (file.outcome == ReadOutcome::Refused) throw InputScriptError(path, 0, file.why);
+  return Parse(file.bytes, path);
 }
 
 int64_t InputScript::lastFrame() const {

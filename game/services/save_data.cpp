@@ -1,6 +1,7 @@
 #include "game/services/save_data.h"
 
 #include "engine/assets/archive.h"
+#include "engine/core/log.h"
 
 namespace Corvel::HyperCasual {
 
@@ -34,17 +35,39 @@ void NullableField(engine::Archive& ar, const char* name, T& value, const T& emp
   ar.Field(name, value);
 }
 
+// A number the record cannot hold keeps the value it has (a fresh record's): null, which is how
+// a non-finite value is written, or a number beyond the field's range. Losing one tuning value
+// costs far less than reading the whole record as a first start.
+template <class T>
+void NumberField(engine::Archive& ar, const char* name, T& value) {
+  if (ar.reading()) {
+    auto it = ar.node().find(name);
+    if (it == ar.node().end() || !(it->is_null() || it->is_number())) return ar.Field(name, value);
+    T read = value;
+    try {
+      if (it->is_null()) ar.Fail(ar.Child(name), "a number", *it);
+      ar.Read(*it, read, ar.Child(name));
+    } catch (const engine::ContentError& e) {
+      engine::Log::Warning(std::string("SaveData: ") + name + " keeps its default (" + e.what() + ")");
+      return;
+    }
+    value = read;
+    return;
+  }
+  ar.Field(name, value);
+}
+
 }  // namespace
 
 void SaveData::Serialize(engine::Archive& ar) {
-  ar.Field("totalPlayTime", totalPlayTime);
+  NumberField(ar, "totalPlayTime", totalPlayTime);
   ar.Field("vibrationEnabled", vibrationEnabled);
   ar.Field("soundEnabled", soundEnabled);
   ar.Field("testGroupAssigned", testGroupAssigned);
   ar.Field("reviewRequested", reviewRequested);
   NullableField(ar, "testGroupValues", testGroupValues, {});
-  ar.Field("urpDpi", urpDpi);
-  ar.Field("msaa", msaa);
+  NumberField(ar, "urpDpi", urpDpi);
+  NumberField(ar, "msaa", msaa);
   ar.Field("shadowCascadeEnabled", shadowCascadeEnabled);
   NullableField(ar, "firstOpenTime", firstOpenTime, {});
   if (ar.reading()) {
@@ -64,11 +87,11 @@ void SaveData::Serialize(engine::Archive& ar) {
     else
       ar.node()["userData"] = nullptr;
   }
-  ar.Field("prevFps", prevFps);
-  ar.Field("prevUrpDpi", prevUrpDpi);
-  ar.Field("prevMsaa", prevMsaa);
+  NumberField(ar, "prevFps", prevFps);
+  NumberField(ar, "prevUrpDpi", prevUrpDpi);
+  NumberField(ar, "prevMsaa", prevMsaa);
   ar.Field("prevShadowCascadeEnabled", prevShadowCascadeEnabled);
-  ar.Field("dFpsPerReso", dFpsPerReso);
+  NumberField(ar, "dFpsPerReso", dFpsPerReso);
 }
 
 }  // namespace Corvel::HyperCasual

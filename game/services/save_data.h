@@ -6,8 +6,9 @@
 //   read it, and the order is part of its format); Serialize declares them in that order.
 // - userData is null until the game stores something, and is written as JSON null then. A null
 //   testGroupValues or firstOpenTime from an older or hand-made record reads as empty instead of
-//   making the whole record unreadable; any other wrong type does make it unreadable, which the
-//   service treats as a first start.
+//   making the whole record unreadable. A number field holding null (a non-finite value is
+//   written so) or a number beyond its range keeps the fresh record's value, with a warning. Any
+//   other wrong type does make the record unreadable, which the service treats as a first start.
 // - Keys missing from a stored record keep the values of a new record.
 #pragma once
 

@@ -51,4 +51,25 @@ mkfifo "$work/pipe.jsonl"
 run fifo 2 --input "$work/pipe.jsonl"
 grep -q "not a regular file" "$work/fifo/out.txt"
 run zero 2 --input /dev/zero
+# A float beyond float range costs its own key only, and what the run writes back reads again.
+mkdir -p "$work/float/data"
+printf '{"ints": {"LevelIndex": 3}, "floats": {"volume": 1e39}, "strings": {}}' > "$work/float/data/prefs.json"
+run float 0
+check float
+run float 0
+python3 - "$work/float/data/prefs.json" "$work/float/r.json" <<'PY'
+import json, sys
+prefs = json.load(open(sys.argv[1]))
+assert all(type(v) is float for v in prefs["floats"].values()), prefs["floats"]
+assert prefs["ints"]["LevelIndex"] >= 3, prefs
+assert json.load(open(sys.argv[2]))["currentLevelIndex"] >= 3
+PY
+
+# A FIFO where the preferences belong neither hangs the start nor is replaced.
+mkdir -p "$work/prefsfifo/data"
+mkfifo "$work/prefsfifo/data/prefs.json"
+run prefsfifo 0
+check prefsfifo
+test -p "$work/prefsfifo/data/prefs.json"
+grep -q "cannot be read" "$work/prefsfifo/out.txt"
 echo "hostile files handled"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "engine/assets/registry.h"
@@ -139,6 +140,59 @@ TEST_F(Templates, ContentErrorsNameFilePointerAndExpectation) {
   EXPECT_EQ(Resources::Load<TextAsset>("../secrets"), nullptr) << "paths never leave content/";
 }
 
+namespace {
+// `depth` objects, each the only child of the one before.
+Json NestedObjects(int depth) {
+  Json doc = {{"name", "leaf"}};
+  for (int i = 1; i < depth; ++i) doc = Json{{"name", "n"}, {"children", Json::array({std::move(doc)})}};
+  return doc;
+}
+// `depth` arrays, each holding the next, as text (building it as a Json would recurse).
+std::string NestedArrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+}  // namespace
+
+// Content nested far deeper than any the game ships is an error naming the file, read from disk
+// or built in memory, never a stack overflow.
+TEST_F(Templates, NestingBeyondTheLimitIsAContentError) {
+  for (int depth : {20000, 200000}) {
+    std::string text = R"({"name":"deep","children":)" + NestedArrays(depth) + "}";
+    try {
+      ParseJsonFile("Deep.json", text);
+      ADD_FAILURE() << depth << " levels parsed";
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find("Deep.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("levels deep"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(ParseJsonFile("Shallow.json", NestedArrays(200)));
+
+  auto deep = std::make_shared<Template>();
+  deep->file = "Built.json";
+  deep->doc = NestedObjects(300);
+  size_t roots = world.roots().size();
+  try {
+    InstantiateOrThrow(deep);
+    ADD_FAILURE() << "300 nested objects were built";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("objects nest more than"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(world.roots().size(), roots);
+  auto fits = std::make_shared<Template>();
+  fits->file = "Fits.json";
+  fits->doc = NestedObjects(100);
+  GameObject* built = InstantiateOrThrow(fits);
+  ASSERT_NE(built, nullptr);
+
+  // A clone of a tree too deep to build again is refused with an error, not copied.
+  GameObject* top = world.CreateObject("chain");
+  GameObject* link = top;
+  for (int i = 0; i < 300; ++i) link = world.CreateObject("link", link->transform());
+  int64_t errors = Log::count(LogKind::Error);
+  EXPECT_EQ(Instantiate(top), nullptr);
+  EXPECT_EQ(Log::count(LogKind::Error), errors + 1);
+  EXPECT_NE(Instantiate(built), nullptr) << "a tree within the limit clones";
+}
+
 TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
   auto req = Resources::LoadAsync<Template>("Fixtures/Crate");
   struct Host : Behaviour {};
@@ -203,4 +257,32 @@ TEST(JsonRecord, KeepsDeclarationOrderAndRejectsBadTextWholesale) {
   EXPECT_EQ(back.zeta, 9) << "a failed read changes nothing";
   EXPECT_NE(err.find("/list"), std::string::npos);
   EXPECT_FALSE(FromJsonTextOverwrite("{truncated", back));
+  EXPECT_FALSE(
+      FromJsonTextOverwrite(R"({"list":)" + std::string(20000, '[') + std::string(20000, ']') + "}", back, &err));
+  EXPECT_NE(err.find("levels deep"), std::string::npos) << err;
+}
+
+// A number a field's type cannot hold is an error naming the field, not a wrapped or undefined
+// conversion; the record keeps its values.
+TEST(JsonRecord, NumbersBeyondAFieldsRangeAreRefused) {
+  struct Case {
+    const char* text;
+    const char* field;
+  };
+  for (const Case& c : {Case{R"({"zeta": 2147483648})", "/zeta"}, Case{R"({"zeta": -2147483649})", "/zeta"},
+                        Case{R"({"zeta": 1e10})", "/zeta"}, Case{R"({"zeta": 1e300})", "/zeta"},
+                        Case{R"({"zeta": 18446744073709551615})", "/zeta"}, Case{R"({"mid": 1e39})", "/mid"},
+                        Case{R"({"mid": -1e300})", "/mid"}, Case{R"({"list": [1, 4294967296]})", "/list/1"}}) {
+    Record r;
+    std::string err;
+    EXPECT_FALSE(FromJsonTextOverwrite(c.text, r, &err)) << c.text;
+    EXPECT_NE(err.find(c.field), std::string::npos) << c.text << ": " << err;
+    EXPECT_EQ(r.zeta, 1) << c.text;
+    EXPECT_FLOAT_EQ(r.mid, 0.1f) << c.text;
+  }
+  Record r;
+  ASSERT_TRUE(FromJsonTextOverwrite(R"({"zeta": -2147483648, "mid": 3.0e38, "list": [2147483647]})", r));
+  EXPECT_EQ(r.zeta, std::numeric_limits<int>::min());
+  EXPECT_FLOAT_EQ(r.mid, 3.0e38f);
+  EXPECT_EQ(r.list, (std::vector<int>{std::numeric_limits<int>::max()}));
 }

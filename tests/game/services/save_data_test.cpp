@@ -1,5 +1,6 @@
 // The save record: first and second starts, the read fix-ups, unreadable records, the reset
-// lock, the game's own user data and a crash in the middle of a save.
+// lock, the game's own user data, a crash in the middle of a save and numbers the record cannot
+// hold.
 #include <array>
 #include <chrono>
 #include <limits>
@@ -146,6 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
                  250,
                  1,
                  {}},
+        // A number the record cannot hold keeps the fresh record's value, not the whole record.
+        ReadCase{"FloatBeyondRange",
+                 R"({"testGroupAssigned": true, "testGroupValues": ["A_x"], "urpDpi": 1e39, "msaa": 4})",
+                 250,
+                 4,
+                 {"A_x"}},
+        ReadCase{"NullNumber", R"({"testGroupAssigned": true, "urpDpi": null, "msaa": 4})", 250, 4, {}},
+        ReadCase{"IntBeyondRange", R"({"testGroupAssigned": true, "urpDpi": 300, "msaa": 4294967297})", 300, 1, {}},
+        ReadCase{"IntFromHugeFloat", R"({"testGroupAssigned": true, "urpDpi": 300, "msaa": -1e30})", 300, 1, {}},
         ReadCase{"UnknownKeysIgnored",
                  R"({"testGroupAssigned": true, "testGroupValues": ["A_x"], "future": 1})",
                  250,
@@ -278,6 +288,28 @@ TEST_F(SaveDataTest, ACrashDuringASaveLeavesTheLastRecordReadable) {
   ServiceScene again = StartServices();
   EXPECT_EQ(Queued(again.service, "qz_first_open"), 0);
   EXPECT_EQ(again.service->saveData().totalPlayTime, 120);
+}
+
+// A non-finite value is written as null; the next start reads the rest of the record instead of
+// drawing new groups as on a first start.
+TEST_F(SaveDataTest, ANonFiniteValueSurvivesTheRoundTripAsItsDefault) {
+  ServiceScene s = StartServices();
+  std::vector<std::string> groups = s.service->saveData().testGroupValues;
+  s.service->Record().Edit().totalPlayTime = 77;
+  s.service->Record().Edit().dFpsPerReso = std::numeric_limits<float>::infinity();
+  s.service->Record().Edit().prevFps = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_TRUE(s.service->Save());
+  EXPECT_TRUE(StoredRecord()["dFpsPerReso"].is_null());
+
+  Restart();
+  ServiceScene again = StartServices();
+  EXPECT_EQ(Queued(again.service, "qz_first_open"), 0);
+  EXPECT_EQ(CountLog("could not be read"), 0);
+  EXPECT_EQ(again.service->saveData().totalPlayTime, 77);
+  EXPECT_EQ(again.service->saveData().testGroupValues, groups);
+  EXPECT_EQ(again.service->saveData().dFpsPerReso, 0.f);
+  EXPECT_EQ(again.service->saveData().prevFps, 0.f);
+  EXPECT_EQ(CountLog("keeps its default", engine::LogKind::Warning), 2);
 }
 
 TEST_F(SaveDataTest, SettingsTogglesPersistAcrossRestarts) {
