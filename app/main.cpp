@@ -226,6 +226,7 @@ int Run(int argc, char** argv) {
       Log::Error("--at-frame " + std::to_string(o.atFrame) + " is after the last frame " + std::to_string(frame));
       exitCode = 1;
     }
+    world.SendApplicationQuit();
     game = GameFields();
     Prefs::Save();
     world.Clear();

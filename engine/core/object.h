@@ -192,6 +192,8 @@ class Behaviour : public Component {
   virtual void OnParticleCollision(GameObject* other) {}
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationFocus(bool focused) {}
+  // The application is about to end, before the scene is torn down: the last moment to store.
+  virtual void OnApplicationQuit() {}
 
   bool started() const { return started_; }
 

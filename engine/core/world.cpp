@@ -324,6 +324,10 @@ void World::SendApplicationFocus(bool focused) {
   ForEachCallable([focused](Behaviour& b) { b.OnApplicationFocus(focused); });
 }
 
+void World::SendApplicationQuit() {
+  ForEachCallable([](Behaviour& b) { b.OnApplicationQuit(); });
+}
+
 void World::Post(std::function<void()> fn) {
   std::lock_guard<std::mutex> lock(postMutex_);
   posted_.push_back(std::move(fn));

@@ -111,6 +111,7 @@ class World {
   // Application state changes, sent to every active, enabled behaviour in scene order.
   void SendApplicationPause(bool paused);
   void SendApplicationFocus(bool focused);
+  void SendApplicationQuit();
 
   // Thread-safe: runs `fn` on the main thread in step 4 of the next frame.
   void Post(std::function<void()> fn);

@@ -4,12 +4,14 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/anim/timeline.h"
 #include "engine/assets/archive.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -308,7 +310,7 @@ void MainSystem::ReportLoadFailure(int levelIndex, const std::string& path, cons
   engine::Log::Warning(message);
   if (!uiManager) return;
   engine::Ref<MainSystem> self(this);
-  std::string label = fmt::format("Lv {} could not be loaded", levelIndex + 1);
+  std::string label = fmt::format("Lv {} could not be loaded", int64_t{levelIndex} + 1);
   uiManager->ShowLevelLoadError(label, path, [self, levelIndex] {
     if (self) self->LoadLevel(levelIndex);
   });
@@ -361,7 +363,7 @@ Task MainSystem::CoLoadLevel(int levelIndex) {
     path = levelMasterData->GetPath(index);
     ILevel* level = InstantiateLevel(path, fmt::format("レベル({0})が見つかりません。", index));
     level->Init(this);
-    if (uiManager) uiManager->SetNormalUi(this, levelIndex + 1);
+    if (uiManager) uiManager->SetNormalUi(this, engine::AddSaturated(levelIndex, 1));
   } catch (const OperationCanceledException&) {
   } catch (const std::exception& e) {
     failure = e.what();
@@ -394,10 +396,20 @@ Task MainSystem::CoLoadKumiteLevel() {
   if (failure.empty() || token.IsCancellationRequested()) co_return;
   // No kumite level to play: go on with the normal level that would have followed it.
   engine::Log::Warning(failure);
-  CurrentLevelIndex = std::max(0, CurrentLevelIndex + 1);
+  CurrentLevelIndex = std::max(0, engine::AddSaturated(CurrentLevelIndex, 1));
   SetSavedLevelIndex(CurrentLevelIndex);
   LoadLevel(CurrentLevelIndex);
 }
+
+void MainSystem::StoreDecidedLevelIndex() {
+  if (decidedLevelIndex_) SetSavedLevelIndex(*decidedLevelIndex_);
+}
+
+void MainSystem::OnApplicationPause(bool paused) {
+  if (paused) StoreDecidedLevelIndex();
+}
+
+void MainSystem::OnApplicationQuit() { StoreDecidedLevelIndex(); }
 
 void MainSystem::CallGameStart() {
   isBlockRestart = false;
@@ -419,12 +431,13 @@ Task MainSystem::CoGameEnd(bool isDebug, int levelIndexDiff, bool isKumite) {
   Awaitable wait;
   try {
     int count = levelMasterData ? levelMasterData->Count() : 0;
-    const bool isJustLooped = CurrentLevelIndex + 1 == count;
+    const bool isJustLooped = int64_t{CurrentLevelIndex} + 1 == count;
     const bool isForceInterstitial = CurrentLevelIndex == unlockInterstitialLevelIndex;
     const bool isAllowInterstitial = CurrentLevelIndex >= unlockInterstitialLevelIndex;
     const float interval = isForceInterstitial ? 0.f : static_cast<float>(interstitialInterval);
 
     isBlockRestart = true;
+    decidedLevelIndex_ = std::max(0, engine::AddSaturated(CurrentLevelIndex, levelIndexDiff));
     if (levelIndexDiff >= 1) {
       detail::MutableRunStats().levelsCompleted += 1;
       auto systems = gameEndSystems;
@@ -449,8 +462,9 @@ Task MainSystem::CoGameEnd(bool isDebug, int levelIndexDiff, bool isKumite) {
           if (isForceInterstitial || timer >= static_cast<float>(interstitialInterval)) {
             interstitialShownCount += 1;
             int shown = interstitialMetrics ? interstitialMetrics->InterstitialCount() : 0;
-            if ((shown + 1) % 4 == 3) {
+            if ((int64_t{shown} + 1) % 4 == 3) {
               loadKumiteOnNextLevel = true;
+              decidedLevelIndex_.reset();  // a kumite level is next; the normal index stays
               if (uiManager) {
                 wait = uiManager->PlayNextSpecialStageBannerAsync(0.25f, token);
                 co_await wait;
@@ -471,11 +485,12 @@ Task MainSystem::CoGameEnd(bool isDebug, int levelIndexDiff, bool isKumite) {
     engine::Log::Info("interstitialShownCount : " + std::to_string(interstitialShownCount));
     if (loadKumiteOnNextLevel) {
       loadKumiteOnNextLevel = false;
-      kumiteIndex += 1;
+      kumiteIndex = engine::AddSaturated(kumiteIndex, 1);
       SetSavedKumiteIndex(kumiteIndex);
       LoadKumiteLevel();
     } else {
-      CurrentLevelIndex = std::max(0, CurrentLevelIndex + levelIndexDiff);
+      decidedLevelIndex_.reset();
+      CurrentLevelIndex = std::max(0, engine::AddSaturated(CurrentLevelIndex, levelIndexDiff));
       SetSavedLevelIndex(CurrentLevelIndex);
       LoadLevel(CurrentLevelIndex);
     }

@@ -20,7 +20,13 @@
 //   favour of the next normal level. Cancellation stays silent.
 // - Missing players are quiet: no sound player means sound is off, no vibration player means
 //   vibration is off, missing interstitial metrics read as 0.
-// - A negative stored "LevelIndex" / "KumiteIndex" (a hand-edited store) reads as 0.
+// - A negative stored "LevelIndex" / "KumiteIndex" (a hand-edited store) reads as 0; the indices
+//   stop at the largest int instead of wrapping.
+// - The stored level index is written at the end of the game-end sequence, about 2 s after a
+//   level completes. A quit or an application pause inside that sequence, once it has decided the
+//   next normal level (from its start until a kumite level is chosen instead), stores that index
+//   at once, so a player who completes a level and quits, or whose phone ends the app in the
+//   background, keeps it. The sequence itself runs on unchanged.
 // - RendererData is the active quality tier (the engine's pipeline settings).
 // - The HUD, the A/B test manager and the camera shaker live in libraries above the core: the
 //   scene's references to them are typed as the core's interfaces (IHud, ITestUnits, IShaker).
@@ -28,6 +34,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -188,10 +195,14 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
   void Serialize(engine::Archive& ar) override;
   const char* TypeName() const override { return "MainSystem"; }
 
  private:
+  // Stores the index a running game end has decided on, if any (a quit or pause mid-sequence).
+  void StoreDecidedLevelIndex();
   void SetupSingleton();
   void SetupSubSystems();
   void SetupAbTests();
@@ -209,6 +220,8 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   static engine::Ref<MainSystem>& singletonRef();
   CancellationTokenSource destroyCts_;
   int loadSerial_ = 0;  // the newest load request
+  // The normal level a running game end will store; empty outside one and once a kumite is next.
+  std::optional<int> decidedLevelIndex_;
 };
 
 }  // namespace Moldwork

@@ -230,11 +230,13 @@ struct HearsTheApp : Behaviour {
     victim = nullptr;
   }
   void OnApplicationFocus(bool f) override { log->push_back(gameObject()->name() + (f ? " focus" : " blur")); }
+  void OnApplicationQuit() override { log->push_back(gameObject()->name() + " quit"); }
 };
 }  // namespace
 
-// Minimising reaches the live, enabled behaviours (the audio and the save hang on it), never a
-// disabled one or one under an inactive object, and a handler may tear the scene down.
+// Minimising and quitting reach the live, enabled behaviours (the audio and the save hang on
+// them), never a disabled one or one under an inactive object, and a handler may tear the scene
+// down.
 TEST(Lifecycle, ApplicationPauseAndFocusReachEnabledBehavioursOnly) {
   World w;
   std::vector<std::string> log;
@@ -259,4 +261,7 @@ TEST(Lifecycle, ApplicationPauseAndFocusReachEnabledBehavioursOnly) {
   // b was queued for destruction by a's handler before its turn: no more calls reach it.
   EXPECT_EQ(log, (std::vector<std::string>{"a pause", "a blur", "a resume"}));
   EXPECT_EQ(w.Find("b"), nullptr);
+  log.clear();
+  w.SendApplicationQuit();
+  EXPECT_EQ(log, (std::vector<std::string>{"a quit"}));
 }

@@ -1,6 +1,7 @@
 // The main system: start-up order, the level cycle, the game-end decisions, hit stops, the sound
 // front and the stored indices, on fixture levels and a stand-in service layer.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "engine/core/time.h"
@@ -291,6 +292,79 @@ TEST_F(MainSystemTest, KumiteLevelThatCannotLoadIsSkippedForTheNextNormalLevel) 
   h->Step(Frames(0.5f + 1.2f) + 12);
   EXPECT_TRUE(log.Has("組み手データが未設定、または0件です。"));
   EXPECT_EQ(s.LevelName(), "Level_A");
+}
+
+// A level completed and the app quit or sent to the background during the game end's waits: the
+// next level's index is stored at once, while the sequence itself runs on as before.
+TEST_F(MainSystemTest, AQuitOrPauseDuringTheGameEndStoresTheDecidedIndex) {
+  struct Case {
+    const char* name;
+    std::function<void(engine::World&)> send;
+    bool stores;
+  };
+  const std::vector<Case> cases = {
+      {"pause", [](engine::World& w) { w.SendApplicationPause(true); }, true},
+      {"quit", [](engine::World& w) { w.SendApplicationQuit(); }, true},
+      {"resume", [](engine::World& w) { w.SendApplicationPause(false); }, false},
+  };
+  for (const Case& c : cases) {
+    h.reset();
+    gametest::ResetGlobals();
+    h = std::make_unique<Harness>();
+    MainScene scene;
+    scene.Build(h->world());
+    engine::Prefs::SetInt("LevelIndex", 1);
+    h->Step(4);
+    scene.KillAll();
+    h->Step(5);  // inside the 0.5 s wait
+    c.send(h->world());
+    EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), c.stores ? 2 : 1) << c.name;
+    EXPECT_EQ(scene.main->CurrentLevelIndex, 1) << c.name;
+    EXPECT_EQ(scene.LevelName(), "Level_B") << c.name;
+    h->Step(Frames(0.5f) + 4);
+    EXPECT_EQ(scene.LevelName(), "Level_C") << c.name;
+    EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), 2) << c.name;
+    // Outside a game end there is nothing to store.
+    engine::Prefs::SetInt("LevelIndex", 7);
+    c.send(h->world());
+    EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), 7) << c.name;
+  }
+}
+
+// Once the game end has chosen a kumite level, the normal index stays as a quit during the kumite
+// level leaves it: the completed level is played again after the restart.
+TEST_F(MainSystemTest, APauseAfterTheKumiteDecisionStoresNoIndex) {
+  s.Build(h->world());
+  s.main->kumiteData = engine::Resources::Load<KumiteData>("GameCore/KumiteList");
+  s.AddKumiteTest(h->world(), "On");
+  engine::Prefs::SetInt("LevelIndex", 1);
+  h->Step(4);
+  s.services->count = 2;
+  s.services->interstitialMs = 1000;
+  s.KillAll();
+  h->Step(5);
+  h->world().SendApplicationPause(true);
+  EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), 2) << "decided before the kumite choice";
+  engine::Prefs::SetInt("LevelIndex", 1);
+  h->Step(Frames(0.5f + 1.2f));
+  ASSERT_TRUE(s.main->loadKumiteOnNextLevel);
+  h->world().SendApplicationPause(true);
+  EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), 1);
+  EXPECT_FALSE(engine::Prefs::HasKey("KumiteIndex"));
+}
+
+// A stored index at the top of the int range stays there when its level ends (its entry loads
+// again) instead of wrapping to the most negative int.
+TEST_F(MainSystemTest, TheLargestStoredIndexDoesNotWrapWhenItsLevelEnds) {
+  s.Build(h->world());
+  engine::Prefs::SetInt("LevelIndex", std::numeric_limits<int>::max());
+  h->Step(4);
+  s.KillAll();
+  h->Step(Frames(0.5f) + 4);
+  EXPECT_EQ(s.main->CurrentLevelIndex, std::numeric_limits<int>::max());
+  EXPECT_EQ(engine::Prefs::GetInt("LevelIndex"), std::numeric_limits<int>::max());
+  EXPECT_EQ(s.LevelName(), "Level_B");  // entry 2147483647 % 3
+  EXPECT_EQ(s.LevelCount(), 1);
 }
 
 TEST_F(MainSystemTest, LeftArrowAtLevelZeroReloadsItWithoutWaitsOrReports) {
