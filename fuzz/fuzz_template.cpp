@@ -4,6 +4,7 @@
 
 #include "app/modules.h"
 #include "engine/assets/asset.h"
+#include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
@@ -17,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)registered;
-  auto doc = engine::Json::parse(gumlab::fuzz::AsText(data, size), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return 0;
+  // Read as a level file is read, so the reader's own limits are part of what is tried.
+  engine::Json doc;
+  try {
+    doc = engine::ParseJsonFile("fuzz.json", std::string(gumlab::fuzz::AsText(data, size)));
+  } catch (const engine::ContentError&) {
+    return 0;
+  }
   auto t = std::make_shared<engine::Template>();
   t->doc = std::move(doc);
   t->file = "fuzz.json";

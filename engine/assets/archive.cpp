@@ -53,6 +53,16 @@ bool NestsDeeperThan(const Json& j, int limit) {
   return false;
 }
 
+Json ParseNestingLimited(const std::string& text, const std::string& where) {
+  return Json::parse(text, [&where](int depth, Json::parse_event_t event, Json&) {
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth >= kMaxJsonNesting)
+      throw ContentError(where + ": nests objects and arrays more than " + std::to_string(kMaxJsonNesting) +
+                         " levels deep");
+    return true;
+  });
+}
+
 void ThrowExpected(const std::string& file, const std::string& ptr, const std::string& expected, const Json& got) {
   throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + expected + ", got " + Describe(got));
 }

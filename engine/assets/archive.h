@@ -54,6 +54,10 @@ class ContentError : public std::runtime_error {
 inline constexpr int kMaxJsonNesting = 256;
 // True when `j` nests objects or arrays more than `limit` levels deep; walks without recursion.
 bool NestsDeeperThan(const Json& j, int limit);
+// Json::parse that stops with ContentError("<where>: nests ...") as soon as the text opens more
+// than kMaxJsonNesting levels, before anything that deep is built (growing an object holding a
+// deep value copies that value recursively). Other errors throw as Json::parse throws them.
+Json ParseNestingLimited(const std::string& text, const std::string& where);
 
 // Resolves references while reading / writing one document. Implemented by the template
 // loader and the cloner.

@@ -26,13 +26,17 @@ std::string ToJsonText(const T& record, bool pretty = false) {
 
 template <ArchiveStruct T>
 bool FromJsonTextOverwrite(const std::string& text, T& record, std::string* error = nullptr) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    if (error) *error = "not a JSON object";
+  Json j;
+  try {
+    j = ParseNestingLimited(text, "record");
+  } catch (const ContentError& e) {
+    if (error) *error = e.what();
     return false;
+  } catch (const Json::exception&) {
+    j = Json();
   }
-  if (NestsDeeperThan(j, kMaxJsonNesting)) {
-    if (error) *error = "nests more than " + std::to_string(kMaxJsonNesting) + " levels deep";
+  if (!j.is_object()) {
+    if (error) *error = "not a JSON object";
     return false;
   }
   T copy = record;

@@ -216,11 +216,7 @@ size_t Resources::cachedCount() { return S().cache.size(); }
 
 Json ParseJsonFile(const std::string& file, const std::string& bytes) {
   try {
-    Json doc = Json::parse(bytes);
-    if (NestsDeeperThan(doc, kMaxJsonNesting))
-      throw ContentError(file + ": nests objects and arrays more than " + std::to_string(kMaxJsonNesting) +
-                         " levels deep");
-    return doc;
+    return ParseNestingLimited(bytes, file);
   } catch (const Json::parse_error& e) {
     size_t line = 1, col = 1;
     for (size_t i = 0; i < e.byte && i < bytes.size(); ++i) {

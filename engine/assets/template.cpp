@@ -298,8 +298,13 @@ GameObject* BuildFrom(Json& doc, const std::string& file, Transform* parent) {
 
 GameObject* InstantiateOrThrow(const std::shared_ptr<Template>& t, Transform* parent) {
   if (!t) throw ContentError("Instantiate: template is null");
+  const std::string file = t->file.empty() ? t->path() : t->file;
+  // A document made in memory has not met the file reader's limit; copying it recurses.
+  if (NestsDeeperThan(t->doc, kMaxJsonNesting))
+    throw ContentError(file + ": nests objects and arrays more than " + std::to_string(kMaxJsonNesting) +
+                       " levels deep");
   Json doc = t->doc;  // the builder may read through non-const accessors
-  return BuildFrom(doc, t->file.empty() ? t->path() : t->file, parent);
+  return BuildFrom(doc, file, parent);
 }
 
 GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent) {

@@ -155,7 +155,8 @@ std::string NestedArrays(int depth) { return std::string(depth, '[') + std::stri
 // or built in memory, never a stack overflow.
 TEST_F(Templates, NestingBeyondTheLimitIsAContentError) {
   for (int depth : {20000, 200000}) {
-    std::string text = R"({"name":"deep","children":)" + NestedArrays(depth) + "}";
+    // A key after the deep value: growing the object would copy that value recursively.
+    std::string text = R"({"children":)" + NestedArrays(depth) + R"(,"name":"deep","tag":"t"})";
     try {
       ParseJsonFile("Deep.json", text);
       ADD_FAILURE() << depth << " levels parsed";
@@ -165,6 +166,15 @@ TEST_F(Templates, NestingBeyondTheLimitIsAContentError) {
     }
   }
   EXPECT_NO_THROW(ParseJsonFile("Shallow.json", NestedArrays(200)));
+  auto unread = std::make_shared<Template>();  // made in memory, never through the file reader
+  unread->file = "Unread.json";
+  unread->doc = Json::parse(R"({"name":"deep","children":)" + NestedArrays(20000) + "}");
+  try {
+    InstantiateOrThrow(unread);
+    ADD_FAILURE() << "a document 20000 levels deep was built";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("Unread.json"), std::string::npos) << e.what();
+  }
 
   auto deep = std::make_shared<Template>();
   deep->file = "Built.json";
@@ -174,8 +184,14 @@ TEST_F(Templates, NestingBeyondTheLimitIsAContentError) {
     InstantiateOrThrow(deep);
     ADD_FAILURE() << "300 nested objects were built";
   } catch (const ContentError& e) {
-    EXPECT_NE(std::string(e.what()).find("objects nest more than"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Built.json: nests"), std::string::npos) << e.what();
   }
+  EXPECT_EQ(world.roots().size(), roots);
+  // Three templates of 100 levels each, every one instancing the next at its bottom: each file
+  // is shallow enough, the objects they make together are not.
+  std::string chain = ErrorOf("Fixtures/DeepChain0");
+  EXPECT_NE(chain.find("objects nest more than 256 levels deep"), std::string::npos) << chain;
+  EXPECT_NE(chain.find("DeepChain2.json"), std::string::npos) << chain;
   EXPECT_EQ(world.roots().size(), roots);
   auto fits = std::make_shared<Template>();
   fits->file = "Fits.json";
