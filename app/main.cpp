@@ -3,10 +3,14 @@
 // Decisions:
 // - The input script is parsed in full before anything starts: a bad line stops the run with
 //   exit code 2 and a message naming the line.
-// - Without a display the SDL platform cannot open; the app then says so and runs headless.
+// - Without a display the SDL platform cannot open. With --windowed that ends the run (exit 1):
+//   a window was asked for. Otherwise the app says so once and runs headless.
+// - A scene that cannot be started ends the run at once with exit 1 (the report still written).
 // - Headless frames are a fixed 1/60 s; windowed frames use the measured frame time (vsync when
 //   the driver gives it, else paced to the display's refresh rate).
-// - --level N writes "LevelIndex" before the scene starts, as a saved game would hold it.
+// - --level N must name a level of the main scene's list (else a usage error naming the range).
+//   It starts the run there and leaves the stored progress alone; --save-level stores N (and
+//   the run's progress) as a saved game would hold it.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -101,6 +105,7 @@ void SeedSettings() {
   if (std::rename(tmp.c_str(), file.c_str()) == 0) Log::Info("created " + file + " from the example settings");
 }
 
+// Null when --windowed was asked for and no window can be opened (said on stderr).
 std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
   PlatformOptions po;
   po.width = o.width;
@@ -110,13 +115,31 @@ std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
     try {
       return CreateSdlPlatform(po);
     } catch (const std::exception& e) {
-      Log::Warning(std::string("no display (") + e.what() + "): running headless");
+      // The platform's message already says "no display" or "cannot create the window".
+      if (o.windowed) {
+        std::fprintf(stderr, "gumlab: --windowed: %s\n", e.what());
+        return nullptr;
+      }
+      Log::Warning(std::string(e.what()) + ": running headless");
       o.headless = true;
       if (o.frames < 0) o.frames = 600;
     }
   }
   po.headless = true;
   return CreateHeadlessPlatform(po);
+}
+
+// A usage error (exit 2) when --level is past the last level of the main scene's list.
+bool CheckLevel(const gumlab::Options& o) {
+  if (!o.level) return true;
+  int count = gumlab::ShippedLevelCount();
+  if (*o.level < count) return true;
+  if (count == 0)
+    std::fprintf(stderr, "gumlab: --level %d: the level list Data/LevelMasterData has no levels\n", *o.level);
+  else
+    std::fprintf(stderr, "gumlab: --level %d: expected a level index from 0 to %d (%d levels)\n", *o.level, count - 1,
+                 count);
+  return false;
 }
 
 }  // namespace
@@ -154,12 +177,10 @@ int main(int argc, char** argv) {
     Random::InitState(*o.seed);
     sdk::SeedRunId(*o.seed);
   }
-  if (o.level) {
-    Prefs::SetInt("LevelIndex", *o.level);
-    Prefs::Save();
-  }
 
   gumlab::RegisterEverything();
+  if (!CheckLevel(o)) return 2;
+  if (o.level) gumlab::StartAtLevel(*o.level, o.saveLevel);
 
 #ifdef GUMLAB_HAS_AUDIO
   if (!o.playSound.empty()) return PlaySoundOnce(o.playSound) ? 0 : 1;
@@ -172,6 +193,7 @@ int main(int argc, char** argv) {
 
   if (o.headless && o.frames < 0) o.frames = 600;
   auto platform = MakePlatform(o);
+  if (!platform) return 1;
   Platform::SetCurrent(platform.get());
   Time::Reset();
 
@@ -201,11 +223,15 @@ int main(int argc, char** argv) {
     };
     platform->onFocus = [&world](bool focused) { world.SendApplicationFocus(focused); };
     sdk::Network::InstallDebugKey(world);  // F8: host -> offline -> online, to try the offline notice
-    if (!InstantiatePath(o.scene)) Log::Error("the scene \"" + o.scene + "\" could not be started");
+    bool started = InstantiatePath(o.scene);
+    if (!started) {
+      Log::Error("the scene \"" + o.scene + "\" could not be started");
+      exitCode = 1;
+    }
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    bool quit = false;
+    bool quit = !started;
     while (!quit && (o.frames < 0 || frame < o.frames)) {
       Input::BeginFrame();
       if (!platform->PollEvents()) quit = true;

@@ -84,7 +84,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   app.add_flag("--windowed", o.windowed, "Open a window (the default when a display exists)");
   app.add_option("--frames", t.frames, "Stop after N frames")->type_name("N");
-  app.add_option("--level", t.level, "Start at level index N (0-based), stored as the saved level")->type_name("N");
+  app.add_option("--level", t.level, "Start at level index N (0-based); the saved progress is kept")->type_name("N");
+  app.add_flag("--save-level", o.saveLevel, "Store --level as the saved progress, and store the run's progress")
+      ->needs("--level");
   app.add_option("--input", o.input, "Input script: JSON lines of pointer and key events")->check(CLI::ExistingFile);
   app.add_option("--report", o.report, "Write a JSON summary of the run to FILE at exit");
   app.add_option("--screenshot", o.screenshot, "Write a PNG of frame --at-frame (default: the last frame)");

@@ -12,6 +12,7 @@ struct Options {
   bool windowed = false;
   int frames = -1;  // -1: until the window closes (headless default: 600)
   std::optional<int> level;
+  bool saveLevel = false;  // --level also becomes the stored progress
   std::string input;
   std::string report;
   std::string screenshot;

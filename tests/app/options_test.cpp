@@ -94,7 +94,16 @@ TEST_F(OptionsTest, EachFlagSetsItsField) {
       {{"--windowed", "--fullscreen"}, [](const O& o) { EXPECT_TRUE(o.windowed && o.fullscreen); }},
       {{"--frames", "120"}, [](const O& o) { EXPECT_EQ(o.frames, 120); }},
       {{"--frames", "0"}, [](const O& o) { EXPECT_EQ(o.frames, 0); }},
-      {{"--level", "3"}, [](const O& o) { EXPECT_EQ(o.level, 3); }},
+      {{"--level", "3"},
+       [](const O& o) {
+         EXPECT_EQ(o.level, 3);
+         EXPECT_FALSE(o.saveLevel) << "trying a level keeps the stored progress";
+       }},
+      {{"--level", "3", "--save-level"},
+       [](const O& o) {
+         EXPECT_EQ(o.level, 3);
+         EXPECT_TRUE(o.saveLevel);
+       }},
       // Level 0 is a real request (write the first level), unlike no --level at all.
       {{"--level", "0"}, [](const O& o) { EXPECT_EQ(o.level, 0); }},
       {{"--input", script_}, [this](const O& o) { EXPECT_EQ(o.input, script_); }},
@@ -182,6 +191,7 @@ TEST_F(OptionsTest, BadArgumentsStopTheRunAndNameWhatWasWrong) {
       {{"--frames", "12.5"}, "got \"12.5\""},
       {{"--frames", "99999999999"}, "got \"99999999999\""},
       {{"--level", "-1"}, "--level: expected a level index, 0 or more"},
+      {{"--save-level"}, "--level"},
       {{"--at-frame", "0"}, "--at-frame: expected a frame number, 1 or more (the first frame is 1), got \"0\""},
       {{"--seed", "abc"}, "--seed: expected a whole number, got \"abc\""},
       {{"--log-level", "loud"}, "--log-level"},
