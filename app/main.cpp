@@ -19,6 +19,7 @@
 #include "app/frame_stats.h"
 #include "app/modules.h"
 #include "app/options.h"
+#include "app/window_memory.h"
 #include "engine/assets/template.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
@@ -112,8 +113,15 @@ std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
   po.height = o.height;
   po.fullscreen = o.fullscreen;
   if (!o.headless) {
+    gumlab::Options remembered = o;
+    gumlab::ApplyRememberedWindow(remembered);
+    PlatformOptions wo = po;
+    wo.width = remembered.width;
+    wo.height = remembered.height;
+    wo.fullscreen = remembered.fullscreen;
+    wo.iconFile = Paths::Join(Paths::content(), "Icons/gumlab.png");
     try {
-      return CreateSdlPlatform(po);
+      return CreateSdlPlatform(wo);
     } catch (const std::exception& e) {
       // The platform's message already says "no display" or "cannot create the window".
       if (o.windowed) {
@@ -263,6 +271,7 @@ int main(int argc, char** argv) {
       exitCode = 1;
     }
     game = GameFields();
+    gumlab::RememberWindow(*platform);
     Prefs::Save();
     world.Clear();
     platform->onPause = nullptr;

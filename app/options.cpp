@@ -34,12 +34,13 @@ bool ReadSize(const std::string& size, Options& o, std::string& error) {
   char x = 0;
   // %n: the height must end the argument, or "540x960px" would pass as 540x960.
   if (std::sscanf(size.c_str(), "%d%c%d%n", &w, &x, &h, &end) != 3 || end != static_cast<int>(size.size()) ||
-      (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 || h > 16384) {
+      (x != 'x' && x != 'X') || w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide) {
     error = "--size: expected WxH such as 540x960 (each side 16 to 16384), got \"" + size + "\"";
     return false;
   }
   o.width = w;
   o.height = h;
+  o.sizeGiven = true;
   return true;
 }
 

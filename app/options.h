@@ -6,6 +6,9 @@
 
 namespace gumlab {
 
+// The sides --size accepts, in points.
+constexpr int kMinSide = 16, kMaxSide = 16384;
+
 struct Options {
   bool headless = false;
   bool fullscreen = false;
@@ -22,6 +25,7 @@ struct Options {
   std::optional<int> seed;
   std::string logLevel = "info";
   int width = 540, height = 960;
+  bool sizeGiven = false;  // --size was on the command line
   std::string scene = "Scenes/Main";
   std::string playSound;
 };
