@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Log::OpenFile(Paths::Join(Paths::data(), "gumlab.log"));
+  Log::Info("content: " + Paths::content());
   if (auto crash = TakeCrashSinceLastStart(Paths::data()))
     Log::Warning("the last run crashed; its backtrace is in " + *crash);
   InstallCrashReport(Paths::data());
