@@ -21,6 +21,7 @@
 #include "app/options.h"
 #include "app/window_memory.h"
 #include "engine/assets/template.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
@@ -43,7 +44,6 @@
 #if __has_include("engine/audio/audio.h")
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_device.h"
-#include "engine/core/json_text.h"
 #define GUMLAB_HAS_AUDIO 1
 #endif
 
@@ -156,6 +156,11 @@ int main(int argc, char** argv) {
   gumlab::Options o;
   if (int code = gumlab::ParseOptions(argc, argv, o); code >= 0) return code;
   Log::SetLevel(o.logLevel);
+  if (o.dumpSchema) {
+    gumlab::RegisterEverything();
+    std::string text = JsonText(TemplateSchema(), 1) + "\n";
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
+  }
 
   InputScriptPlayer script;
   if (!o.input.empty()) {

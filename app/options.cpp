@@ -100,6 +100,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
   app.add_option("--size", t.size, "Window or headless screen size WxH (default 540x960)");
   app.add_option("--scene", o.scene, "Scene template to start (resource path)");
   app.add_option("--play-sound", o.playSound, "Play one sound by name (e.g. Lab/gum-start) and exit");
+  app.add_flag("--dump-schema", o.dumpSchema, "Write the JSON Schema of content templates (every component) and exit");
   app.get_option("--headless")->excludes(app.get_option("--windowed"));
   try {
     app.parse(argc, argv);

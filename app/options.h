@@ -28,6 +28,7 @@ struct Options {
   bool sizeGiven = false;  // --size was on the command line
   std::string scene = "Scenes/Main";
   std::string playSound;
+  bool dumpSchema = false;  // write the template schema to stdout and stop
 };
 
 // Parses argv; returns an exit code >= 0 when the program should stop: 0 after --help or

@@ -59,6 +59,7 @@ TEST_F(OptionsTest, NoArgumentsGiveTheDefaultsTheGameStartsWith) {
   EXPECT_EQ(p.o.frames, -1) << "no frame limit unless asked (headless picks its own later)";
   EXPECT_FALSE(p.o.level.has_value()) << "the saved level is kept";
   EXPECT_FALSE(p.o.sizeGiven) << "the remembered window size applies";
+  EXPECT_FALSE(p.o.dumpSchema);
   EXPECT_FALSE(p.o.seed.has_value()) << "the generator keeps its own seed";
   EXPECT_EQ(p.o.atFrame, -1);
   EXPECT_EQ(p.o.width, 540);
@@ -145,6 +146,7 @@ TEST_F(OptionsTest, EachFlagSetsItsField) {
        }},
       {{"--scene", "Scenes/Lab"}, [](const O& o) { EXPECT_EQ(o.scene, "Scenes/Lab"); }},
       {{"--play-sound", "Lab/gum-start"}, [](const O& o) { EXPECT_EQ(o.playSound, "Lab/gum-start"); }},
+      {{"--dump-schema"}, [](const O& o) { EXPECT_TRUE(o.dumpSchema); }},
       {{"--size", "800x600"}, [](const O& o) { EXPECT_TRUE(o.sizeGiven) << "a remembered window size must not win"; }},
       {{"--headless", "--frames", "4500", "--report", "r.json", "--data-dir", "d", "--config-dir", "c", "--seed", "1",
         "--level", "2", "--size", "1080x1920"},
