@@ -22,11 +22,14 @@
 //   vibration is off, missing interstitial metrics read as 0.
 // - A negative stored "LevelIndex" / "KumiteIndex" (a hand-edited store) reads as 0; the indices
 //   stop at the largest int instead of wrapping.
+// - A run may be started at a chosen level (the command line's --level): the main system then
+//   starts there instead of at the stored index, and stores no level index during the run unless
+//   asked to (neither index), so trying a level never costs the player their progress.
 // - The stored level index is written at the end of the game-end sequence, about 2 s after a
 //   level completes. A quit or an application pause inside that sequence, once it has decided the
 //   next normal level (from its start until a kumite level is chosen instead), stores that index
-//   at once, so a player who completes a level and quits, or whose phone ends the app in the
-//   background, keeps it. The sequence itself runs on unchanged.
+//   at once (under the same rule), so a player who completes a level and quits, or whose phone
+//   ends the app in the background, keeps it. The sequence itself runs on unchanged.
 // - RendererData is the active quality tier (the engine's pipeline settings).
 // - The HUD, the A/B test manager and the camera shaker live in libraries above the core: the
 //   scene's references to them are typed as the core's interfaces (IHud, ITestUnits, IShaker).
@@ -135,6 +138,9 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   static void SetSavedLevelIndex(int v);
   static int SavedKumiteIndex();
   static void SetSavedKumiteIndex(int v);
+  // Where the next main system starts (see the header's decisions); ClearStartLevel undoes it.
+  static void StartAtLevel(int levelIndex, bool storeProgress);
+  static void ClearStartLevel();
 
   // Sound and vibration front.
   int PlaySE(const std::string& name, float volume = 0, bool loop = false, bool stopSame = true,

@@ -14,7 +14,7 @@ last=$(python3 -c 'import json,sys; print(max(json.loads(l)["frame"] for l in op
 # longer than a step here).
 for extra in $(seq 30 30 420); do
   rm -rf "$work/data" "$work/config"
-  "$bin" --headless --level 0 --input "$script" --frames $((last + extra)) --report "$work/r.json" \
+  "$bin" --headless --level 0 --save-level --input "$script" --frames $((last + extra)) --report "$work/r.json" \
     --data-dir "$work/data" --config-dir "$work/config" --seed 1
   state=$(python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); print(r["levelsCompleted"], r["levelsStarted"])' "$work/r.json")
   if [ "${state%% *}" -ge 1 ]; then break; fi
