@@ -41,6 +41,14 @@ Json LoadJson(const std::string& path) {
   return Json::parse(in);
 }
 
+std::vector<std::string> LevelList() {
+  return LoadJson(std::string(GUMLAB_CONTENT) + "/Data/LevelMasterData.json")
+      .at("leveList")
+      .get<std::vector<std::string>>();
+}
+
+int LevelCount() { return static_cast<int>(LevelList().size()); }
+
 void RegisterAll() {
   Paths::SetContent(GUMLAB_CONTENT);
   static bool done = false;

@@ -46,6 +46,10 @@ namespace levels {
 std::string SourcePath(const std::string& relative);
 std::string PlanPath(int number);
 std::string SolutionPath(int number);
+// The level list (content/Data/LevelMasterData.json, which tools/levels/make_levels.py writes),
+// read straight from the file so test suites can be sized by it before anything is registered.
+std::vector<std::string> LevelList();
+int LevelCount();
 
 // Registers everything the app registers (once per process) and points Paths at the content.
 void RegisterAll();
