@@ -57,7 +57,8 @@ void RegisterAll();
 // The main scene running one level of the level list (index = number - 1).
 class LevelSession {
  public:
-  explicit LevelSession(int levelIndex);
+  // `screen`: the headless screen's size in pixels (the harness's default when zero).
+  explicit LevelSession(int levelIndex, engine::IVec2 screen = {0, 0});
   ~LevelSession();
   engine::testing::Harness& harness() { return *h_; }
   // Steps until the level is in the scene (its link manager started); false if it never came.
