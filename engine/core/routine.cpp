@@ -141,8 +141,5 @@ RoutineHandle StartRoutine(Behaviour* host, Routine r) {
 void StopRoutine(RoutineHandle h) {
   if (World* w = World::Current()) w->routines().Stop(h);
 }
-void StopAllRoutines(const Behaviour* host) {
-  if (host && host->world()) host->world()->routines().StopAll(host);
-}
 
 }  // namespace engine

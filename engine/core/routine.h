@@ -254,6 +254,5 @@ class RoutineRunner {
 // Convenience on the current world.
 RoutineHandle StartRoutine(Behaviour* host, Routine r);
 void StopRoutine(RoutineHandle h);
-void StopAllRoutines(const Behaviour* host);
 
 }  // namespace engine
