@@ -205,7 +205,8 @@ void Archive::EnumFieldInt(const char* name, int& v, const std::vector<const cha
 
 void Archive::WarnUnknownFields(const std::vector<std::string>& structural) const {
   if (!reading() || !node_.is_object()) return;
-  for (auto& [key, value] : node_.items()) {
+  for (const auto& item : node_.items()) {
+    const std::string& key = item.key();  // a named variable: clang 14 cannot capture a binding
     auto known = [&key](const std::vector<std::string>& names) {
       return std::find(names.begin(), names.end(), key) != names.end();
     };

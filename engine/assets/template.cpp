@@ -380,8 +380,9 @@ Json WriteObject(const GameObject* g, WriteRefs& refs) {
     if (c->pendingDestroy()) continue;
     if (dynamic_cast<Transform*>(c.get())) continue;
     std::string type = ComponentRegistry::NameOf(*c);
+    const Component& component = *c;
     if (type.empty())
-      throw ContentError(std::string("Instantiate: component ") + typeid(*c).name() + " on '" + g->name() +
+      throw ContentError(std::string("Instantiate: component ") + typeid(component).name() + " on '" + g->name() +
                          "' is not registered and cannot be cloned");
     Json cj = Json::object();
     cj["type"] = type;

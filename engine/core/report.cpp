@@ -12,7 +12,6 @@ std::map<std::string, RunReport::Provider>& P() {
 }  // namespace
 
 void RunReport::Provide(const std::string& key, Provider p) { P()[key] = std::move(p); }
-void RunReport::Withdraw(const std::string& key) { P().erase(key); }
 nlohmann::ordered_json RunReport::Value(const std::string& key) {
   auto it = P().find(key);
   if (it == P().end() || !it->second) return nullptr;

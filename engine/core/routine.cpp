@@ -17,11 +17,11 @@ double UnscaledNow() { return Time::unscaledTime; }
 float TimeScaleNow() { return Time::timeScale; }
 }  // namespace detail
 
-bool Routine::Step() {
+bool Routine::Step() { return ready() ? Resume() : false; }
+
+bool Routine::Resume() {
   if (!h_ || h_.done()) return true;
-  auto& p = h_.promise();
-  if (p.wait && !p.wait->Ready()) return false;
-  p.wait.reset();
+  h_.promise().wait.reset();
   h_.resume();
   return h_.done();
 }
@@ -140,9 +140,6 @@ RoutineHandle StartRoutine(Behaviour* host, Routine r) {
 }
 void StopRoutine(RoutineHandle h) {
   if (World* w = World::Current()) w->routines().Stop(h);
-}
-void StopAllRoutines(const Behaviour* host) {
-  if (host && host->world()) host->world()->routines().StopAll(host);
 }
 
 }  // namespace engine

@@ -33,6 +33,7 @@ namespace engine {
 
 class Behaviour;
 class GameObject;
+class Routine;
 struct ControlBlock;
 
 // Something that finishes later (asset load, unload, scene op).
@@ -48,6 +49,8 @@ class Wait {
  public:
   virtual ~Wait() = default;
   virtual bool Ready() = 0;
+  // The nested routine this wait steps, when it is one.
+  virtual Routine* nested() { return nullptr; }
 };
 
 class Routine {
@@ -82,6 +85,13 @@ class Routine {
   bool Step();
   // Rethrows an exception that ended the routine (once).
   void RethrowIfFailed();
+  // For a wrapper that decides before each resumption, at any depth, whether the routine may go
+  // on (a cancellable await): the routine this one is suspended on by `co_await OtherRoutine()`
+  // (null otherwise), whether its own wait is over (polls it once; true without one), and a
+  // resumption that does not poll the wait again.
+  Routine* awaited() const { return h_ && !h_.done() && h_.promise().wait ? h_.promise().wait->nested() : nullptr; }
+  bool ready() { return done() || !h_.promise().wait || h_.promise().wait->Ready(); }
+  bool Resume();
   void Reset() {
     if (h_) {
       h_.destroy();
@@ -181,6 +191,7 @@ class ChildWait final : public Wait {
  public:
   explicit ChildWait(Routine* child) : child_(child) {}
   bool Ready() override { return child_->Step(); }
+  Routine* nested() override { return child_; }
 
  private:
   Routine* child_;
@@ -254,6 +265,5 @@ class RoutineRunner {
 // Convenience on the current world.
 RoutineHandle StartRoutine(Behaviour* host, Routine r);
 void StopRoutine(RoutineHandle h);
-void StopAllRoutines(const Behaviour* host);
 
 }  // namespace engine

@@ -259,11 +259,6 @@ void World::RunHooks(Phase p) {
     hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [](const Hook& h) { return !h.fn; }), hooks_.end());
 }
 
-void World::CollectBehaviours(std::vector<Behaviour*>& out) const {
-  out.clear();
-  for (auto& e : Behaviours()) out.push_back(e.behaviour);
-}
-
 // Every behaviour of every object (inactive ones too) in scene pre-order, rebuilt only after a
 // structural change; activity and enabled flags are checked at call time.
 const std::vector<World::BehaviourEntry>& World::Behaviours() const {

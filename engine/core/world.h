@@ -141,7 +141,6 @@ class World {
   void InvalidateBehaviours() { behavioursDirty_ = true; }
   void RunStarts();
   void CallBehaviours(void (Behaviour::*fn)());
-  void CollectBehaviours(std::vector<Behaviour*>& out) const;
   void RunHooks(Phase p);
   void DestroyNow(GameObject* go);
   void RemoveRoot(GameObject* go);

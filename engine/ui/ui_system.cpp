@@ -245,11 +245,10 @@ void UiSystem::Draw(const FrameTarget& target) {
   vertexCount_ = 0;
   if (target.size.x <= 0 || target.size.y <= 0 || !GlContext::ready()) return;
   lastTarget_ = target.size;
-  IVec2 savedOverride = override_;
   // Lay out for the size actually drawn into.
-  if (!(override_.x > 0)) override_ = target.size;
+  override_ = target.size;
   UpdateCanvases();
-  override_ = savedOverride;
+  override_ = {0, 0};
   if (!gl_->Ensure()) return;
 
   // Canvases to draw: enabled roots and overriding nested ones, by sorting order.

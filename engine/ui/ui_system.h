@@ -39,8 +39,6 @@ class UiSystem : public WorldService {
   const std::vector<Canvas*>& canvases() const { return canvases_; }
 
   IVec2 screenSize() const;
-  void SetScreenSizeOverride(IVec2 size) { override_ = size; }
-  void ClearScreenSizeOverride() { override_ = {0, 0}; }
 
   // Scaler, placement, layout and drawing order of every canvas.
   void UpdateCanvases();
@@ -58,6 +56,7 @@ class UiSystem : public WorldService {
 
   World& world_;
   std::vector<Canvas*> canvases_;
+  // The size being drawn into while Draw lays out, so canvases scale to it and not the window.
   IVec2 override_{0, 0};
   IVec2 lastTarget_{0, 0};
   int inputHook_ = 0, renderHook_ = 0;

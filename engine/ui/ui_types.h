@@ -1,18 +1,18 @@
 // Small value types shared by the UI toolkit: rectangles, anchors, offsets and UI events.
 //
 // Decisions:
-// - UiEvent<A...> is a plain listener list. Invoke copies the list first, so a listener may add
-//   or remove listeners (itself included) or destroy the sender while the event runs.
+// - UiEvent<A...> is the engine's Signal under the names widget code uses; a listener removed
+//   while the event runs is not called, one added is first called by the next event, and a
+//   listener may destroy the sender.
 // - Listeners are code-only: scene wiring of buttons is done by the game's components in code,
 //   which keeps templates free of method names.
 #pragma once
 
-#include <algorithm>
-#include <functional>
+#include <cstddef>
 #include <utility>
-#include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/signal.h"
 
 namespace engine {
 
@@ -59,34 +59,14 @@ struct RectOffset {
 };
 
 template <class... A>
-class UiEvent {
+class UiEvent : public Signal<A...> {
  public:
-  using Fn = std::function<void(A...)>;
+  using Fn = typename Signal<A...>::Fn;
 
-  int AddListener(Fn f) {
-    int id = next_++;
-    listeners_.push_back({id, std::move(f)});
-    return id;
-  }
-  void RemoveListener(int id) {
-    std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
-  }
-  void RemoveAllListeners() { listeners_.clear(); }
-  size_t listenerCount() const { return listeners_.size(); }
-
-  void Invoke(A... a) const {
-    auto copy = listeners_;
-    for (auto& e : copy)
-      if (e.fn) e.fn(a...);
-  }
-
- private:
-  struct Entry {
-    int id;
-    Fn fn;
-  };
-  std::vector<Entry> listeners_;
-  int next_ = 1;
+  ListenerId AddListener(Fn f) { return this->Add(std::move(f)); }
+  void RemoveListener(ListenerId id) { this->Remove(id); }
+  void RemoveAllListeners() { this->Clear(); }
+  size_t listenerCount() const { return static_cast<size_t>(this->Count()); }
 };
 
 }  // namespace engine

@@ -170,23 +170,52 @@ struct AbandonGuard {
   }
 };
 
+// Advances `r` as the frame loop would, nested routines included, but looks at the token
+// before each resumption at any depth: a pending wait runs out, and then nothing more of the
+// routine runs once the token is cancelled. True when `r` has ended or the token stopped it.
+bool StepUnlessCancelled(engine::Routine& r, const CancellationToken& token) {
+  if (r.done()) return true;
+  if (engine::Routine* child = r.awaited()) {
+    if (!StepUnlessCancelled(*child, token)) return false;
+    if (!child->done()) return true;
+  } else if (!r.ready()) {
+    return false;
+  }
+  if (token.IsCancellationRequested()) return true;
+  return r.Resume();
+}
+
+// Polled once per frame in the wrapper's place, so the wrapped routine keeps the timing it has
+// when awaited directly.
+class CancellableStep final : public engine::Wait {
+ public:
+  CancellableStep(engine::Routine* inner, CancellationToken token) : inner_(inner), token_(std::move(token)) {}
+  bool Ready() override { return StepUnlessCancelled(*inner_, token_); }
+
+ private:
+  engine::Routine* inner_;
+  CancellationToken token_;
+};
+
 engine::Routine Wrapper(engine::Routine inner, CancellationToken token, Awaitable a) {
   AbandonGuard guard{a};
-  if (token.IsCancellationRequested()) {
+  if (!StepUnlessCancelled(inner, token)) {
+    engine::WaitAwaiter<CancellableStep> steps{std::make_unique<CancellableStep>(&inner, token)};
+    co_await steps;
+  }
+  if (!inner.done()) {
     a->Cancel();
     co_return;
   }
   std::exception_ptr error;
   try {
-    co_await inner;
+    inner.RethrowIfFailed();
   } catch (...) {
     error = std::current_exception();
   }
   if (error) {
     LogUnobserved(error);
     a->Fail(error);
-  } else if (token.IsCancellationRequested()) {
-    a->Cancel();
   } else {
     a->Complete();
   }

@@ -3,9 +3,9 @@
 // The game writes its long sequences (level loading, the game end, hit stops, the banner) as
 // `Task` coroutines that `co_await` an `Awaitable` (a shared `AwaitableEnumerator`). `Promise`
 // turns an engine routine into such an awaitable: it runs the routine on the scene's
-// `CoroutioneManager` and completes it when the routine ends, or cancels it when the token was
-// cancelled by the time the routine is next resumed. Continuations run inside that routine
-// step, on the main thread.
+// `CoroutioneManager` and completes it when the routine ends, or cancels it, and stops the
+// routine, when the token was cancelled by the time the routine is next resumed. Continuations
+// run inside that routine step, on the main thread.
 //
 // Decisions:
 // - A Task starts at once and runs to its first unfinished await (as an async method does). Its
@@ -13,8 +13,10 @@
 // - Awaiting a cancelled awaitable raises OperationCanceledException in the awaiting Task; any
 //   other error inside an awaited Task is rethrown to its awaiter. An error nobody is waiting
 //   for is logged once; the game's sequences catch everything themselves.
-// - A routine handed to GetAwaiter runs as one nested step: the token is looked at before it
-//   starts and after it ends, never in between, so a pending wait is never cut short.
+// - A routine handed to GetAwaiter is advanced one resumption at a time, nested routines it
+//   awaits included, and the token is looked at before every resumption: once it is cancelled
+//   nothing more of the routine runs (its locals unwind when the wrapper ends). A pending wait is
+//   never cut short, and the routine keeps the frame timing it has when awaited directly.
 // - When the routine that backs an awaitable is destroyed before it finished (its host object
 //   died, the world was cleared), the awaiting Task is destroyed with it: its locals unwind and
 //   no further game code runs, as with engine routines. A plain OnCompleted callback is invoked

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 #include "engine/assets/archive.h"
 #include "engine/audio/audio_device.h"
@@ -20,13 +21,12 @@
 
 namespace Corvel::HyperCasual {
 
-// Tokens of every SDK callback this component added, so they can be taken out again.
+// Every SDK callback this component listens to; dropping the record removes them all, and the
+// SDK may go first.
 struct AdService::Subscriptions {
-  int interstitialDisplayFailed = 0, interstitialHidden = 0, interstitialRevenue = 0, interstitialLoadFailed = 0,
-      interstitialClicked = 0;
-  int rewardedDisplayFailed = 0, rewardedHidden = 0, rewardedRevenue = 0, rewardedReceived = 0, rewardedLoadFailed = 0,
-      rewardedClicked = 0;
-  int bannerRevenue = 0, bannerClicked = 0, bannerLoaded = 0;
+  std::vector<engine::Connection> held;
+  // Kept apart because the first loaded banner ends it on its own.
+  engine::Connection bannerLoaded;
 };
 
 namespace {
@@ -93,8 +93,8 @@ engine::Routine AdService::CoStart(SystemService* service, Analytics* front, std
   adKeys = std::move(keys);
   loadStateCheckTimer = checkLoadStateInterval;
   rewardedLoadTimer = IDLE;
-  if (emergencyNextButton && !emergencyListener_) {
-    emergencyListener_ = emergencyNextButton->onClick.AddListener([self] {
+  if (emergencyNextButton && !emergencyListener_.connected()) {
+    emergencyListener_ = emergencyNextButton->onClick.Connect([self] {
       if (self) self->OnClickEmergencyNextButton();
     });
   }
@@ -134,18 +134,22 @@ void AdService::SetupAdSdkCallbacks() {
   if (!ads) return;
   RemoveCallbacks();
   subscriptions_ = std::make_shared<Subscriptions>();
-  Subscriptions& s = *subscriptions_;
+  std::vector<engine::Connection>& held = subscriptions_->held;
   engine::Ref<AdService> self(this);
+  using Id = const std::string&;
+  using Info = const sdk::AdInfo&;
+  using Error = const sdk::AdError&;
 
   const std::string banner = BannerAdUnitId();
   if (!banner.empty()) {
-    s.bannerRevenue = ads->bannerEvents.onRevenuePaid.Add([self](const std::string& id, const sdk::AdInfo& info) {
+    auto& ev = ads->bannerEvents;
+    held.push_back(ev.onRevenuePaid.Connect([self](Id id, Info info) {
       if (self) self->OnBannerRevenuePaid(id, info);
-    });
-    s.bannerClicked = ads->bannerEvents.onClicked.Add([self](const std::string& id, const sdk::AdInfo& info) {
+    }));
+    held.push_back(ev.onClicked.Connect([self](Id id, Info info) {
       if (self) self->OnBannerClicked(id, info);
-    });
-    s.bannerLoaded = ads->bannerEvents.onLoaded.Add([self](const std::string& id, const sdk::AdInfo& info) {
+    }));
+    subscriptions_->bannerLoaded = ev.onLoaded.Connect([self](Id id, Info info) {
       if (self) self->OnFirstBannerLoaded(id, info);
     });
     ads->CreateBanner(banner, sdk::BannerPosition::BottomCenter);
@@ -154,76 +158,48 @@ void AdService::SetupAdSdkCallbacks() {
 
   if (!InterstitialAdUnitId().empty()) {
     auto& ev = ads->interstitialEvents;
-    s.interstitialDisplayFailed =
-        ev.onDisplayFailed.Add([self](const std::string& id, const sdk::AdError& e, const sdk::AdInfo& info) {
-          if (self) self->OnInterstitialDisplayFailed(id, e, info);
-        });
-    s.interstitialHidden = ev.onHidden.Add([self](const std::string& id, const sdk::AdInfo& info) {
+    held.push_back(ev.onDisplayFailed.Connect([self](Id id, Error e, Info info) {
+      if (self) self->OnInterstitialDisplayFailed(id, e, info);
+    }));
+    held.push_back(ev.onHidden.Connect([self](Id id, Info info) {
       if (self) self->OnInterstitialHidden(id, info);
-    });
-    s.interstitialRevenue = ev.onRevenuePaid.Add([self](const std::string& id, const sdk::AdInfo& info) {
+    }));
+    held.push_back(ev.onRevenuePaid.Connect([self](Id id, Info info) {
       if (self) self->OnInterstitialRevenuePaid(id, info);
-    });
-    s.interstitialLoadFailed = ev.onLoadFailed.Add([self](const std::string& id, const sdk::AdError& e) {
+    }));
+    held.push_back(ev.onLoadFailed.Connect([self](Id id, Error e) {
       if (self) self->OnInterstitialLoadFailed(id, e);
-    });
-    s.interstitialClicked = ev.onClicked.Add([self](const std::string& id, const sdk::AdInfo& info) {
+    }));
+    held.push_back(ev.onClicked.Connect([self](Id id, Info info) {
       if (self) self->OnInterstitialClicked(id, info);
-    });
+    }));
     interstitialLoadTimer = LOAD_NOW;
   }
 
   if (!RewardedAdUnitId().empty()) {
     auto& ev = ads->rewardedEvents;
-    s.rewardedDisplayFailed =
-        ev.onDisplayFailed.Add([self](const std::string& id, const sdk::AdError& e, const sdk::AdInfo& info) {
-          if (self) self->OnRewardedDisplayFailed(id, e, info);
-        });
-    s.rewardedHidden = ev.onHidden.Add([self](const std::string& id, const sdk::AdInfo& info) {
+    held.push_back(ev.onDisplayFailed.Connect([self](Id id, Error e, Info info) {
+      if (self) self->OnRewardedDisplayFailed(id, e, info);
+    }));
+    held.push_back(ev.onHidden.Connect([self](Id id, Info info) {
       if (self) self->OnRewardedHidden(id, info);
-    });
-    s.rewardedRevenue = ev.onRevenuePaid.Add([self](const std::string& id, const sdk::AdInfo& info) {
+    }));
+    held.push_back(ev.onRevenuePaid.Connect([self](Id id, Info info) {
       if (self) self->OnRewardedRevenuePaid(id, info);
-    });
-    s.rewardedReceived =
-        ev.onReceivedReward.Add([self](const std::string& id, const sdk::Reward& r, const sdk::AdInfo& info) {
-          if (self) self->OnRewardedReceived(id, r, info);
-        });
-    s.rewardedLoadFailed = ev.onLoadFailed.Add([self](const std::string& id, const sdk::AdError& e) {
+    }));
+    held.push_back(ev.onReceivedReward.Connect([self](Id id, const sdk::Reward& r, Info info) {
+      if (self) self->OnRewardedReceived(id, r, info);
+    }));
+    held.push_back(ev.onLoadFailed.Connect([self](Id id, Error e) {
       if (self) self->OnRewardedLoadFailed(id, e);
-    });
-    s.rewardedClicked = ev.onClicked.Add([self](const std::string& id, const sdk::AdInfo& info) {
+    }));
+    held.push_back(ev.onClicked.Connect([self](Id id, Info info) {
       if (self) self->OnRewardedClicked(id, info);
-    });
+    }));
   }
 }
 
-void AdService::RemoveCallbacks() {
-  if (!subscriptions_) return;
-  engine::World* w = gameObject() ? world() : nullptr;
-  sdk::AdMediation* ads = w ? w->FindService<sdk::AdMediation>() : nullptr;
-  if (ads) {
-    const Subscriptions& s = *subscriptions_;
-    auto& i = ads->interstitialEvents;
-    i.onDisplayFailed.Remove(s.interstitialDisplayFailed);
-    i.onHidden.Remove(s.interstitialHidden);
-    i.onRevenuePaid.Remove(s.interstitialRevenue);
-    i.onLoadFailed.Remove(s.interstitialLoadFailed);
-    i.onClicked.Remove(s.interstitialClicked);
-    auto& r = ads->rewardedEvents;
-    r.onDisplayFailed.Remove(s.rewardedDisplayFailed);
-    r.onHidden.Remove(s.rewardedHidden);
-    r.onRevenuePaid.Remove(s.rewardedRevenue);
-    r.onReceivedReward.Remove(s.rewardedReceived);
-    r.onLoadFailed.Remove(s.rewardedLoadFailed);
-    r.onClicked.Remove(s.rewardedClicked);
-    auto& b = ads->bannerEvents;
-    b.onRevenuePaid.Remove(s.bannerRevenue);
-    b.onClicked.Remove(s.bannerClicked);
-    b.onLoaded.Remove(s.bannerLoaded);
-  }
-  subscriptions_.reset();
-}
+void AdService::RemoveCallbacks() { subscriptions_.reset(); }
 
 void AdService::ProcessAdSdkConfiguration() {
   sdk::AdMediation* ads = Sdk();
@@ -232,8 +208,7 @@ void AdService::ProcessAdSdkConfiguration() {
 
 void AdService::OnDestroy() {
   RemoveCallbacks();
-  if (emergencyNextButton && emergencyListener_) emergencyNextButton->onClick.RemoveListener(emergencyListener_);
-  emergencyListener_ = 0;
+  emergencyListener_.Disconnect();
 }
 
 // ---------------------------------------------------------------- per frame
@@ -489,10 +464,7 @@ void AdService::OnFirstBannerLoaded(const std::string& adUnitId, const sdk::AdIn
   sdk::AdMediation* ads = Sdk();
   if (!ads) return;
   ads->ShowBanner(adUnitId);
-  if (subscriptions_ && subscriptions_->bannerLoaded) {
-    ads->bannerEvents.onLoaded.Remove(subscriptions_->bannerLoaded);
-    subscriptions_->bannerLoaded = 0;
-  }
+  if (subscriptions_) subscriptions_->bannerLoaded.Disconnect();
 }
 
 }  // namespace Corvel::HyperCasual

@@ -24,6 +24,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/core/signal.h"
 #include "game/services/service_parts.h"
 #include "sdk/ad_mediation.h"
 
@@ -144,7 +145,7 @@ class AdService : public engine::Behaviour, public IAdService {
   bool lastRewardedReceived_ = false;
   bool isInChina_ = false;
   bool serviceGiven_ = false;
-  int emergencyListener_ = 0;
+  engine::Connection emergencyListener_;
   struct Subscriptions;
   std::shared_ptr<Subscriptions> subscriptions_;
 };

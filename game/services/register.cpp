@@ -1,5 +1,6 @@
 #include "engine/assets/registry.h"
 #include "game/audio_input/vibrator.h"
+#include "game/services/level_watch.h"
 #include "game/services/services.h"
 
 void RegisterGameServicesComponents() {
@@ -24,5 +25,6 @@ void RegisterGameServicesComponents() {
   ComponentRegistry::Register<Corvel::DebugMenuBase>("DebugMenuBase");
   ComponentRegistry::Register<Corvel::FpsView>("FpsView");
   RegisterVibratorComponents();
+  Moldwork::RegisterLevelFileWatchComponents();
   Corvel::AdKeys::RegisterDerivative<AdKeysCpiTest>();
 }

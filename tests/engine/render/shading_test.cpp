@@ -122,16 +122,16 @@ TEST_F(ShadingTest, SpecularHighlightAppearsWhereTheLightReflectsIntoTheCameraIn
   EXPECT_LE(maxLum, 0.3f * 255 + 3) << "no more than the lit albedo anywhere";
   Rgba base = At(int(mirror.x), int(mirror.y));
 
-  const Color specs[] = {colors::white, {1, 0, 0, 1}, {0, 0, 1, 1}};
-  for (const Color& spec : specs) {
-    m->SetColor("_SpecColor", spec);
+  const Color speculars[] = {colors::white, {1, 0, 0, 1}, {0, 0, 1, 1}};
+  for (const Color& specular : speculars) {
+    m->SetColor("_SpecColor", specular);
     Render();
-    if (&spec == &specs[0]) Save("specular_white");
+    if (&specular == &speculars[0]) Save("specular_white");
     Rgba at = At(int(mirror.x), int(mirror.y));
     SCOPED_TRACE(Str(at) + " over " + Str(base));
-    const float sc[3] = {spec.r, spec.g, spec.b};
+    const float channels[3] = {specular.r, specular.g, specular.b};
     for (int c = 0; c < 3; ++c) {
-      if (sc[c] > 0)
+      if (channels[c] > 0)
         EXPECT_GT(Channel(at, c), Channel(base, c) + 120) << "channel " << c;
       else
         EXPECT_NEAR(Channel(at, c), Channel(base, c), 3) << "channel " << c;

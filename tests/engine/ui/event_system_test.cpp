@@ -310,6 +310,27 @@ TEST_F(UiEventTest, ButtonClickListenersAndInteractable) {
   EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(UiEventTest, AClickListenerRemovedByAnEarlierOneIsNotCalledByThatClick) {
+  Canvas* c = MakeCanvas();
+  RectTransform* rt = MakeRect(c->transform(), "Button", {0, 0}, {200, 100});
+  rt->gameObject()->AddComponent<Image>();
+  auto* b = rt->gameObject()->AddComponent<Button>();
+  std::vector<std::string> calls;
+  engine::ListenerId second = 0;
+  b->onClick.AddListener([&] {
+    calls.push_back("first");
+    b->onClick.RemoveListener(second);
+    b->onClick.AddListener([&] { calls.push_back("added"); });
+  });
+  second = b->onClick.AddListener([&] { calls.push_back("second"); });
+  harness().Step(1);
+  Tap({540, 960});
+  EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
+  calls.clear();
+  Tap({540, 960});
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
+}
+
 TEST_F(UiEventTest, ButtonTintsItsGraphicWhilePressed) {
   Canvas* c = MakeCanvas();
   RectTransform* rt = MakeRect(c->transform(), "Button", {0, 0}, {200, 100});

@@ -98,6 +98,94 @@ TEST_F(AsyncFixture, CancellationIsNoticedWhenThePendingWaitEndsNotBefore) {
   EXPECT_EQ(resumed, 90);
 }
 
+TEST_F(AsyncFixture, ACancelledRoutineIsNotResumedAgainAndItsLocalsUnwind) {
+  // Five one-frame steps; the token is cancelled after `cancelAfter` of them have run.
+  for (int cancelAfter : {0, 1, 3}) {
+    CancellationTokenSource cts;
+    int steps = 0, unwound = 0;
+    auto routine = [](int* n, int* u) -> engine::Routine {
+      Sentinel s{u};
+      for (int i = 0; i < 5; ++i) {
+        co_await engine::NextFrame{};
+        ++*n;
+      }
+    };
+    Awaitable a = Promise::GetAwaiter(routine(&steps, &unwound), cts.Token());
+    h.Step(cancelAfter);
+    cts.Cancel();
+    EXPECT_FALSE(a->IsCompleted) << cancelAfter;
+    h.Step();  // the next resumption sees the token
+    EXPECT_TRUE(a->IsCanceled) << cancelAfter;
+    h.Step(10);
+    EXPECT_EQ(steps, cancelAfter);
+    EXPECT_EQ(unwound, 1) << cancelAfter;
+  }
+}
+
+TEST_F(AsyncFixture, ARoutineTheWrappedOneAwaitsStopsAtItsNextStepToo) {
+  // Outer awaits a three-step nested routine, which awaits a two-step one; cancelled after
+  // `cancelAfter` frames. Nothing at any depth runs after the cancel, and the timing of the
+  // steps before it is the one the routines have when awaited directly.
+  auto deepest = [](std::vector<std::string>* t) -> engine::Routine {
+    for (int i = 0; i < 2; ++i) {
+      co_await engine::NextFrame{};
+      t->push_back("deepest " + std::to_string(i));
+    }
+  };
+  auto nested = [&deepest](std::vector<std::string>* t) -> engine::Routine {
+    co_await engine::NextFrame{};
+    t->push_back("nested 0");
+    engine::Routine d = deepest(t);
+    co_await d;
+    t->push_back("nested after deepest");
+    co_await engine::NextFrame{};
+    t->push_back("nested 1");
+  };
+  auto outer = [&nested](std::vector<std::string>* t) -> engine::Routine {
+    engine::Routine inner = nested(t);
+    co_await inner;
+    t->push_back("outer after nested");
+  };
+  const std::vector<std::string> all{"nested 0", "deepest 0",         "deepest 1", "nested after deepest",
+                                     "nested 1", "outer after nested"};
+  // Frame by frame: what has run after that many frames when nothing cancels.
+  const size_t ranBy[] = {0, 1, 2, 4};
+  for (int cancelAfter = 0; cancelAfter <= 3; ++cancelAfter) {
+    CancellationTokenSource cts;
+    std::vector<std::string> trace;
+    Awaitable a = Promise::GetAwaiter(outer(&trace), cts.Token());
+    h.Step(cancelAfter);
+    const std::vector<std::string> before(all.begin(), all.begin() + static_cast<long>(ranBy[cancelAfter]));
+    EXPECT_EQ(trace, before) << cancelAfter;
+    cts.Cancel();
+    h.Step(6);
+    EXPECT_EQ(trace, before) << cancelAfter;
+    EXPECT_TRUE(a->IsCanceled) << cancelAfter;
+  }
+  // Not cancelled, the same routines run to the end in the same frames.
+  std::vector<std::string> trace;
+  Awaitable a = Promise::GetAwaiter(outer(&trace), CancellationToken::None());
+  h.Step(3);
+  EXPECT_EQ(trace.size(), 4u);
+  h.Step();
+  EXPECT_EQ(trace, all);
+  EXPECT_TRUE(a->IsCompleted);
+  EXPECT_FALSE(a->IsCanceled);
+}
+
+TEST_F(AsyncFixture, ATokenCancelledByTheLastStepStillCompletesTheAwait) {
+  // The token is looked at before a step; a routine that ends has nothing left to stop.
+  CancellationTokenSource cts;
+  auto routine = [](CancellationTokenSource* c) -> engine::Routine {
+    co_await engine::NextFrame{};
+    c->Cancel();
+  };
+  Awaitable a = Promise::GetAwaiter(routine(&cts), cts.Token());
+  h.Step(2);
+  EXPECT_TRUE(a->IsCompleted);
+  EXPECT_FALSE(a->IsCanceled);
+}
+
 TEST_F(AsyncFixture, AwaitedTaskRethrowsItsErrorAndCompletesItsAwaiter) {
   auto inner = [](bool fail) -> Task {
     Awaitable wait = Promise::Delay(1);

@@ -90,6 +90,39 @@ TEST(EventEmitterTest, AListenerMayRemoveOthersAndAddNewOnesDuringAnEmission) {
   EXPECT_EQ(order, (std::vector<int>{1, 3}));
 }
 
+TEST(EventEmitterTest, AnIdOfOneTypeRemovesNothingOfAnother) {
+  EventEmitter bus;
+  int looks = 0;
+  auto sound = bus.On<Sound>([](const Sound&) {});
+  bus.On<LookAt>([&](const LookAt&) { ++looks; });
+  bus.Off<LookAt>(sound);
+  bus.Emit(LookAt{});
+  EXPECT_EQ(looks, 1);
+  EXPECT_EQ(bus.Count<Sound>(), 1);
+}
+
+TEST(EventEmitterTest, ClearingTheBusDuringAnEmissionEndsItAndLaterListenersDoNotHearIt) {
+  // A level destroyed by a listener clears the bus while the emission still runs.
+  for (bool offType : {false, true}) {
+    EventEmitter bus;
+    std::vector<int> heard;
+    bus.On<Sound>([&](const Sound&) { heard.push_back(1); });
+    bus.On<Sound>([&](const Sound&) {
+      heard.push_back(2);
+      if (offType)
+        bus.Off<Sound>();
+      else
+        bus.Clear();
+    });
+    bus.On<Sound>([&](const Sound&) { heard.push_back(3); });
+    bus.Emit(Sound{});
+    EXPECT_EQ(heard, (std::vector<int>{1, 2})) << offType;
+    EXPECT_FALSE(bus.Has<Sound>());
+    bus.Emit(Sound{});
+    EXPECT_EQ(heard.size(), 2u);
+  }
+}
+
 TEST(EventEmitterTest, SingletonIsOneSharedInstance) {
   EventEmitter& a = EventEmitter::Singleton();
   EXPECT_EQ(&a, &EventEmitter::Singleton());

@@ -139,6 +139,61 @@ TEST_F(Links, DragFromBodyToBodyMakesAStrengtheningSpring) {
   EXPECT_LT(glm::length(a->transform()->position() - b->transform()->position()), 4.f) << "the spring pulls";
 }
 
+TEST_F(Links, AListenerIsFoundOnTheNearestAncestorThatHasOne) {
+  // Enemy (listener) > Arm (listener) > A; B under Enemy directly; C has its own listener under
+  // Enemy: the nearest one is called for each end, and only it.
+  auto* enemy = h->world().CreateObject("Enemy");
+  auto* arm = h->world().CreateObject("Arm", enemy->transform());
+  auto* enemyListener = enemy->AddComponent<CountingListener>();
+  auto* armListener = arm->AddComponent<CountingListener>();
+  a->transform()->SetParent(arm->transform(), true);
+  b->transform()->SetParent(enemy->transform(), true);
+  c->transform()->SetParent(enemy->transform(), true);
+  auto* own = c->gameObject()->AddComponent<CountingListener>();
+  h->Step(1);
+  gm->Link(a, Vec3(0), b, Vec3(0), true, false);
+  using Calls = std::vector<std::pair<Rigidbody*, Rigidbody*>>;
+  EXPECT_EQ(armListener->calls, (Calls{{a, b}}));
+  EXPECT_EQ(enemyListener->calls, (Calls{{b, a}}));
+  gm->Link(c, Vec3(0), b, Vec3(0), true, false);
+  EXPECT_EQ(own->calls, (Calls{{c, b}}));
+  EXPECT_EQ(enemyListener->calls, (Calls{{b, a}, {b, c}}));
+  EXPECT_EQ(armListener->calls.size(), 1u);
+}
+
+TEST_F(Links, OneListenerOverBothEndsIsCalledOncePerEnd) {
+  auto* enemy = h->world().CreateObject("Enemy");
+  auto* listener = enemy->AddComponent<CountingListener>();
+  a->transform()->SetParent(enemy->transform(), true);
+  b->transform()->SetParent(enemy->transform(), true);
+  h->Step(1);
+  Drag(a->transform()->position(), b->transform()->position());
+  ASSERT_EQ(gm->liveLinkCount(), 1);
+  EXPECT_EQ(listener->calls, (std::vector<std::pair<Rigidbody*, Rigidbody*>>{{a, b}, {b, a}}));
+}
+
+TEST_F(Links, ReleaseByLinkFreesTheBodyAndMovesItUnderItsParentWhereItWas) {
+  auto* holder = h->world().CreateObject("Released");
+  holder->transform()->SetPosition({1, 2, 3});
+  holder->transform()->SetRotation(Quat(glm::radians(Vec3(10, 40, -20))));
+  holder->transform()->SetLocalScale({2, 2, 2});
+  a->SetIsKinematic(true);
+  a->transform()->SetRotation(Quat(glm::radians(Vec3(0, 0, 30))));
+  auto* release = a->gameObject()->AddComponent<ReleaseByLink>();
+  release->parent.Reset(holder);
+  h->Step(1);
+  const Vec3 position = a->transform()->position();
+  const Quat rotation = a->transform()->rotation();
+  Drag(position, b->transform()->position());
+  ASSERT_EQ(gm->liveLinkCount(), 1);
+  EXPECT_FALSE(a->isKinematic());
+  EXPECT_TRUE(a->useGravity());
+  EXPECT_EQ(a->transform()->parent(), holder->transform());
+  EXPECT_LT(glm::length(a->transform()->position() - position), 1e-4f);
+  EXPECT_GT(std::abs(glm::dot(a->transform()->rotation(), rotation)), 1 - 1e-5f);
+  EXPECT_FALSE(b->useGravity()) << "the other end is not touched";
+}
+
 TEST_F(Links, RefusalsMakeNoLink) {
   Drag(a->transform()->position(), a->transform()->position() + Vec3(0.3f, 0, 0));
   EXPECT_EQ(gm->liveLinkCount(), 0) << "same body";
@@ -155,6 +210,7 @@ TEST_F(Links, RefusalsMakeNoLink) {
 TEST_F(Links, TappingALineRemovesItEvenWithABodyBehind) {
   Drag(a->transform()->position(), b->transform()->position());
   ASSERT_EQ(gm->liveLinkCount(), 1);
+  LineRenderer* line = gm->links[0]->LineRenderer.get();
   h->Step(2);
   // The line runs in front of nothing but the far wall; put a body behind its middle.
   Vec3 mid = (gm->links[0]->LineRenderer->GetPosition(0) + gm->links[0]->LineRenderer->GetPosition(1)) * 0.5f;
@@ -167,8 +223,34 @@ TEST_F(Links, TappingALineRemovesItEvenWithABodyBehind) {
   EXPECT_EQ(JointOn(a), nullptr) << "the joint goes with the link (end of frame)";
   // The pooled line object is reused for the next link.
   Drag(a->transform()->position(), c->transform()->position());
-  EXPECT_EQ(gm->liveLinkCount(), 1);
-  EXPECT_EQ(GumManager::idCounter >= 1, true);
+  ASSERT_EQ(gm->liveLinkCount(), 1);
+  EXPECT_EQ(gm->links[0]->LineRenderer.get(), line);
+}
+
+TEST_F(Links, APressOnOneLineAndAReleaseOnAnotherRemovesNothing) {
+  for (Rigidbody* r : {a, b, c}) r->SetIsKinematic(true);  // the lines stay where they are drawn
+  gm->Link(a, Vec3(0), b, Vec3(0), false, false);
+  gm->Link(a, Vec3(0), c, Vec3(0), false, false);
+  h->Step(1);
+  ASSERT_EQ(gm->liveLinkCount(), 2);
+  const Vec3 first = LineMiddle(0), second = LineMiddle(1);
+  auto bothLinesStay = [&](const char* when) {
+    EXPECT_EQ(gm->links[0]->RigidbodyB.get(), b) << when;
+    EXPECT_EQ(gm->links[1]->RigidbodyB.get(), c) << when;
+  };
+  Drag(first, second);
+  EXPECT_EQ(gm->liveLinkCount(), 2);
+  bothLinesStay("nothing behind the lines");
+
+  // With a body behind each line the body casts meet them too, and those bodies are linked.
+  Rigidbody* behindFirst = Body("BehindFirst", first + Vec3(0, 0, 3));
+  Rigidbody* behindSecond = Body("BehindSecond", second + Vec3(0, 0, 3));
+  h->Step(1);
+  Drag(first, second);
+  ASSERT_EQ(gm->liveLinkCount(), 3);
+  bothLinesStay("bodies behind the lines");
+  EXPECT_EQ(gm->links[2]->RigidbodyA.get(), behindFirst);
+  EXPECT_EQ(gm->links[2]->RigidbodyB.get(), behindSecond);
 }
 
 TEST_F(Links, ADestroyedBodyTakesItsLinkAndAKeptHitOnItIsIgnored) {

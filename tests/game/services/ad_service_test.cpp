@@ -239,6 +239,27 @@ TEST_F(AdServiceTest, BannerShowsOnceItsFirstAdLoadedAndHidesOnRequest) {
   EXPECT_FALSE(Sdk().bannerShown(banner));
 }
 
+TEST_F(AdServiceTest, ItsSdkCallbacksLeaveWithItAndTheFirstBannerHandlerRunsOnce) {
+  PartsScene s = Start();
+  ASSERT_TRUE(h->StepUntil([&] { return Sdk().bannerShown(kBannerId); }, 120));
+  auto held = [&] {
+    const auto& i = Sdk().interstitialEvents;
+    const auto& r = Sdk().rewardedEvents;
+    const auto& b = Sdk().bannerEvents;
+    return std::vector<size_t>{i.onDisplayFailed.size(), i.onHidden.size(),      i.onRevenuePaid.size(),
+                               i.onLoadFailed.size(),    i.onClicked.size(),     r.onDisplayFailed.size(),
+                               r.onHidden.size(),        r.onRevenuePaid.size(), r.onReceivedReward.size(),
+                               r.onLoadFailed.size(),    r.onClicked.size(),     b.onRevenuePaid.size(),
+                               b.onClicked.size(),       b.onLoaded.size()};
+  };
+  std::vector<size_t> one(13, 1u);
+  one.push_back(0u);  // the first loaded banner took its own handler off
+  EXPECT_EQ(held(), one);
+  engine::Destroy(s.ads);
+  h->Step();
+  EXPECT_EQ(held(), std::vector<size_t>(14, 0u));
+}
+
 TEST_F(AdServiceTest, AFailedSdkStartLeavesEveryRequestNotReady) {
   WriteSettings(BaseSettings(QuickAds({{"ads", {{"initialize", {{"mode", "fail"}}}}}})));
   PartsScene s = Start();

@@ -104,7 +104,10 @@ class WaitingPacing : public engine::Behaviour, public IInterstitialPacing {
                                         std::optional<std::string> placement) override {
     intervals.push_back(interval);
     placements.push_back(placement.value_or("<none>"));
-    for (int i = 0; i < frames; ++i) co_await engine::NextFrame{};
+    for (int i = 0; i < frames; ++i) {
+      co_await engine::NextFrame{};
+      ++resumed;
+    }
     host->CountInterstitialAttempt();
     host->MarkInterstitialSeen();
   }
@@ -112,6 +115,7 @@ class WaitingPacing : public engine::Behaviour, public IInterstitialPacing {
   void LoadRewarded(IPacingHost*) override {}
   std::vector<float> intervals;
   std::vector<std::string> placements;
+  int resumed = 0;
   const char* TypeName() const override { return "WaitingPacing"; }
 };
 
@@ -289,7 +293,7 @@ TEST_F(SystemServiceTest, TheOverlayCanvasIsOnOnlyWhileSomethingOnItIsVisible) {
   }
 }
 
-TEST_F(SystemServiceTest, TheInterstitialRoutineRunsThePacingAndIsCancelledWithTheWrapper) {
+TEST_F(SystemServiceTest, TheInterstitialRoutineRunsThePacingAndStopsAtItsNextStepWithTheWrapper) {
   s.wrapper->HandleSetup();
   // No pacing: nothing to show, at once.
   s.service->LastInterstitialShown = true;
@@ -311,13 +315,24 @@ TEST_F(SystemServiceTest, TheInterstitialRoutineRunsThePacingAndIsCancelledWithT
   EXPECT_EQ(pacing->intervals, (std::vector<float>{30.f}));
   EXPECT_EQ(pacing->placements, (std::vector<std::string>{"<none>"}));
 
+  // Destroyed one step in. The object goes at the end of the next frame, whose step still runs;
+  // after that the routine is not resumed again, so it neither counts nor shows.
+  pacing->resumed = 0;
+  s.service->LastInterstitialShown = false;
   auto cut = s.wrapper->CoTryShowInterstitial(0);
   h->Step();
+  EXPECT_EQ(pacing->resumed, 1);
   engine::Destroy(s.wrapper->gameObject());
-  h->Step(6);
+  h->Step();
+  EXPECT_EQ(pacing->resumed, 2);
+  EXPECT_FALSE(cut->IsCompleted);
+  h->Step();
   EXPECT_TRUE(cut->IsCompleted);
   EXPECT_TRUE(cut->IsCanceled);
-  EXPECT_EQ(s.service->interstitialCount, 2);  // the routine itself ran to its end
+  h->Step(5);
+  EXPECT_EQ(pacing->resumed, 2);
+  EXPECT_EQ(s.service->interstitialCount, 1);
+  EXPECT_FALSE(s.service->LastInterstitialShown);
 }
 
 TEST_F(SystemServiceTest, LevelEventsCarryTheLevelsValuesInOrder) {
