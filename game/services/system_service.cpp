@@ -113,7 +113,7 @@ void SystemService::ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abT
   analytics = std::make_unique<Analytics>(tracker);
 
   // 3.
-  engine::Time::targetFrameRate = static_cast<int>(DisplayRefreshRate() + 0.5);
+  engine::Time::FollowRefreshRate(DisplayRefreshRate());
   engine::Log::Info("SystemService.ManualStart: refreshRate=" + std::to_string(engine::Time::targetFrameRate));
 
   // 4.
