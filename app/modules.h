@@ -4,4 +4,8 @@
 
 namespace gumlab {
 void RegisterEverything();
-}
+// Particle collisions ray-test the current world's physics, triggers ignored (particles pass
+// through trigger volumes). Rendering knows nothing of physics, so this wiring lives here;
+// RegisterEverything calls it.
+void CollideParticlesWithPhysics();
+}  // namespace gumlab

@@ -9,7 +9,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_context.h"
@@ -404,30 +403,7 @@ std::shared_ptr<PostProfile> RenderSystem::postProfile() const {
   return best ? best->profile : nullptr;
 }
 
-const ParticleRayTest& RenderSystem::particleRayTest() const {
-  if (rayTest_) return rayTest_;
-  if (ParticleSystem::rayTest()) return ParticleSystem::rayTest();
-  // Default: this world's physics, triggers ignored (particles pass through trigger volumes).
-  if (!physicsRay_) {
-    World* w = &world_;
-    physicsRay_ = [w](const Ray& ray, float maxDistance, uint32_t mask, ParticleRayHit& out) {
-      if (!w->FindService<PhysicsWorld>()) return false;
-      World* prev = World::Current();
-      if (prev != w) World::SetCurrent(w);
-      RaycastHit hit;
-      bool ok = Physics::Raycast(ray.origin, ray.direction, &hit, maxDistance, mask, QueryTriggerInteraction::Ignore);
-      if (prev != w) World::SetCurrent(prev);
-      if (!ok || !hit.collider) return false;
-      out.point = hit.point;
-      out.normal = hit.normal;
-      out.distance = hit.distance;
-      out.collider = hit.collider.get();
-      out.object = hit.collider->gameObject();
-      return true;
-    };
-  }
-  return physicsRay_;
-}
+const ParticleRayTest& RenderSystem::particleRayTest() const { return rayTest_ ? rayTest_ : ParticleSystem::rayTest(); }
 
 bool RenderSystem::headless() const {
   Platform* p = Platform::Current();

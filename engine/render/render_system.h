@@ -83,8 +83,7 @@ class RenderSystem : public WorldService {
   void SetPostProfile(std::shared_ptr<PostProfile> p) { profileOverride_ = std::move(p); }
   std::shared_ptr<PostProfile> postProfile() const;
 
-  // Particle collisions of this world: this hook, else ParticleSystem::SetRayTest's, else a
-  // ray test against this world's PhysicsWorld (Physics::Raycast, triggers ignored).
+  // Particle collisions of this world: this hook, else ParticleSystem::SetRayTest's, else none.
   void SetParticleRayTest(ParticleRayTest fn) { rayTest_ = std::move(fn); }
   const ParticleRayTest& particleRayTest() const;
 
@@ -132,7 +131,6 @@ class RenderSystem : public WorldService {
   bool alwaysRender_ = false;
   std::shared_ptr<PostProfile> profileOverride_;
   ParticleRayTest rayTest_;
-  mutable ParticleRayTest physicsRay_;
   RenderStats stats_;
   int64_t framesRendered_ = 0;
   std::unique_ptr<RenderContext> ctx_;
