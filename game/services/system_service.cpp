@@ -546,7 +546,7 @@ void SystemService::OnException(const std::string& logString, const std::string&
   if (analytics) analytics->AddEvent("qz_exception", std::move(params));
 }
 
-void SystemService::OnLowMemory() { engine::Resources::UnloadUnusedAssets(); }
+void SystemService::OnLowMemory() { engine::Resources::UnloadUnusedAssets(engine::UnloadScope::Everything); }
 
 // ---------------------------------------------------------------- install time
 
