@@ -41,6 +41,10 @@ class PostVolume;
 class PostProfile;
 class ParticleSystem;
 struct RenderContext;  // internal
+struct FrameState;     // internal: what the passes of one frame share
+struct CameraState;    // internal
+struct DrawItem;       // internal
+struct Program;        // internal
 
 struct RenderStats {
   int cameras = 0;
@@ -112,6 +116,24 @@ class RenderSystem : public WorldService {
   void OnRender();
   void OnParticles();
   bool EnsureGl();
+  // The passes of one frame, in order: BeginFrame (targets, cameras, lights); per camera the
+  // collect, shadow, clear, opaque, sky and transparent passes; then post (resolve, bloom,
+  // composite), the UI and other overlays, and the copy to the window.
+  bool BeginFrame(FrameState& f);
+  void RenderCamera(FrameState& f, Camera& cam);
+  void CollectPass(Camera& cam, const CameraState& cs);
+  void ShadowPass(FrameState& f, Camera& cam, const CameraState& cs);
+  void CollectCasters(Light& sun, const CameraState& cs, const Mat4& lightVP);
+  void DrawCasters(FrameState& f, const Mat4& lightVP);
+  void ClearCamera(Camera& cam, IVec2 target);
+  void OpaquePass(FrameState& f, const CameraState& cs, size_t opaqueCount);
+  void SkyPass(FrameState& f, Camera& cam, const CameraState& cs);
+  void TransparentPass(FrameState& f, const CameraState& cs, size_t opaqueCount);
+  void DrawColorItem(FrameState& f, const CameraState& cs, const DrawItem& d, size_t count, size_t first);
+  Program* UseColorProgram(FrameState& f, const CameraState& cs, const DrawItem& d, bool inst);
+  void PostPass(FrameState& f);
+  void UiPass(FrameState& f);
+  void PresentPass(FrameState& f);
 
   World& world_;
   std::vector<int> hooks_;
