@@ -21,6 +21,7 @@ BUILD=(
   libspdlog-dev libfmt-dev
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  valgrind
 )
 TEST=(git python3 clang-format clang-tidy)
 CONTENT=(sox libsox-fmt-all espeak-ng python3)
