@@ -8,7 +8,9 @@
 //   its object is gone (the control block outlives the object).
 // - Every component has an enabled flag, not only behaviours; engine
 //   components use OnEnable/OnDisable to join or leave their system (physics, render, audio).
-// - Searches match by dynamic_cast, so an interface implemented by a component is found too.
+// - Searches match by dynamic_cast, so an interface implemented by a component is found too; a
+//   final type (Transform, RectTransform, ...) matches by its exact type instead, which is the
+//   same answer without walking the class hierarchy.
 //   Pre-order: the object first, then its children depth-first in sibling order; components in
 //   attach order; inactive objects and their subtrees are skipped unless includeInactive.
 #pragma once
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -316,7 +319,7 @@ class GameObject final : public Object {
   T* GetComponent() const {
     for (auto& c : components_)
       if (!c->pendingDestroy_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -328,7 +331,7 @@ class GameObject final : public Object {
   void GetComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
       if (!c->pendingDestroy_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = As<T>(c.get())) out.push_back(t);
   }
   template <class T>
   std::vector<T*> GetComponents() const {
@@ -385,6 +388,14 @@ class GameObject final : public Object {
   friend class World;
   friend class Transform;
   friend class Component;
+  // The component as a T, or null.
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+      return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+      return dynamic_cast<T*>(c);
+  }
   GameObject(World* w, std::string name);
   void RefreshActive(bool parentActive);
   void ActivateComponents();
