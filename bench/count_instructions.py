@@ -7,7 +7,7 @@ change that costs time shows in review as a changed count. Each benchmark keeps 
 functions of their own (StepRaw / StepEngine, RunFrames / RunSteps); callgrind collects only
 inside them, and the inclusive totals of a pair give the ratio the targets are written against.
 
-    python3 bench/count_instructions.py [--build build/release] [--machine NAME] [--only ragdolls]
+    python3 bench/count_instructions.py [--build build/release] [--machine NAME] [--only ragdolls|links]
 
 Runs take minutes (136 ragdolls under callgrind are the longest).
 """
@@ -28,12 +28,12 @@ SUITES = {
     "ragdolls": (
         "bench_physics_ragdolls",
         "physics_ragdolls",
-        [(f"{n} ragdolls", f"^BM_(RawBullet|EnginePhysicsStep)/{n}$", ("StepEngine", "StepRaw")) for n in (10, 50, 136)],
+        [(f"{n} ragdolls", f"^BM_(RawBullet|EnginePhysicsStep)/{n}/", ("StepEngine", "StepRaw")) for n in (10, 50, 136)],
     ),
     "links": (
         "bench_links_frame",
         "links_frame",
-        [("64 links, 100 bodies", "^BM_FrameOverPhysics$", ("RunFrames", "RunSteps"))],
+        [("64 links, 100 bodies", "^BM_FrameOverPhysics/", ("RunFrames", "RunSteps"))],
     ),
 }
 
@@ -75,9 +75,12 @@ def run(binary, bench_filter, names):
         out = os.path.join(tmp, "callgrind.out")
         cmd = ["valgrind", "--tool=callgrind", "--collect-atstart=no", f"--callgrind-out-file={out}"]
         cmd += [f"--toggle-collect=*{n}*" for n in names]
-        cmd += [binary, f"--benchmark_filter={bench_filter}", "--benchmark_format=json"]
-        proc = subprocess.run(cmd, check=True, capture_output=True, text=True)
-        report = json.loads(proc.stdout)
+        report_file = os.path.join(tmp, "report.json")
+        cmd += [binary, f"--benchmark_filter={bench_filter}"]
+        subprocess.run(cmd + [f"--benchmark_out={report_file}", "--benchmark_out_format=json"], check=True,
+                       capture_output=True, text=True)
+        with open(report_file) as f:
+            report = json.load(f)
         counters = {
             b["name"]: {k: v for k, v in b.items() if k not in ("run_name", "name", "family_index",
                                                                  "per_family_instance_index", "run_type",
@@ -93,16 +96,17 @@ def main():
     ap.add_argument("--build", default="build/release")
     ap.add_argument("--machine", default=platform.node() or "unknown")
     ap.add_argument("--only", choices=sorted(SUITES))
+    ap.add_argument("--out", help="folder for the JSON files (default bench/results/<machine>)")
     args = ap.parse_args()
     rev = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT, capture_output=True, text=True).stdout.strip()
     dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], cwd=ROOT, capture_output=True,
                            text=True).stdout.strip()
-    outdir = os.path.join(ROOT, "bench", "results", args.machine)
+    outdir = args.out or os.path.join(ROOT, "bench", "results", args.machine)
     os.makedirs(outdir, exist_ok=True)
     for key, (program, name, runs) in SUITES.items():
         if args.only and key != args.only:
             continue
-        binary = os.path.join(ROOT, args.build, "bench", program)
+        binary = os.path.join(os.path.abspath(args.build), "bench", program)
         results = []
         for label, bench_filter, (num, den) in runs:
             counts, counters, cmd = run(binary, bench_filter, (num, den))

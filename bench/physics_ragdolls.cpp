@@ -13,7 +13,7 @@
 // function, so callgrind can count exactly the steps:
 //
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*StepRaw*' \
-//     --toggle-collect='*StepEngine*' bench_physics_ragdolls --benchmark_filter='Raw.*/10$|PhysicsStep/10$'
+//     --toggle-collect='*StepEngine*' bench_physics_ragdolls --benchmark_filter='(RawBullet|EnginePhysicsStep)/10/'
 //
 // and `callgrind_annotate --inclusive=yes` lists both functions with their instruction totals.
 // Both scenes use the engine's default material (friction 0.6, no bounce).
