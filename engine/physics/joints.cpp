@@ -221,7 +221,11 @@ void Joint::SetEnableCollision(bool e) {
 }
 
 Vec3 Joint::currentForce() const { return state_ ? state_->force : Vec3(0); }
-Vec3 Joint::currentTorque() const { return state_ ? state_->torque : Vec3(0); }
+Vec3 Joint::currentTorque() const {
+  if (!state_) return Vec3(0);
+  if (!state_->torqueRead && world_) world_->impl().ReadLoad(this);
+  return state_->torque;
+}
 
 void HingeJoint::Serialize(Archive& ar) {
   Joint::Serialize(ar);

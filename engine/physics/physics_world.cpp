@@ -562,11 +562,19 @@ void WorldImpl::Flush() {
   if (!pending_ && !refilter) return;
   pending_ = false;
   if (refilter) Refilter();
+  bool reattached = structureDirty_;
   if (structureDirty_) Reattach();
   RemakeShapes();
+  bool rebuilt = false;
   for (Rigidbody* rb : bodies)
-    if (rb->state()->shapeDirty) RebuildBodyShape(rb);
-  PlaceObjects();
+    if (rb->state()->shapeDirty) {
+      RebuildBodyShape(rb);
+      rebuilt = true;
+    }
+  // New attachments and rebuilt bodies can move any object riding on them; a shape of an own
+  // object alone (a link's capsule growing, every frame) changes only that object's bounds.
+  PlaceObjects(refilter || reattached || rebuilt ? colliders : reshaped_);
+  reshaped_.clear();
   if (orderDirty_) SortWriteOrder();
   for (Joint* j : joints)
     if (j->state()->dirty) BuildJoint(j);
@@ -684,6 +692,7 @@ void WorldImpl::RemakeShapes() {
     if (!cs->shapeDirty) continue;
     cs->shapeDirty = false;
     cs->scale = c->transform()->lossyScale();
+    reshaped_.push_back(c);
     if (ResizeInPlace(*c, *cs, cs->scale)) continue;
     cs->graveyard.push_back(std::move(cs->shape));
     cs->shape = MakeShape(*c, cs->scale, &cs->volume);
@@ -698,8 +707,8 @@ void WorldImpl::RemakeShapes() {
   }
 }
 
-void WorldImpl::PlaceObjects() {
-  for (Collider* c : colliders) {
+void WorldImpl::PlaceObjects(const std::vector<Collider*>& which) {
+  for (Collider* c : which) {
     ColliderState* cs = c->state();
     cs->graveyard.clear();
     if (cs->object) {
@@ -920,23 +929,39 @@ void WorldImpl::KeepPulledAwake(float dt) {
   }
 }
 
+namespace {
+bool CarriesLoad(const JointState* js) { return js->c && js->c->isEnabled() && js->builtOwn; }
+}  // namespace
+
+void WorldImpl::ReadLoad(const Joint* j) {
+  JointState* js = j->state();
+  Vec3 f(0), tq(0);
+  if (CarriesLoad(js)) {
+    btRigidBody& b = js->c->getRigidBodyB();
+    btVector3 F = js->fb.m_appliedForceBodyB;
+    btVector3 anchor = js->builtOwn->state()->Pivot() * js->frameOwn.getOrigin();
+    btVector3 T = js->fb.m_appliedTorqueBodyB - (anchor - b.getCenterOfMassPosition()).cross(F);
+    f = FromBt(F);
+    tq = FromBt(T);
+  }
+  js->force = f;
+  js->torque = tq;
+  js->torqueRead = true;
+}
+
 void WorldImpl::ReadJoints() {
   broken_.clear();
   for (Joint* j : joints) {
     JointState* js = j->state();
     if (js->broken) continue;
-    Vec3 f(0), tq(0);
-    if (js->c && js->c->isEnabled() && js->builtOwn) {
-      btRigidBody& b = js->c->getRigidBodyB();
-      btVector3 F = js->fb.m_appliedForceBodyB;
-      btVector3 anchor = js->builtOwn->state()->Pivot() * js->frameOwn.getOrigin();
-      btVector3 T = js->fb.m_appliedTorqueBodyB - (anchor - b.getCenterOfMassPosition()).cross(F);
-      f = FromBt(F);
-      tq = FromBt(T);
+    if (std::isinf(j->breakForce_) && std::isinf(j->breakTorque_)) {
+      // The springs' tension conditions the next solve; the torque waits until someone asks.
+      js->force = CarriesLoad(js) ? FromBt(js->fb.m_appliedForceBodyB) : Vec3(0);
+      js->torqueRead = false;
+      continue;
     }
-    js->force = f;
-    js->torque = tq;
-    if (Magnitude(f) >= j->breakForce_ || Magnitude(tq) >= j->breakTorque_) {
+    ReadLoad(j);
+    if (Magnitude(js->force) >= j->breakForce_ || Magnitude(js->torque) >= j->breakTorque_) {
       js->broken = true;
       if (js->c) js->c->setEnabled(false);
       Wake(js->builtOwn);

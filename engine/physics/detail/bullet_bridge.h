@@ -125,7 +125,11 @@ struct JointState {
   Rigidbody* builtConnected = nullptr;
   bool dirty = true;
   bool broken = false;
+  // The load of the last step. The torque costs a lever in world space: only a breakable joint
+  // needs it at once; the others read it from the feedback when asked (torqueRead false until
+  // then), which most never are.
   Vec3 force{0}, torque{0};
+  bool torqueRead = true;
 };
 
 struct PairKey {
@@ -217,15 +221,16 @@ struct WorldImpl {
   btTransform ColliderWorld(const Collider* c) const;  // shape frame in world, from transforms
   void PurgePairs(const Collider* c);
   Rigidbody* FindBody(const Collider* c) const;  // nearest registered body at or above it
+  void ReadLoad(const Joint* j);                 // the last step's force and torque, from the feedback
 
  private:
   // Flush parts, in their order.
   void Refilter();  // the layer matrix changed
   void Reattach();  // colliders to bodies, children to compounds, own collision objects
   void GiveOwnObject(Collider* c);
-  void RemakeShapes();    // colliders whose shape changed
-  void PlaceObjects();    // own collision objects into the world at their place
-  void SortWriteOrder();  // parents before children
+  void RemakeShapes();                                     // colliders whose shape changed
+  void PlaceObjects(const std::vector<Collider*>& which);  // own collision objects into the world at their place
+  void SortWriteOrder();                                   // parents before children
   // Sync parts: what a script, an animation or a tween moved.
   void SyncBodies();
   bool SyncColliders();  // true when the move changed structure or shapes
@@ -249,6 +254,7 @@ struct WorldImpl {
   // step's breaks.
   PairSet contactsBefore_, triggersBefore_;
   std::vector<Joint*> broken_;
+  std::vector<Collider*> reshaped_;  // by RemakeShapes, for the Flush that runs it
   bool dispatching_ = false;
   void ForgetBodyOf(Rigidbody* rb);
   void SortAndMerge(PairSet& set);
