@@ -12,6 +12,7 @@
 #include "game/audio_input/audio_input.h"
 #include "game/core/core.h"
 #include "game/core/run_stats.h"
+#include "game/gimmicks/camera_framing.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
 #include "game/services/services.h"
@@ -37,6 +38,7 @@ void RegisterEverything() {
   RegisterGameAbtestsComponents();
   RegisterGameLinksComponents();
   RegisterGameGimmicksComponents();
+  RegisterCameraFramingComponents();
   RegisterGameServicesComponents();
   RegisterGameServicesIIComponents();
   using engine::RunReport;
