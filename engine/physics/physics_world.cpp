@@ -572,8 +572,15 @@ void WorldImpl::Flush() {
       rebuilt = true;
     }
   // New attachments and rebuilt bodies can move any object riding on them; a shape of an own
-  // object alone (a link's capsule growing, every frame) changes only that object's bounds.
-  PlaceObjects(refilter || reattached || rebuilt ? colliders : reshaped_);
+  // object alone (a link's capsule growing, every frame) changes only that object's bounds, and
+  // one that also moved is placed by SyncColliders, which runs before every step and query.
+  if (refilter || reattached || rebuilt) {
+    PlaceObjects(colliders);
+  } else {
+    for (Collider* c : reshaped_) c->state()->graveyard.clear();
+    std::erase_if(reshaped_, [](Collider* c) { return c->transform()->version() != c->state()->version; });
+    PlaceObjects(reshaped_);
+  }
   reshaped_.clear();
   if (orderDirty_) SortWriteOrder();
   for (Joint* j : joints)
