@@ -12,6 +12,7 @@ inside them, and the inclusive totals of a pair give the ratio the targets are w
 Runs take minutes (136 ragdolls under callgrind are the longest).
 """
 import argparse
+import fcntl
 import datetime
 import json
 import os
@@ -97,39 +98,54 @@ def main():
     ap.add_argument("--machine", default=platform.node() or "unknown")
     ap.add_argument("--only", choices=sorted(SUITES))
     ap.add_argument("--out", help="folder for the JSON files (default bench/results/<machine>)")
+    ap.add_argument("--case", action="append", help="only the cases whose label starts so (repeatable); "
+                    "the file keeps its other cases")
+    ap.add_argument("--commit", help="the commit the binaries were built from (default: HEAD, marked when the "
+                    "tree has uncommitted changes)")
     args = ap.parse_args()
     rev = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT, capture_output=True, text=True).stdout.strip()
     dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], cwd=ROOT, capture_output=True,
                            text=True).stdout.strip()
+    if args.commit:
+        rev, dirty = args.commit, ""
     outdir = args.out or os.path.join(ROOT, "bench", "results", args.machine)
     os.makedirs(outdir, exist_ok=True)
     for key, (program, name, runs) in SUITES.items():
         if args.only and key != args.only:
             continue
         binary = os.path.join(os.path.abspath(args.build), "bench", program)
-        results = []
         for label, bench_filter, (num, den) in runs:
+            if args.case and not any(label.startswith(c) for c in args.case):
+                continue
             counts, counters, cmd = run(binary, bench_filter, (num, den))
-            results.append({
+            result = {
                 "case": label,
+                "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
+                "commit": rev + ("+uncommitted" if dirty else ""),
                 "command": " ".join(cmd[:1] + [c for c in cmd[1:] if not c.startswith("--callgrind-out-file")])
                 .replace(binary, os.path.join(args.build, "bench", program)),
                 "instructions": counts,
                 "ratio": f"{num} / {den}",
                 "value": round(counts[num] / counts[den], 4),
                 "benchmark_output": counters,
-            })
-            print(f"{program} {label}: {num}/{den} = {results[-1]['value']:.4f}", flush=True)
-        doc = {
-            "program": program,
-            "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
-            "commit": rev + ("+uncommitted" if dirty else ""),
-            "machine": args.machine,
-            "cores": os.cpu_count(),
-            "cpu": cpu_model(),
-            "runs": results,
-        }
-        with open(os.path.join(outdir, name + ".json"), "w") as f:
+            }
+            print(f"{program} {label}: {num}/{den} = {result['value']:.4f}", flush=True)
+            record(os.path.join(outdir, name + ".json"), program, args.machine, result, [r[0] for r in runs])
+
+
+# Each case is written as soon as it is counted, into the file's list in the suite's order, so
+# cases counted by separate runs (the long ones in parallel) end up in one file.
+def record(path, program, machine, result, order):
+    with open(os.path.join(tempfile.gettempdir(), "count_instructions.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        doc = {"runs": []}
+        if os.path.exists(path):
+            with open(path) as f:
+                doc = json.load(f)
+        runs = [r for r in doc.get("runs", []) if r.get("case") != result["case"]] + [result]
+        runs.sort(key=lambda r: order.index(r["case"]) if r["case"] in order else len(order))
+        doc = {"program": program, "machine": machine, "cores": os.cpu_count(), "cpu": cpu_model(), "runs": runs}
+        with open(path, "w") as f:
             json.dump(doc, f, indent=2)
             f.write("\n")
 

@@ -21,6 +21,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/paths.h"
+#include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -43,6 +44,9 @@ struct Scene {
   std::vector<Rigidbody*> bodies;
 
   Scene() {
+    // Particles and the level draw from the shared random numbers, seeded from the clock at
+    // start: a fixed seed makes every scene, on either side and in every run, the same.
+    Random::InitState(12345);
     Paths::SetContent(GUMLAB_CONTENT);
     Resources::RegisterCoreLoaders();
     RegisterAssetComponents();
