@@ -104,8 +104,9 @@ def main():
                     "tree has uncommitted changes)")
     args = ap.parse_args()
     rev = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT, capture_output=True, text=True).stdout.strip()
-    dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], cwd=ROOT, capture_output=True,
-                           text=True).stdout.strip()
+    # The results themselves do not make the measured tree differ from its commit.
+    dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no", "--", ".", ":!bench/results"],
+                           cwd=ROOT, capture_output=True, text=True).stdout.strip()
     if args.commit:
         rev, dirty = args.commit, ""
     outdir = args.out or os.path.join(ROOT, "bench", "results", args.machine)
