@@ -57,12 +57,17 @@ std::string Paths::content() {
   if (!S().content.empty()) return S().content;
   std::string env = Env("GUMLAB_CONTENT");
   if (!env.empty() && IsDir(env)) return S().content = env;
-  // An installed or copied build: content/ beside or above the executable.
+  // A copied build: content/ beside or above the executable. An installed one: share/gumlab
+  // where the install put it, relative to the executable's bin/ folder.
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
   if (n > 0) {
     std::string dir(buf, static_cast<size_t>(n));
     dir = dir.substr(0, dir.rfind('/'));
+#ifdef GUMLAB_INSTALL_CONTENT
+    if (std::string installed = Join(dir, GUMLAB_INSTALL_CONTENT); IsDir(Join(installed, "Scenes")))
+      return S().content = installed;
+#endif
     for (int up = 0; up < 4 && !dir.empty(); ++up) {
       if (IsDir(Join(dir, "content/Settings")) || IsDir(Join(dir, "content/Scenes")))
         return S().content = Join(dir, "content");
@@ -79,6 +84,12 @@ void Paths::SetData(std::string d) { S().data = std::move(d); }
 void Paths::SetConfig(std::string d) { S().config = std::move(d); }
 void Paths::SetCache(std::string d) { S().cache = std::move(d); }
 void Paths::SetContent(std::string d) { S().content = std::move(d); }
+
+int64_t Paths::ModifiedTime(const std::string& file) {
+  struct stat st {};
+  if (file.empty() || ::stat(file.c_str(), &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 bool Paths::EnsureDir(const std::string& dir) {
   if (dir.empty()) return false;

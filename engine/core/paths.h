@@ -4,10 +4,12 @@
 //         ($XDG_DATA_HOME/gumlab/); --data-dir overrides it.
 // config: settings.json ($XDG_CONFIG_HOME/gumlab/ or ~/.config/gumlab/).
 // cache:  $XDG_CACHE_HOME/gumlab/.
-// content: the read-only content/ folder (GUMLAB_CONTENT env, else next to the executable,
-//         else the source tree's content/ as compiled in).
+// content: the read-only content/ folder (GUMLAB_CONTENT env, else the installed share/gumlab
+//         beside the executable's bin/, else content/ next to or above the executable, else the
+//         source tree's content/ as compiled in).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -25,6 +27,8 @@ struct Paths {
   static std::string Join(const std::string& a, const std::string& b);
   // mkdir -p; returns false on failure.
   static bool EnsureDir(const std::string& dir);
+  // The file's last modification in nanoseconds since the epoch; 0 when it cannot be read.
+  static int64_t ModifiedTime(const std::string& file);
 };
 
 }  // namespace engine
