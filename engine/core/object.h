@@ -173,6 +173,7 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
   bool destroyed_ = false;      // OnDestroy ran (or pending removal)
   bool pendingDestroy_ = false;
+  bool isBehaviour_ = false;  // set when attached, so message sends need no cast per component
 };
 
 // Script components: receive frame, physics and message calls.
@@ -267,6 +268,9 @@ class Transform final : public Component {
   // Bumped on every change of this transform or an ancestor: lets physics and rendering spot
   // moved objects without callbacks.
   uint64_t version() const;
+  // Bumped on every change of any transform (of any world): a system that has seen this count
+  // knows that no transform moved since, without visiting them.
+  static uint64_t changeCount() { return changeCount_; }
 
  private:
   friend class GameObject;
@@ -283,6 +287,7 @@ class Transform final : public Component {
   mutable Mat4 world_{1.f};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable uint64_t version_ = 1;
+  static inline uint64_t changeCount_ = 0;
 };
 
 class GameObject final : public Object {
@@ -379,6 +384,9 @@ class GameObject final : public Object {
 
   // Sends a call to every enabled behaviour on this object, in attach order.
   void ForEachBehaviour(const std::function<void(Behaviour&)>& f) const;
+  // Whether any behaviour is attached (enabled or not): a sender with nothing to tell can skip
+  // building the message.
+  bool hasBehaviours() const { return behaviourCount_ > 0; }
 
   bool pendingDestroy() const { return pendingDestroy_; }
   // False while a template or clone is still being assembled.
@@ -411,6 +419,7 @@ class GameObject final : public Object {
   bool pendingDestroy_ = false;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
+  int behaviourCount_ = 0;
 };
 
 template <class T>

@@ -181,7 +181,10 @@ void World::FlushDestroyed() {
       auto it = std::find_if(v.begin(), v.end(), [p = c](auto& u) { return u.get() == p; });
       InvalidateBehaviours();
       ++freeEpoch_;
-      if (it != v.end()) v.erase(it);
+      if (it != v.end()) {
+        g->behaviourCount_ -= c->isBehaviour_;
+        v.erase(it);
+      }
     }
     auto objs = std::move(destroyQueue_);
     destroyQueue_.clear();
