@@ -12,10 +12,10 @@
 //
 // and divide the total by the 40 loads.
 #include <benchmark/benchmark.h>
-#include <valgrind/callgrind.h>
 
 #include <chrono>
 
+#include "bench/callgrind_toggle.h"
 #include "game/core/main_system.h"
 #include "main_scene.h"
 

@@ -11,8 +11,8 @@
 //   valgrind --tool=callgrind --collect-atstart=no build/release/bench/bench_ui_layout \
 //       --benchmark_filter=Steady
 #include <benchmark/benchmark.h>
-#include <valgrind/callgrind.h>
 
+#include "bench/callgrind_toggle.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"

@@ -22,9 +22,8 @@ BUILD=(
   libspdlog-dev libfmt-dev
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  valgrind
 )
-TEST=(git python3 clang-format clang-tidy clang libclang-rt-14-dev desktop-file-utils appstream)
+TEST=(git python3 clang-format clang-tidy clang libclang-rt-14-dev desktop-file-utils appstream valgrind)
 CONTENT=(sox libsox-fmt-all espeak-ng python3)
 
 PACKAGES=("${BUILD[@]}")
