@@ -22,6 +22,8 @@
 #include "app/options.h"
 #include "app/window_memory.h"
 #include "engine/assets/template.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/json_text.h"
 #include "engine/core/log.h"
@@ -36,18 +38,10 @@
 #include "engine/platform/input.h"
 #include "engine/platform/input_script.h"
 #include "engine/platform/platform.h"
-#include "sdk/analytics_backend.h"
-#include "sdk/network.h"
-#if __has_include("engine/render/render_system.h")
 #include "engine/render/gl_context.h"
 #include "engine/render/render_system.h"
-#define GUMLAB_HAS_RENDER 1
-#endif
-#if __has_include("engine/audio/audio.h")
-#include "engine/audio/audio.h"
-#include "engine/audio/audio_device.h"
-#define GUMLAB_HAS_AUDIO 1
-#endif
+#include "sdk/analytics_backend.h"
+#include "sdk/network.h"
 
 using namespace engine;
 
@@ -186,14 +180,7 @@ int Run(int argc, char** argv) {
   if (!CheckLevel(o)) return 2;
   if (o.level) gumlab::StartAtLevel(*o.level, o.saveLevel);
 
-#ifdef GUMLAB_HAS_AUDIO
   if (!o.playSound.empty()) return PlaySoundOnce(o.playSound) ? 0 : 1;
-#else
-  if (!o.playSound.empty()) {
-    std::fprintf(stderr, "gumlab: this build has no audio\n");
-    return 1;
-  }
-#endif
 
   if (o.headless && o.frames < 0) o.frames = 600;
   auto platform = MakePlatform(o);
@@ -201,28 +188,22 @@ int Run(int argc, char** argv) {
   Platform::SetCurrent(platform.get());
   Time::Reset();
 
-#ifdef GUMLAB_HAS_AUDIO
   // Headless sound is mixed by frame time, so play positions depend only on the frames run.
   if (o.headless) AudioDevice::OpenLoopback(48000, 2, true);
-#endif
   int exitCode = 0;
   int64_t frame = 0;
   gumlab::FrameStats stats;
   nlohmann::ordered_json game;
   {
     World world;
-#ifdef GUMLAB_HAS_RENDER
     bool wantRender = !o.headless || !o.screenshot.empty();
     RenderSystem* render = nullptr;
     if (wantRender && GlContext::Init(platform->nativeWindow()))
       render = &world.Service<RenderSystem>();
     else if (wantRender)
       Log::Error("OpenGL 3.3 is not available: nothing will be drawn");
-#endif
     platform->onPause = [&world](bool paused) {
-#ifdef GUMLAB_HAS_AUDIO
       SetAudioPaused(paused);
-#endif
       world.SendApplicationPause(paused);
     };
     platform->onFocus = [&world](bool focused) { world.SendApplicationFocus(focused); };
@@ -245,14 +226,12 @@ int Run(int argc, char** argv) {
       auto t0 = Clock::now();
       world.Frame(dt);
       ++frame;
-#ifdef GUMLAB_HAS_RENDER
       if (render && !o.screenshot.empty() && (frame == o.atFrame || (o.atFrame < 0 && frame == o.frames))) {
         if (!render->SaveScreenshot(o.screenshot)) {
           Log::Error("screenshot " + o.screenshot + " could not be written");
           exitCode = 1;
         }
       }
-#endif
       stats.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       platform->SwapBuffers();
       if (!o.headless && Time::targetFrameRate > 0) {

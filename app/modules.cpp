@@ -24,12 +24,32 @@
 
 namespace gumlab {
 
+void CollideParticlesWithPhysics() {
+  engine::ParticleSystem::SetRayTest(
+      [](const engine::Ray& ray, float maxDistance, uint32_t mask, engine::ParticleRayHit& out) {
+        engine::World* w = engine::World::Current();
+        if (!w || !w->FindService<engine::PhysicsWorld>()) return false;
+        engine::RaycastHit hit;
+        if (!engine::Physics::Raycast(ray.origin, ray.direction, &hit, maxDistance, mask,
+                                      engine::QueryTriggerInteraction::Ignore) ||
+            !hit.collider)
+          return false;
+        out.point = hit.point;
+        out.normal = hit.normal;
+        out.distance = hit.distance;
+        out.collider = hit.collider.get();
+        out.object = hit.collider->gameObject();
+        return true;
+      });
+}
+
 void RegisterEverything() {
   engine::Resources::RegisterCoreLoaders();
   engine::RegisterAssetComponents();
   engine::RegisterPhysicsComponents();
   engine::PhysicsSettings::LoadFromContent();
   engine::RegisterRenderComponents();
+  CollideParticlesWithPhysics();
   engine::RegisterUiComponents();
   engine::RegisterAudioComponents();
   engine::RegisterAnimComponents();

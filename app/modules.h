@@ -4,6 +4,10 @@
 
 namespace gumlab {
 void RegisterEverything();
+// Particle collisions ray-test the current world's physics, triggers ignored (particles pass
+// through trigger volumes). Rendering knows nothing of physics, so this wiring lives here;
+// RegisterEverything calls it.
+void CollideParticlesWithPhysics();
 // Levels in the main scene's level list (content Data/LevelMasterData); 0 when it cannot be read.
 int ShippedLevelCount();
 // Where the main scene starts: level `index`, storing progress only when `storeProgress`.

@@ -1,7 +1,7 @@
 // One frame of a level with 64 live gum links and 100 bodies, through the game (the link
 // manager's two sphere casts and link refresh, 64 strengthening springs, the physics step and
-// whatever else a frame runs), against the physics step alone on the same scene. The "ratio"
-// counter of BM_FrameOverPhysics is game frame / physics step.
+// whatever else a frame runs), against the physics step alone on a scene built the same way. The
+// "ratio" counter of BM_FrameOverPhysics is game frame / physics step.
 //
 //   bench_links_frame --benchmark_counters_tabular=true
 //
@@ -21,6 +21,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/paths.h"
+#include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -43,6 +44,9 @@ struct Scene {
   std::vector<Rigidbody*> bodies;
 
   Scene() {
+    // Particles and the level draw from the shared random numbers, seeded from the clock at
+    // start: a fixed seed makes every scene, on either side and in every run, the same.
+    Random::InitState(12345);
     Paths::SetContent(GUMLAB_CONTENT);
     Resources::RegisterCoreLoaders();
     RegisterAssetComponents();
@@ -92,49 +96,63 @@ struct Scene {
   bool ok() const { return gum && gum->liveLinkCount() == kLinks; }
 };
 
-Scene& TheScene() {
-  static Scene s;
-  return s;
+constexpr int kFrames = 300;  // 5 s of game time after the settle, the same for every side
+
+// Kept out of line so that callgrind can count the timed part alone:
+//
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*RunFrames*' \
+//     --toggle-collect='*RunSteps*' bench_links_frame --benchmark_filter=FrameOverPhysics
+//
+// `callgrind_annotate --inclusive=yes` then gives both totals; their quotient is the ratio.
+[[gnu::noinline]] void RunFrames(testing::Harness& h, int n) { h.Step(n); }
+[[gnu::noinline]] void RunSteps(PhysicsWorld& physics, int n) {
+  for (int i = 0; i < n; ++i) physics.FixedStep();
 }
 
 void BM_GameFrame(benchmark::State& state) {
-  Scene& s = TheScene();
+  Scene s;
   if (!s.ok()) return state.SkipWithError("the scene did not build");
-  for (auto _ : state) s.h->Step(1);
+  for (auto _ : state) RunFrames(*s.h, 1);
   state.counters["liveLinks"] = s.gum->liveLinkCount();
 }
-BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsStepOnly(benchmark::State& state) {
-  Scene& s = TheScene();
+  Scene s;
   if (!s.ok()) return state.SkipWithError("the scene did not build");
   PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
-  for (auto _ : state) physics.FixedStep();
+  for (auto _ : state) RunSteps(physics, 1);
 }
-BENCHMARK(BM_PhysicsStepOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStepOnly)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
-// Both in turn on the same evolving scene, so the ratio compares like with like.
+// Each side on its own freshly built scene, from the same settled start for the same number of
+// frames, so neither inherits a state the other has moved on.
 void BM_FrameOverPhysics(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok()) return state.SkipWithError("the scene did not build");
-  PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
   using Clock = std::chrono::steady_clock;
   double frame = 0, step = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    s.h->Step(1);
-    auto t1 = Clock::now();
-    physics.FixedStep();
-    auto t2 = Clock::now();
-    frame += std::chrono::duration<double, std::micro>(t1 - t0).count();
-    step += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    {
+      Scene s;
+      if (!s.ok()) return state.SkipWithError("the scene did not build");
+      auto t0 = Clock::now();
+      RunFrames(*s.h, kFrames);
+      frame += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    }
+    {
+      Scene s;
+      if (!s.ok()) return state.SkipWithError("the scene did not build");
+      PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
+      auto t0 = Clock::now();
+      RunSteps(physics, kFrames);
+      step += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    }
   }
-  double n = static_cast<double>(state.iterations());
+  double n = static_cast<double>(state.iterations()) * kFrames;
   state.counters["frameUs"] = frame / n;
   state.counters["physicsUs"] = step / n;
   state.counters["ratio"] = step > 0 ? frame / step : 0;
 }
-BENCHMARK(BM_FrameOverPhysics)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOverPhysics)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,15 @@
 // same loaded definition, so the raw one follows any change to the file.
 //
 //   bench_physics_ragdolls --benchmark_counters_tabular=true
+//
+// Wall time on a shared machine is noisy; instruction counts are not. Each timed loop is its own
+// function, so callgrind can count exactly the steps:
+//
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*StepRaw*' \
+//     --toggle-collect='*StepEngine*' bench_physics_ragdolls --benchmark_filter='(RawBullet|EnginePhysicsStep)/10/'
+//
+// and `callgrind_annotate --inclusive=yes` lists both functions with their instruction totals.
+// Both scenes use the engine's default material (friction 0.6, no bounce).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -150,6 +159,7 @@ std::vector<LinkPlan> Links(int figures) {
 
 struct EngineScene {
   std::unique_ptr<World> world;
+  std::vector<Rigidbody*> parts;
   explicit EngineScene(int figures) {
     const SkeletonDefinition& def = Skeleton();
     const std::vector<Part>& parts = Parts();
@@ -190,6 +200,7 @@ struct EngineScene {
         rb->SetMass(p.mass);
         rb->SetAngularDrag(0);  // raw Bullet has none: both simulate the same motion
         bodies[size_t(f)].push_back(rb);
+        this->parts.push_back(rb);
       }
       for (size_t i = 0; i < parts.size(); ++i) {
         const Part& p = parts[i];
@@ -218,17 +229,38 @@ struct EngineScene {
   }
 };
 
+// Kept out of line so that callgrind can count the steps alone (see the top of the file).
+[[gnu::noinline]] void StepEngine(PhysicsWorld& pw) { pw.FixedStep(); }
+
+// Where the figures ended up, so a reader can see that both sides simulated the same scene: the
+// mean height of the parts' centres of mass and how many parts sleep.
+void SceneCounters(benchmark::State& state, double heightSum, int sleeping, size_t parts) {
+  state.counters["bodies"] = static_cast<double>(parts);
+  state.counters["meanY"] = parts ? heightSum / static_cast<double>(parts) : 0;
+  state.counters["sleeping"] = sleeping;
+}
+
+void EngineCounters(benchmark::State& state, const EngineScene& scene) {
+  double y = 0;
+  int sleeping = 0;
+  for (Rigidbody* rb : scene.parts) {
+    y += rb->worldCenterOfMass().y;
+    sleeping += rb->IsSleeping();
+  }
+  SceneCounters(state, y, sleeping, scene.parts.size());
+}
+
 void BM_EngineFrame(benchmark::State& state) {
   EngineScene scene(static_cast<int>(state.range(0)));
   for (auto _ : state) scene.world->Frame(kDt);
-  state.counters["bodies"] = static_cast<double>(state.range(0) * hum::kPartCount);
+  EngineCounters(state, scene);
 }
 
 void BM_EnginePhysicsStep(benchmark::State& state) {
   EngineScene scene(static_cast<int>(state.range(0)));
   PhysicsWorld& pw = scene.world->Service<PhysicsWorld>();
-  for (auto _ : state) pw.FixedStep();
-  state.counters["bodies"] = static_cast<double>(state.range(0) * hum::kPartCount);
+  for (auto _ : state) StepEngine(pw);
+  EngineCounters(state, scene);
 }
 
 // ------------------------------------------------------------------ raw Bullet
@@ -255,6 +287,10 @@ std::unique_ptr<btCollisionShape> RawShape(const SkeletonCollider& c, float* vol
   if (c.direction == 2) return std::make_unique<btCapsuleShapeZ>(r, 2.f * hs);
   return std::make_unique<btCapsuleShape>(r, 2.f * hs);
 }
+
+// Bullet multiplies the two bodies' frictions; the engine's contact callback gives a pair of
+// default materials 0.6 (their average). sqrt(0.6) on every raw body makes every raw pair 0.6 too.
+const float kRawFriction = std::sqrt(0.6f);
 
 // Joint frame in the world: X along the twist axis (bone Y), Y along the swing axis (bone Z).
 btTransform JointFrame(const Vec3& anchor, const Quat& boneRotation) {
@@ -322,6 +358,7 @@ struct RawScene {
     dyn->setGravity(btVector3(0, -9.81f, 0));
     auto ground = std::make_unique<btBoxShape>(btVector3(50, 0.5f, 50));
     auto groundBody = std::make_unique<btRigidBody>(0, nullptr, ground.get());
+    groundBody->setFriction(kRawFriction);
     groundBody->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
     dyn->addRigidBody(groundBody.get());
     shapes.push_back(std::move(ground));
@@ -336,6 +373,7 @@ struct RawScene {
         auto b = std::make_unique<btRigidBody>(p.mass, nullptr, s.shape, inertia);
         b->setWorldTransform(MakeBt(FigureRoot(f) + p.pivot, p.rotation) * s.principal);
         b->setSleepingThresholds(0.1f, 0.1f);
+        b->setFriction(kRawFriction);
         dyn->addRigidBody(b.get());
         fig[size_t(f)].push_back(b.get());
         bodies.push_back(std::move(b));
@@ -376,17 +414,25 @@ struct RawScene {
   }
 };
 
+[[gnu::noinline]] void StepRaw(btDiscreteDynamicsWorld& dyn) { dyn.stepSimulation(kDt, 0, kDt); }
+
 void BM_RawBullet(benchmark::State& state) {
   RawScene scene(static_cast<int>(state.range(0)));
-  for (auto _ : state) scene.dyn->stepSimulation(kDt, 0, kDt);
-  state.counters["bodies"] = static_cast<double>(state.range(0) * hum::kPartCount);
+  for (auto _ : state) StepRaw(*scene.dyn);
+  double y = 0;
+  int sleeping = 0;
+  for (size_t i = 1; i < scene.bodies.size(); ++i) {  // 0 is the ground
+    y += scene.bodies[i]->getCenterOfMassPosition().y();
+    sleeping += scene.bodies[i]->getActivationState() == ISLAND_SLEEPING;
+  }
+  SceneCounters(state, y, sleeping, scene.bodies.size() - 1);
 }
 
 }  // namespace
 
 // 600 steps = 10 s of simulated time from the same start for every variant.
-BENCHMARK(BM_RawBullet)->Arg(10)->Arg(50)->Iterations(600)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EnginePhysicsStep)->Arg(10)->Arg(50)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBullet)->Arg(10)->Arg(50)->Arg(136)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePhysicsStep)->Arg(10)->Arg(50)->Arg(136)->Iterations(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineFrame)->Arg(10)->Arg(50)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -26,9 +26,14 @@ struct Pending {
   std::type_index type;
   std::future<LoadSource> read;
 };
+struct Cached {
+  std::shared_ptr<Asset> asset;
+  uint64_t usedInRound = 0;  // the unload round in which it was last loaded or asked for
+};
 struct State {
   std::unordered_map<std::type_index, LoaderEntry> loaders;
-  std::map<std::pair<std::string, std::type_index>, std::shared_ptr<Asset>> cache;
+  std::map<std::pair<std::string, std::type_index>, Cached> cache;
+  uint64_t round = 1;  // counts unloads
   std::vector<Pending> pending;
   bool listening = false;
 };
@@ -90,7 +95,7 @@ std::shared_ptr<Asset> Decode(const LoadSource& src, std::type_index type, const
       return nullptr;
     }
     a->SetPath(src.path);
-    S().cache[{src.path, type}] = a;
+    S().cache[{src.path, type}] = {a, S().round};
     return a;
   } catch (const std::exception& ex) {
     Log::Error(ex.what());
@@ -118,7 +123,10 @@ void Resources::Forget(const std::string& path, std::type_index type) { S().cach
 
 std::shared_ptr<Asset> Resources::Load(const std::string& path, std::type_index type) {
   auto it = S().cache.find({path, type});
-  if (it != S().cache.end()) return it->second;
+  if (it != S().cache.end()) {
+    it->second.usedInRound = S().round;
+    return it->second.asset;
+  }
   auto* e = FindLoader(type);
   if (!e) {
     Log::Error("Resources.Load(\"" + path + "\"): no loader for " + type.name());
@@ -142,7 +150,8 @@ std::shared_ptr<ResourceRequest> Resources::LoadAsync(const std::string& path, s
   req->path_ = path;
   auto it = S().cache.find({path, type});
   if (it != S().cache.end()) {
-    req->asset_ = it->second;
+    it->second.usedInRound = S().round;
+    req->asset_ = it->second.asset;
     req->done_ = true;
     return req;
   }
@@ -178,7 +187,7 @@ void Resources::Poll() {
     LoadSource src = done.read.get();
     auto cached = S().cache.find({src.path, done.type});
     if (cached != S().cache.end()) {
-      done.req->asset_ = cached->second;  // a synchronous load got there first
+      done.req->asset_ = cached->second.asset;  // a synchronous load got there first
     } else if (src.file.empty()) {
       Log::Error("Resources.LoadAsync: \"" + src.path + "\" cannot be read");
     } else if (auto* e = FindLoader(done.type)) {
@@ -195,13 +204,16 @@ class DoneOperation : public AsyncOperation {
 };
 }  // namespace
 
-std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
-  // Assets may hold other assets (materials hold textures): repeat until nothing more goes.
+std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets(UnloadScope scope) {
+  // Assets may hold other assets (materials hold textures): repeat until nothing more goes. An
+  // asset a kept one holds stays with it, whenever it was last asked for.
+  const uint64_t keepFrom = scope == UnloadScope::KeepRecent ? S().round : UINT64_MAX;
+  ++S().round;
   bool removed = true;
   while (removed) {
     removed = false;
     for (auto it = S().cache.begin(); it != S().cache.end();) {
-      if (it->second.use_count() == 1) {
+      if (it->second.asset.use_count() == 1 && it->second.usedInRound < keepFrom) {
         it = S().cache.erase(it);
         removed = true;
       } else {
@@ -216,7 +228,7 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
 void Resources::Add(const std::string& path, std::type_index type, std::shared_ptr<Asset> a) {
   if (!a) return;
   a->SetPath(path);
-  S().cache[{path, type}] = std::move(a);
+  S().cache[{path, type}] = {std::move(a), S().round};
 }
 void Resources::ClearCache() { S().cache.clear(); }
 size_t Resources::cachedCount() { return S().cache.size(); }

@@ -2,7 +2,12 @@
 // requested type knows.
 //
 // Decisions:
-// - One cache entry per (path, type). UnloadUnusedAssets drops entries nobody else holds.
+// - One cache entry per (path, type). UnloadUnusedAssets drops entries nobody else holds and
+//   nobody asked for since the unload before: the game unloads between levels, after the old
+//   level is gone and before the next one loads, so a strict unload would drop every prefab,
+//   material, mesh and texture the two levels share only to decode them again a frame later.
+//   Memory stays bounded by the assets of the last two levels. UnloadScope::Everything (low
+//   memory) drops everything unused at once.
 // - LoadAsync reads the file on a worker thread; the decode finishes on the main thread at the
 //   next Poll (World post queue), because GL / AL objects are made there. isDone() turns true
 //   only after that, so a routine awaiting the request sees a finished asset.
@@ -33,6 +38,11 @@ struct LoadSource {
 
 // Decodes an asset from its bytes (main thread). Throws ContentError / runtime_error on bad data.
 using AssetLoader = std::function<std::shared_ptr<Asset>(const LoadSource&)>;
+
+enum class UnloadScope {
+  KeepRecent,  // keep unused assets that were loaded or asked for since the previous unload
+  Everything,  // drop every asset nobody holds
+};
 
 class ResourceRequest : public AsyncOperation {
  public:
@@ -79,7 +89,7 @@ class Resources {
   static void Forget(const std::string& path, std::type_index type);
   // Finishes async loads whose file read is complete (called by the world every frame).
   static void Poll();
-  static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
+  static std::shared_ptr<AsyncOperation> UnloadUnusedAssets(UnloadScope scope = UnloadScope::KeepRecent);
   // Asset added by code under a path (tests, generated content).
   static void Add(const std::string& path, std::type_index type, std::shared_ptr<Asset> a);
   static void ClearCache();

@@ -63,6 +63,7 @@ const char* Component::TypeName() const { return "Component"; }
 void Transform::MarkDirty() {
   dirty_ = true;
   ++version_;
+  ++changeCount_;
   for (Transform* c : children_) c->MarkDirty();
 }
 
@@ -300,6 +301,8 @@ GameObject* GameObject::parentObject() const {
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component* p = c.get();
   p->gameObject_ = this;
+  p->isBehaviour_ = dynamic_cast<Behaviour*>(p) != nullptr;
+  behaviourCount_ += p->isBehaviour_;
   components_.push_back(std::move(c));
   world_->InvalidateBehaviours();
   if (built_ && activeInHierarchy_) {
@@ -374,9 +377,12 @@ bool GameObject::VisitPreOrder(bool includeInactive, const std::function<bool(co
 }
 
 void GameObject::ForEachBehaviour(const std::function<void(Behaviour&)>& f) const {
+  if (behaviourCount_ == 0) return;
   for (size_t i = 0; i < components_.size(); ++i) {
-    auto* b = dynamic_cast<Behaviour*>(components_[i].get());
-    if (b && b->enabled() && !b->destroyed_ && activeInHierarchy_) f(*b);
+    Component* c = components_[i].get();
+    if (!c->isBehaviour_) continue;
+    auto* b = static_cast<Behaviour*>(c);
+    if (b->enabled() && !b->destroyed_ && activeInHierarchy_) f(*b);
   }
 }
 

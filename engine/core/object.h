@@ -8,7 +8,9 @@
 //   its object is gone (the control block outlives the object).
 // - Every component has an enabled flag, not only behaviours; engine
 //   components use OnEnable/OnDisable to join or leave their system (physics, render, audio).
-// - Searches match by dynamic_cast, so an interface implemented by a component is found too.
+// - Searches match by dynamic_cast, so an interface implemented by a component is found too; a
+//   final type (Transform, RectTransform, ...) matches by its exact type instead, which is the
+//   same answer without walking the class hierarchy.
 //   Pre-order: the object first, then its children depth-first in sibling order; components in
 //   attach order; inactive objects and their subtrees are skipped unless includeInactive.
 #pragma once
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -170,6 +173,7 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
   bool destroyed_ = false;      // OnDestroy ran (or pending removal)
   bool pendingDestroy_ = false;
+  bool isBehaviour_ = false;  // set when attached, so message sends need no cast per component
 };
 
 // Script components: receive frame, physics and message calls.
@@ -266,6 +270,9 @@ class Transform final : public Component {
   // Bumped on every change of this transform or an ancestor: lets physics and rendering spot
   // moved objects without callbacks.
   uint64_t version() const;
+  // Bumped on every change of any transform (of any world): a system that has seen this count
+  // knows that no transform moved since, without visiting them.
+  static uint64_t changeCount() { return changeCount_; }
 
  private:
   friend class GameObject;
@@ -282,6 +289,7 @@ class Transform final : public Component {
   mutable Mat4 world_{1.f};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable uint64_t version_ = 1;
+  static inline uint64_t changeCount_ = 0;
 };
 
 class GameObject final : public Object {
@@ -318,7 +326,7 @@ class GameObject final : public Object {
   T* GetComponent() const {
     for (auto& c : components_)
       if (!c->pendingDestroy_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -330,7 +338,7 @@ class GameObject final : public Object {
   void GetComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
       if (!c->pendingDestroy_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = As<T>(c.get())) out.push_back(t);
   }
   template <class T>
   std::vector<T*> GetComponents() const {
@@ -378,6 +386,9 @@ class GameObject final : public Object {
 
   // Sends a call to every enabled behaviour on this object, in attach order.
   void ForEachBehaviour(const std::function<void(Behaviour&)>& f) const;
+  // Whether any behaviour is attached (enabled or not): a sender with nothing to tell can skip
+  // building the message.
+  bool hasBehaviours() const { return behaviourCount_ > 0; }
 
   bool pendingDestroy() const { return pendingDestroy_; }
   // False while a template or clone is still being assembled.
@@ -387,6 +398,14 @@ class GameObject final : public Object {
   friend class World;
   friend class Transform;
   friend class Component;
+  // The component as a T, or null.
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+      return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+      return dynamic_cast<T*>(c);
+  }
   GameObject(World* w, std::string name);
   void RefreshActive(bool parentActive);
   void ActivateComponents();
@@ -402,6 +421,7 @@ class GameObject final : public Object {
   bool pendingDestroy_ = false;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
+  int behaviourCount_ = 0;
 };
 
 template <class T>

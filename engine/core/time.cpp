@@ -1,5 +1,9 @@
 #include "engine/core/time.h"
 
+#include <cmath>
+
+#include "engine/core/math.h"
+
 namespace engine {
 
 void Time::Reset() {
@@ -14,6 +18,10 @@ void Time::Reset() {
   frameCount = 0;
   targetFrameRate = -1;
   inFixedTimeStep = false;
+}
+
+void Time::FollowRefreshRate(double hz) {
+  targetFrameRate = hz > 0 && std::isfinite(hz) ? RoundToInt(static_cast<float>(hz)) : 60;
 }
 
 }  // namespace engine

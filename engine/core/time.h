@@ -24,6 +24,10 @@ struct Time {
   static inline bool inFixedTimeStep = false;
 
   static void Reset();
+  // The one rule for following the display: the refresh rate in single precision, rounded to
+  // the nearest integer with ties to even (59.94 Hz -> 60). A rate that is not a positive
+  // number counts as 60 Hz, so a display that reports 0 never stops the frame pacing.
+  static void FollowRefreshRate(double hz);
 };
 
 }  // namespace engine

@@ -35,7 +35,7 @@ World::~World() {
 }
 
 GameObject* World::CreateObject(std::string name, Transform* parent, bool built) {
-  behavioursDirty_ = true;
+  InvalidateBehaviours();
   auto owned = std::unique_ptr<GameObject>(new GameObject(this, std::move(name)));
   GameObject* go = owned.get();
   objects_.emplace(go, std::move(owned));
@@ -70,10 +70,10 @@ void World::FinishBuild(GameObject* root) {
 
 void World::AddRoot(GameObject* go) {
   roots_.push_back(go);
-  behavioursDirty_ = true;
+  InvalidateBehaviours();
 }
 void World::RemoveRoot(GameObject* go) {
-  behavioursDirty_ = true;
+  InvalidateBehaviours();
   auto it = std::find(roots_.begin(), roots_.end(), go);
   if (it != roots_.end()) roots_.erase(it);
 }
@@ -148,7 +148,7 @@ void World::DestroyNow(GameObject* go) {
   } else {
     RemoveRoot(go);
   }
-  behavioursDirty_ = true;
+  InvalidateBehaviours();
   ++freeEpoch_;
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* g = *it;
@@ -179,9 +179,12 @@ void World::FlushDestroyed() {
       c->control()->alive = false;
       auto& v = g->components_;
       auto it = std::find_if(v.begin(), v.end(), [p = c](auto& u) { return u.get() == p; });
-      behavioursDirty_ = true;
+      InvalidateBehaviours();
       ++freeEpoch_;
-      if (it != v.end()) v.erase(it);
+      if (it != v.end()) {
+        g->behaviourCount_ -= c->isBehaviour_;
+        v.erase(it);
+      }
     }
     auto objs = std::move(destroyQueue_);
     destroyQueue_.clear();

@@ -118,6 +118,11 @@ class World {
 
   RoutineRunner& routines() { return routines_; }
 
+  // Bumped whenever an object is made or destroyed, moves to another parent or sibling place,
+  // or gains or loses a component: lets a service that derives something from the hierarchy
+  // (UI placement) skip the work in frames where nothing changed.
+  uint64_t structureVersion() const { return structureVersion_; }
+
   // Process-wide listeners called in step 4 of every world's frame (async asset completion).
   static int AddFrameListener(std::function<void()> fn);
 
@@ -138,7 +143,10 @@ class World {
   const std::vector<BehaviourEntry>& Behaviours() const;
   template <class F>
   void ForEachCallable(F&& f);
-  void InvalidateBehaviours() { behavioursDirty_ = true; }
+  void InvalidateBehaviours() {
+    behavioursDirty_ = true;
+    ++structureVersion_;
+  }
   void RunStarts();
   void CallBehaviours(void (Behaviour::*fn)());
   void RunHooks(Phase p);
@@ -173,6 +181,7 @@ class World {
   int runningHooks_ = 0;
   mutable std::vector<BehaviourEntry> behaviours_;
   mutable bool behavioursDirty_ = true;
+  uint64_t structureVersion_ = 1;
   uint64_t freeEpoch_ = 0;
   std::unordered_map<std::type_index, std::unique_ptr<WorldService>> services_;
   std::vector<std::type_index> serviceOrder_;

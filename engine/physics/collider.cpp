@@ -34,8 +34,8 @@ Vec3 ColliderCenter(const Collider& c) {
 
 namespace {
 float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
+}  // namespace
 
-// Capsule measures at a world scale: radius, half the segment between the cap centres, axis.
 void CapsuleDims(const CapsuleCollider& c, const Vec3& s, float* r, float* halfSeg, int* axis) {
   int a = c.direction();
   float ra = a == 0 ? MaxAbs(s.y, s.z) : a == 1 ? MaxAbs(s.x, s.z) : MaxAbs(s.x, s.y);
@@ -44,7 +44,8 @@ void CapsuleDims(const CapsuleCollider& c, const Vec3& s, float* r, float* halfS
   *halfSeg = std::max(0.f, h * 0.5f - *r);
   *axis = a;
 }
-}  // namespace
+
+float CapsuleVolume(float r, float halfSeg) { return 3.14159265f * r * r * 2.f * halfSeg + 4.18879f * r * r * r; }
 
 std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& s, float* volume) {
   switch (c.kind()) {
@@ -67,7 +68,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& s, fl
       float r, hs;
       int a;
       CapsuleDims(static_cast<const CapsuleCollider&>(c), s, &r, &hs, &a);
-      *volume = 3.14159265f * r * r * 2.f * hs + 4.18879f * r * r * r;
+      *volume = CapsuleVolume(r, hs);
       if (a == 0) return std::make_unique<btCapsuleShapeX>(r, 2.f * hs);
       if (a == 2) return std::make_unique<btCapsuleShapeZ>(r, 2.f * hs);
       return std::make_unique<btCapsuleShape>(r, 2.f * hs);
@@ -116,26 +117,19 @@ void Collider::Serialize(Archive& ar) {
   ar.Field("isTrigger", isTrigger_);
   ar.Field("material", material_);
   if (ar.reading()) {
-    if (world_) world_->impl().structureDirty = world_->impl().pending = true;
+    if (world_) world_->impl().AttachmentsChanged();
     ShapeChanged();
   }
 }
 
 void Collider::ShapeChanged() {
-  if (state_) {
-    state_->shapeDirty = true;
-    world_->impl().pending = true;
-  }
+  if (state_) world_->impl().ShapeChanged(this);
 }
 
 void Collider::SetIsTrigger(bool t) {
   if (isTrigger_ == t) return;
   isTrigger_ = t;
-  if (world_ && state_) {
-    world_->impl().PurgePairs(this);
-    world_->impl().structureDirty = world_->impl().pending = true;
-    if (state_->body) state_->body->state()->shapeDirty = true;
-  }
+  if (world_ && state_) world_->impl().TriggerChanged(this);
 }
 
 void Collider::SetSharedMaterial(std::shared_ptr<PhysicMaterial> m) { material_ = std::move(m); }

@@ -186,10 +186,7 @@ void Joint::Serialize(Archive& ar) {
 }
 
 void Joint::Rebuild() {
-  if (!state_) return;
-  state_->framesValid = false;
-  state_->dirty = true;
-  if (world_) world_->impl().pending = true;
+  if (state_ && world_) world_->impl().JointFramesChanged(this);
 }
 
 void Joint::LimitsChanged() {
@@ -220,14 +217,15 @@ void Joint::SetAxis(const Vec3& a) {
 void Joint::SetEnableCollision(bool e) {
   if (e == enableCollision_) return;
   enableCollision_ = e;
-  if (state_) {
-    state_->dirty = true;  // collision between the pair is set when adding
-    world_->impl().pending = true;
-  }
+  if (state_ && world_) world_->impl().JointChanged(this);  // collision is set when adding
 }
 
 Vec3 Joint::currentForce() const { return state_ ? state_->force : Vec3(0); }
-Vec3 Joint::currentTorque() const { return state_ ? state_->torque : Vec3(0); }
+Vec3 Joint::currentTorque() const {
+  if (!state_) return Vec3(0);
+  if (!state_->torqueRead && world_) world_->impl().ReadLoad(this);
+  return state_->torque;
+}
 
 void HingeJoint::Serialize(Archive& ar) {
   Joint::Serialize(ar);
@@ -333,7 +331,7 @@ void WorldImpl::DropJoint(Joint* j) {
   js->c.reset();
   js->builtOwn = js->builtConnected = nullptr;
   js->dirty = true;
-  pending = true;
+  pending_ = true;
 }
 
 void WorldImpl::BuildJoint(Joint* j) {

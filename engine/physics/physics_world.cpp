@@ -88,6 +88,21 @@ void EraseFrom(std::vector<T*>& v, T* x) {
   v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
 
+// Keeps each record's points in a row: one whose points another pair's came after moves its own
+// to the end first (a compound meeting a compound can interleave them; rare).
+void AppendPoint(PairSet& set, PairRecord& r, ContactPoint p) {
+  if (r.firstPoint + r.pointCount != set.points.size()) {
+    uint32_t from = r.firstPoint;
+    r.firstPoint = static_cast<uint32_t>(set.points.size());
+    for (uint32_t k = 0; k < r.pointCount; ++k) {
+      ContactPoint moved = set.points[from + k];
+      set.points.push_back(moved);
+    }
+  }
+  set.points.push_back(p);
+  ++r.pointCount;
+}
+
 bool SameTransform(const btTransform& a, const btTransform& b) {
   return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
          std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.f) < 1e-7f;
@@ -99,19 +114,16 @@ int DepthOf(const GameObject* g) {
   return d;
 }
 
-// Nearest registered (enabled, active) body at or above the collider's object.
-Rigidbody* FindBody(const Collider* c) {
-  for (const GameObject* g = c->gameObject(); g; g = g->parentObject()) {
-    for (auto& comp : g->components()) {
-      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->state()) return rb;
-    }
-  }
-  return nullptr;
+// Whether a message to the object would reach anything: a message no one can take is not built.
+bool Listens(const GameObject* g) {
+  return g && g->hasBehaviours() && g->IsAlive() && !g->pendingDestroy() && g->activeInHierarchy();
 }
 
-void SendSafely(GameObject* g, const std::function<void(Behaviour&)>& f) {
-  if (!g || !g->IsAlive() || g->pendingDestroy() || !g->activeInHierarchy()) return;
-  g->ForEachBehaviour([&](Behaviour& b) {
+template <class F>
+void SendSafely(GameObject* g, const F& f) {
+  if (!Listens(g)) return;
+  // One reference captured: the std::function it becomes needs no allocation.
+  g->ForEachBehaviour([&f](Behaviour& b) {
     try {
       f(b);
     } catch (const std::exception& e) {
@@ -187,7 +199,9 @@ void WorldImpl::AddBody(Rigidbody* rb) {
   st->depth = DepthOf(rb->gameObject());
   rb->state_ = std::move(st);
   InsertBySerial(bodies, rb);
-  structureDirty = orderDirty = pending = true;
+  bodyOf_.try_emplace(rb->gameObject(), rb);
+  orderDirty_ = true;
+  AttachmentsChanged();
   MarkJointsOf(rb);
 }
 
@@ -214,7 +228,8 @@ void WorldImpl::RemoveBody(Rigidbody* rb) {
   rb->pendingVelocity_ = Vec3(0);
   rb->pendingAngular_ = Vec3(0);
   rb->state_.reset();
-  structureDirty = pending = true;
+  ForgetBodyOf(rb);
+  AttachmentsChanged();
 }
 
 void WorldImpl::AddCollider(Collider* c) {
@@ -223,7 +238,7 @@ void WorldImpl::AddCollider(Collider* c) {
   st->tag.single = c;
   c->state_ = std::move(st);
   InsertBySerial(colliders, c);
-  structureDirty = pending = true;
+  AttachmentsChanged();
 }
 
 void WorldImpl::RemoveCollider(Collider* c) {
@@ -248,13 +263,13 @@ void WorldImpl::RemoveCollider(Collider* c) {
   // The body's compound may still point at the shape: rebuild it before the shape dies.
   if (st->body && st->body->state() && !c->isTrigger_) RebuildBodyShape(st->body);
   c->state_.reset();
-  structureDirty = pending = true;
+  AttachmentsChanged();
 }
 
 void WorldImpl::AddJoint(Joint* j) {
   j->state_ = std::make_unique<JointState>();
   InsertBySerial(joints, j);
-  pending = true;
+  pending_ = true;
 }
 
 void WorldImpl::RemoveJoint(Joint* j) {
@@ -264,6 +279,59 @@ void WorldImpl::RemoveJoint(Joint* j) {
   j->state_.reset();
 }
 
+void WorldImpl::MassChanged(Rigidbody* rb) {
+  rb->state()->shapeDirty = true;  // inertia scales with mass
+  pending_ = true;
+}
+
+void WorldImpl::BodyModeChanged(Rigidbody* rb) {
+  if (rb->state()->inWorld) ApplyBodyMode(rb);
+}
+
+void WorldImpl::ShapeChanged(Collider* c) {
+  c->state()->shapeDirty = true;
+  pending_ = true;
+}
+
+void WorldImpl::TriggerChanged(Collider* c) {
+  PurgePairs(c);
+  if (Rigidbody* rb = c->state()->body) rb->state()->shapeDirty = true;
+  AttachmentsChanged();
+}
+
+void WorldImpl::AttachmentsChanged() { structureDirty_ = pending_ = true; }
+
+void WorldImpl::JointChanged(Joint* j) {
+  j->state()->dirty = true;
+  pending_ = true;
+}
+
+void WorldImpl::JointFramesChanged(Joint* j) {
+  j->state()->framesValid = false;
+  JointChanged(j);
+}
+
+// One body per object is looked up; another registered one on the same object takes over when
+// the first leaves. Only the registered bodies are searched: this also runs while an object
+// is being torn down.
+void WorldImpl::ForgetBodyOf(Rigidbody* rb) {
+  const GameObject* g = rb->gameObject();
+  auto it = bodyOf_.find(g);
+  if (it == bodyOf_.end() || it->second != rb) return;
+  bodyOf_.erase(it);
+  for (Rigidbody* other : bodies)
+    if (other != rb && other->gameObject() == g) {
+      bodyOf_.emplace(g, other);
+      break;
+    }
+}
+
+Rigidbody* WorldImpl::FindBody(const Collider* c) const {
+  for (const GameObject* g = c->gameObject(); g; g = g->parentObject())
+    if (auto it = bodyOf_.find(g); it != bodyOf_.end()) return it->second;
+  return nullptr;
+}
+
 void WorldImpl::MarkJointsOf(Rigidbody* rb) {
   for (Joint* j : joints) {
     JointState* js = j->state();
@@ -271,20 +339,21 @@ void WorldImpl::MarkJointsOf(Rigidbody* rb) {
     if (!js->c || js->builtOwn == rb || js->builtConnected == rb || j->gameObject() == rb->gameObject() ||
         j->connectedBody_.raw() == rb) {
       js->dirty = true;
-      pending = true;
+      pending_ = true;
     }
   }
 }
 
 void WorldImpl::PurgePairs(const Collider* c) {
   uint64_t s = c->serial();
-  for (auto* m : {&contacts, &triggers})
-    for (auto it = m->begin(); it != m->end();) {
-      if (it->first.a == s || it->first.b == s)
-        it = m->erase(it);
-      else
-        ++it;
+  auto hit = [s](const PairRecord& r) { return r.key.a == s || r.key.b == s; };
+  for (PairSet* set : {&contacts, &triggers}) {
+    if (dispatching_) {
+      for (PairRecord& r : set->records) r.purged = r.purged || hit(r);
+    } else {
+      set->records.erase(std::remove_if(set->records.begin(), set->records.end(), hit), set->records.end());
     }
+  }
 }
 
 btTransform WorldImpl::ColliderWorld(const Collider* c) const {
@@ -489,112 +558,164 @@ void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
 }
 
 void WorldImpl::Flush() {
-  if (!pending && PhysicsSettings::revision() == matrixRevision) return;
-  pending = false;
-  if (PhysicsSettings::revision() != matrixRevision) {
-    matrixRevision = PhysicsSettings::revision();
-    for (Collider* c : colliders) {
-      RefreshTag(c);
-      if (c->state()->object && c->state()->inObjectWorld) ReAdd(c->state()->object.get());
+  bool refilter = PhysicsSettings::revision() != matrixRevision;
+  if (!pending_ && !refilter) return;
+  pending_ = false;
+  if (refilter) Refilter();
+  bool reattached = structureDirty_;
+  if (structureDirty_) Reattach();
+  RemakeShapes();
+  bool rebuilt = false;
+  for (Rigidbody* rb : bodies)
+    if (rb->state()->shapeDirty) {
+      RebuildBodyShape(rb);
+      rebuilt = true;
     }
-    for (Rigidbody* rb : bodies)
-      if (rb->state()->inWorld) {
-        RefreshTag(rb);
-        ReAdd(rb->state()->rb.get());
-      }
+  // New attachments and rebuilt bodies can move any object riding on them; a shape of an own
+  // object alone (a link's capsule growing, every frame) changes only that object's bounds, and
+  // one that also moved is placed by SyncColliders, which runs before every step and query.
+  if (refilter || reattached || rebuilt) {
+    PlaceObjects(colliders);
+  } else {
+    for (Collider* c : reshaped_) c->state()->graveyard.clear();
+    std::erase_if(reshaped_, [](Collider* c) { return c->transform()->version() != c->state()->version; });
+    PlaceObjects(reshaped_);
   }
-  if (structureDirty) {
-    structureDirty = false;
-    for (Collider* c : colliders) {
-      ColliderState* cs = c->state();
-      Rigidbody* nb = FindBody(c);
-      if (nb != cs->body) {
-        if (cs->body) cs->body->state()->shapeDirty = true;
-        if (nb) nb->state()->shapeDirty = true;
-        cs->body = nb;
-      }
-    }
-    // One pass over the colliders (in their stable order), not one per body: a level of a few
-    // hundred blocks made this the cost of every structural change.
-    std::unordered_map<Rigidbody*, std::pair<std::vector<Collider*>, std::vector<Collider*>>> groups;
-    groups.reserve(bodies.size());
-    for (Collider* c : colliders)
-      if (Rigidbody* rb = c->state()->body) {
-        auto& g = groups[rb];
-        (c->isTrigger_ ? g.second : g.first).push_back(c);
-      }
-    for (Rigidbody* rb : bodies) {
-      std::vector<Collider*> kids, trig;
-      if (auto it = groups.find(rb); it != groups.end()) {
-        kids = std::move(it->second.first);
-        trig = std::move(it->second.second);
-      }
-      BodyState* bs = rb->state();
-      if (kids != bs->children || !bs->inWorld) bs->shapeDirty = true;
-      bs->children = std::move(kids);
-      bs->triggers = std::move(trig);
-    }
-    for (Collider* c : colliders) {
-      ColliderState* cs = c->state();
-      bool needsObject = !cs->body || c->isTrigger_;
-      if (!cs->shape || cs->shapeDirty) {
-        cs->scale = c->transform()->lossyScale();
-        auto old = std::move(cs->shape);
-        cs->shape = MakeShape(*c, cs->scale, &cs->volume);
-        cs->shape->setUserPointer(c);
-        cs->shapeDirty = false;
-        if (cs->body && !c->isTrigger_) cs->body->state()->shapeDirty = true;
-        if (cs->object) cs->object->setCollisionShape(cs->shape.get());
-        if (old && cs->body && !c->isTrigger_) {
-          // Keep the old shape alive until the body is rebuilt below.
-          cs->graveyard.push_back(std::move(old));
-        }
-      }
-      if (!cs->body) cs->childIndex = -1;
-      RefreshTag(c);
-      if (needsObject && !cs->object) {
-        cs->object = std::make_unique<btCollisionObject>();
-        cs->object->setCollisionShape(cs->shape.get());
-        cs->object->setUserPointer(&cs->tag);
-      }
-      if (cs->object) {
-        int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-        if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        if (!cs->body)
-          flags |= btCollisionObject::CF_STATIC_OBJECT;
-        else
-          flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-        cs->object->setCollisionFlags(flags);
-        if (c->isTrigger_ || cs->body) cs->object->forceActivationState(DISABLE_DEACTIVATION);
-      }
-      if (!needsObject && cs->object) {
-        if (cs->inObjectWorld) dyn->removeCollisionObject(cs->object.get());
-        cs->inObjectWorld = false;
-        cs->object.reset();
-      }
-    }
-    orderDirty = true;
-  }
+  reshaped_.clear();
+  if (orderDirty_) SortWriteOrder();
+  for (Joint* j : joints)
+    if (j->state()->dirty) BuildJoint(j);
+}
+
+void WorldImpl::Refilter() {
+  matrixRevision = PhysicsSettings::revision();
   for (Collider* c : colliders) {
-    ColliderState* cs = c->state();
-    if (cs->shapeDirty) {
-      cs->graveyard.push_back(std::move(cs->shape));
-      cs->scale = c->transform()->lossyScale();
-      cs->shape = MakeShape(*c, cs->scale, &cs->volume);
-      cs->shape->setUserPointer(c);
-      cs->shapeDirty = false;
-      if (cs->object) {
-        cs->object->setCollisionShape(cs->shape.get());
-        if (cs->inObjectWorld)
-          dyn->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(cs->object->getBroadphaseHandle(),
-                                                                               dispatcher.get());
-      }
-      if (cs->body && !c->isTrigger_) cs->body->state()->shapeDirty = true;
-    }
+    RefreshTag(c);
+    if (c->state()->object && c->state()->inObjectWorld) ReAdd(c->state()->object.get());
   }
   for (Rigidbody* rb : bodies)
-    if (rb->state()->shapeDirty) RebuildBodyShape(rb);
+    if (rb->state()->inWorld) {
+      RefreshTag(rb);
+      ReAdd(rb->state()->rb.get());
+    }
+}
+
+void WorldImpl::Reattach() {
+  structureDirty_ = false;
   for (Collider* c : colliders) {
+    ColliderState* cs = c->state();
+    Rigidbody* nb = FindBody(c);
+    if (nb != cs->body) {
+      if (cs->body) cs->body->state()->shapeDirty = true;
+      if (nb) nb->state()->shapeDirty = true;
+      cs->body = nb;
+    }
+  }
+  // One pass over the colliders (in their stable order), not one per body: a level of a few
+  // hundred blocks made this the cost of every structural change.
+  std::unordered_map<Rigidbody*, std::pair<std::vector<Collider*>, std::vector<Collider*>>> groups;
+  groups.reserve(bodies.size());
+  for (Collider* c : colliders)
+    if (Rigidbody* rb = c->state()->body) {
+      auto& g = groups[rb];
+      (c->isTrigger_ ? g.second : g.first).push_back(c);
+    }
+  for (Rigidbody* rb : bodies) {
+    std::vector<Collider*> kids, trig;
+    if (auto it = groups.find(rb); it != groups.end()) {
+      kids = std::move(it->second.first);
+      trig = std::move(it->second.second);
+    }
+    BodyState* bs = rb->state();
+    if (kids != bs->children || !bs->inWorld) bs->shapeDirty = true;
+    bs->children = std::move(kids);
+    bs->triggers = std::move(trig);
+  }
+  for (Collider* c : colliders) GiveOwnObject(c);
+  orderDirty_ = true;
+}
+
+// Shape and, for triggers and body-less colliders, their own collision object.
+void WorldImpl::GiveOwnObject(Collider* c) {
+  ColliderState* cs = c->state();
+  bool needsObject = !cs->body || c->isTrigger_;
+  if (!cs->shape || cs->shapeDirty) {
+    cs->scale = c->transform()->lossyScale();
+    auto old = std::move(cs->shape);
+    cs->shape = MakeShape(*c, cs->scale, &cs->volume);
+    cs->shape->setUserPointer(c);
+    cs->shapeDirty = false;
+    if (cs->body && !c->isTrigger_) cs->body->state()->shapeDirty = true;
+    if (cs->object) cs->object->setCollisionShape(cs->shape.get());
+    // Keep the old shape alive until the body is rebuilt.
+    if (old && cs->body && !c->isTrigger_) cs->graveyard.push_back(std::move(old));
+  }
+  if (!cs->body) cs->childIndex = -1;
+  RefreshTag(c);
+  if (needsObject && !cs->object) {
+    cs->object = std::make_unique<btCollisionObject>();
+    cs->object->setCollisionShape(cs->shape.get());
+    cs->object->setUserPointer(&cs->tag);
+  }
+  if (cs->object) {
+    int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    flags |= cs->body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    cs->object->setCollisionFlags(flags);
+    if (c->isTrigger_ || cs->body) cs->object->forceActivationState(DISABLE_DEACTIVATION);
+  }
+  if (!needsObject && cs->object) {
+    if (cs->inObjectWorld) dyn->removeCollisionObject(cs->object.get());
+    cs->inObjectWorld = false;
+    cs->object.reset();
+  }
+}
+
+namespace {
+
+// A capsule of its own collision object that only changes length (a gum link, every frame) keeps
+// its Bullet shape: a new shape would drop the object's pairs and their contact history.
+bool ResizeInPlace(const Collider& c, ColliderState& cs, const Vec3& scale) {
+  if (c.kind() != Collider::Kind::Capsule || !cs.shape || (cs.body && !c.isTrigger())) return false;
+  if (cs.shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+  auto* cap = static_cast<btCapsuleShape*>(cs.shape.get());
+  float r, halfSeg;
+  int axis;
+  CapsuleDims(static_cast<const CapsuleCollider&>(c), scale, &r, &halfSeg, &axis);
+  // The radius is Bullet's margin and cannot change in place.
+  if (cap->getUpAxis() != axis || cap->getRadius() != r) return false;
+  btVector3 dims = cap->getImplicitShapeDimensions();
+  dims[axis] = halfSeg;
+  cap->setImplicitShapeDimensions(dims);
+  cs.volume = CapsuleVolume(r, halfSeg);
+  return true;
+}
+
+}  // namespace
+
+void WorldImpl::RemakeShapes() {
+  for (Collider* c : colliders) {
+    ColliderState* cs = c->state();
+    if (!cs->shapeDirty) continue;
+    cs->shapeDirty = false;
+    cs->scale = c->transform()->lossyScale();
+    reshaped_.push_back(c);
+    if (ResizeInPlace(*c, *cs, cs->scale)) continue;
+    cs->graveyard.push_back(std::move(cs->shape));
+    cs->shape = MakeShape(*c, cs->scale, &cs->volume);
+    cs->shape->setUserPointer(c);
+    if (cs->object) {
+      cs->object->setCollisionShape(cs->shape.get());
+      if (cs->inObjectWorld)
+        dyn->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(cs->object->getBroadphaseHandle(),
+                                                                             dispatcher.get());
+    }
+    if (cs->body && !c->isTrigger_) cs->body->state()->shapeDirty = true;
+  }
+}
+
+void WorldImpl::PlaceObjects(const std::vector<Collider*>& which) {
+  for (Collider* c : which) {
     ColliderState* cs = c->state();
     cs->graveyard.clear();
     if (cs->object) {
@@ -609,19 +730,31 @@ void WorldImpl::Flush() {
     }
     if (cs->version == 0) cs->version = c->transform()->version();
   }
-  if (orderDirty) {
-    orderDirty = false;
-    for (Rigidbody* rb : bodies) rb->state()->depth = DepthOf(rb->gameObject());
-    writeOrder = bodies;
-    std::stable_sort(writeOrder.begin(), writeOrder.end(),
-                     [](Rigidbody* a, Rigidbody* b) { return a->state()->depth < b->state()->depth; });
-  }
-  for (Joint* j : joints)
-    if (j->state()->dirty) BuildJoint(j);
+}
+
+void WorldImpl::SortWriteOrder() {
+  orderDirty_ = false;
+  for (Rigidbody* rb : bodies) rb->state()->depth = DepthOf(rb->gameObject());
+  writeOrder = bodies;
+  std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                   [](Rigidbody* a, Rigidbody* b) { return a->state()->depth < b->state()->depth; });
 }
 
 void WorldImpl::Sync() {
   Flush();
+  // Queries sync too (two sphere casts a frame for the links): when no transform anywhere has
+  // changed since the last look, there is nothing to find.
+  uint64_t changes = Transform::changeCount();
+  if (changes == syncedChanges_) return;
+  syncedChanges_ = changes;
+  SyncBodies();
+  if (SyncColliders() || orderDirty_) {
+    pending_ = true;
+    Flush();
+  }
+}
+
+void WorldImpl::SyncBodies() {
   for (Rigidbody* rb : bodies) {
     BodyState* st = rb->state();
     Transform* t = rb->transform();
@@ -639,9 +772,11 @@ void WorldImpl::Sync() {
       WakeJointPartners(rb);
     }
     dyn->updateSingleAabb(b);
-    int depth = DepthOf(rb->gameObject());
-    if (depth != st->depth) orderDirty = true;
+    if (DepthOf(rb->gameObject()) != st->depth) orderDirty_ = true;
   }
+}
+
+bool WorldImpl::SyncColliders() {
   bool again = false;
   for (Collider* c : colliders) {
     ColliderState* cs = c->state();
@@ -651,12 +786,11 @@ void WorldImpl::Sync() {
     if (v == cs->version && layer == cs->layer) continue;
     cs->version = v;
     if (FindBody(c) != cs->body) {
-      structureDirty = true;
+      structureDirty_ = true;
       again = true;
       continue;
     }
-    Vec3 scale = t->lossyScale();
-    if (scale != cs->scale) {
+    if (t->lossyScale() != cs->scale) {
       cs->shapeDirty = true;
       again = true;
     }
@@ -684,10 +818,7 @@ void WorldImpl::Sync() {
       if (!cs->body && !c->isTrigger_) WakeAround(cs->object.get());
     }
   }
-  if (again || orderDirty) {
-    pending = true;
-    Flush();
-  }
+  return again;
 }
 
 // ------------------------------------------------------------------------------ stepping
@@ -805,38 +936,60 @@ void WorldImpl::KeepPulledAwake(float dt) {
   }
 }
 
-void WorldImpl::ReadJoints(std::vector<Joint*>& broken) {
+namespace {
+bool CarriesLoad(const JointState* js) { return js->c && js->c->isEnabled() && js->builtOwn; }
+}  // namespace
+
+void WorldImpl::ReadLoad(const Joint* j) {
+  JointState* js = j->state();
+  Vec3 f(0), tq(0);
+  if (CarriesLoad(js)) {
+    btRigidBody& b = js->c->getRigidBodyB();
+    btVector3 F = js->fb.m_appliedForceBodyB;
+    btVector3 anchor = js->builtOwn->state()->Pivot() * js->frameOwn.getOrigin();
+    btVector3 T = js->fb.m_appliedTorqueBodyB - (anchor - b.getCenterOfMassPosition()).cross(F);
+    f = FromBt(F);
+    tq = FromBt(T);
+  }
+  js->force = f;
+  js->torque = tq;
+  js->torqueRead = true;
+}
+
+void WorldImpl::ReadJoints() {
+  broken_.clear();
   for (Joint* j : joints) {
     JointState* js = j->state();
     if (js->broken) continue;
-    Vec3 f(0), tq(0);
-    if (js->c && js->c->isEnabled() && js->builtOwn) {
-      btRigidBody& b = js->c->getRigidBodyB();
-      btVector3 F = js->fb.m_appliedForceBodyB;
-      btVector3 anchor = js->builtOwn->state()->Pivot() * js->frameOwn.getOrigin();
-      btVector3 T = js->fb.m_appliedTorqueBodyB - (anchor - b.getCenterOfMassPosition()).cross(F);
-      f = FromBt(F);
-      tq = FromBt(T);
+    if (std::isinf(j->breakForce_) && std::isinf(j->breakTorque_)) {
+      // The springs' tension conditions the next solve; the torque waits until someone asks.
+      js->force = CarriesLoad(js) ? FromBt(js->fb.m_appliedForceBodyB) : Vec3(0);
+      js->torqueRead = false;
+      continue;
     }
-    js->force = f;
-    js->torque = tq;
-    if (Magnitude(f) >= j->breakForce_ || Magnitude(tq) >= j->breakTorque_) {
+    ReadLoad(j);
+    if (Magnitude(js->force) >= j->breakForce_ || Magnitude(js->torque) >= j->breakTorque_) {
       js->broken = true;
       if (js->c) js->c->setEnabled(false);
       Wake(js->builtOwn);
       Wake(js->builtConnected);
-      broken.push_back(j);
+      broken_.push_back(j);
     }
   }
 }
 
-void WorldImpl::CollectPairs(std::map<PairKey, PairRecord>& cont, std::map<PairKey, PairRecord>& trig) {
+void WorldImpl::CollectPairs() {
   auto velocityOf = [](const Collider* c) -> Vec3 {
     Rigidbody* rb = c->state()->body;
     if (!rb) return Vec3(0);
     BodyState* bs = rb->state();
     return rb->isKinematic_ ? FromBt(bs->rb->getLinearVelocity()) : FromBt(bs->velBefore);
   };
+  // This step's sets take the storage of the sets two steps back.
+  std::swap(contactsBefore_, contacts);
+  std::swap(triggersBefore_, triggers);
+  contacts.Clear();
+  triggers.Clear();
   int n = dispatcher->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -846,6 +999,8 @@ void WorldImpl::CollectPairs(std::map<PairKey, PairRecord>& cont, std::map<PairK
     ObjectTag* t1 = TagOf(m->getBody1());
     if (!t0 || !t1) continue;
     bool isTrig = t0->trigger || t1->trigger;
+    PairSet& set = isTrig ? triggers : contacts;
+    size_t fromHere = set.records.size();  // this manifold's records start here
     for (int k = 0; k < np; ++k) {
       const btManifoldPoint& p = m->getContactPoint(k);
       float d = p.getDistance();
@@ -857,17 +1012,18 @@ void WorldImpl::CollectPairs(std::map<PairKey, PairRecord>& cont, std::map<PairK
       Collider* ca = swap ? c1 : c0;
       Collider* cb = swap ? c0 : c1;
       PairKey key{ca->serial(), cb->serial()};
-      auto& map = isTrig ? trig : cont;
-      auto it = map.find(key);
-      if (it == map.end()) {
-        PairRecord r;
-        r.ca = ca;
-        r.cb = cb;
-        r.relVelAtoB = velocityOf(cb) - velocityOf(ca);
-        it = map.emplace(key, std::move(r)).first;
+      PairRecord* r = nullptr;
+      for (size_t q = fromHere; q < set.records.size() && !r; ++q)
+        if (set.records[q].key == key) r = &set.records[q];
+      if (!r) {
+        r = &set.records.emplace_back();
+        r->key = key;
+        r->ca = ca;
+        r->cb = cb;
+        r->relVelAtoB = velocityOf(cb) - velocityOf(ca);
+        r->firstPoint = static_cast<uint32_t>(set.points.size());
       }
       if (isTrig) break;
-      PairRecord& r = it->second;
       // Bullet's normal points from body 1 towards body 0.
       btVector3 nrm = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
       ContactPoint cp;
@@ -876,15 +1032,37 @@ void WorldImpl::CollectPairs(std::map<PairKey, PairRecord>& cont, std::map<PairK
       cp.separation = d;
       cp.thisCollider = ca;
       cp.otherCollider = cb;
-      r.points.push_back(cp);
-      r.impulseOnA += nrm * p.getAppliedImpulse();
+      AppendPoint(set, *r, cp);
+      r->impulseOnA += nrm * p.getAppliedImpulse();
     }
   }
+  SortAndMerge(contacts);
+  SortAndMerge(triggers);
+}
+
+void WorldImpl::SortAndMerge(PairSet& set) {
+  std::vector<PairRecord>& v = set.records;
+  std::sort(v.begin(), v.end(), [](const PairRecord& a, const PairRecord& b) {
+    return a.key < b.key || (a.key == b.key && a.firstPoint < b.firstPoint);
+  });
+  // A pair met in two manifolds is one record, its points in manifold order.
+  size_t out = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (out > 0 && v[out - 1].key == v[i].key) {
+      PairRecord& keep = v[out - 1];
+      for (uint32_t k = 0; k < v[i].pointCount; ++k) AppendPoint(set, keep, set.points[v[i].firstPoint + k]);
+      keep.impulseOnA += v[i].impulseOnA;
+      continue;
+    }
+    if (out != i) v[out] = std::move(v[i]);
+    ++out;
+  }
+  v.resize(out);
 }
 
 namespace {
 
-Collision MakeCollision(const PairRecord& r, bool fromA, bool withContacts) {
+Collision MakeCollision(const PairSet& set, const PairRecord& r, bool fromA, bool withContacts) {
   Collision col;
   Collider* other = fromA ? r.cb.get() : r.ca.get();
   Collider* self = fromA ? r.ca.get() : r.cb.get();
@@ -897,11 +1075,11 @@ Collision MakeCollision(const PairRecord& r, bool fromA, bool withContacts) {
   col.relativeVelocity = fromA ? r.relVelAtoB : -r.relVelAtoB;
   col.impulse = fromA ? FromBt(r.impulseOnA) : -FromBt(r.impulseOnA);
   if (withContacts) {
-    col.contacts.reserve(r.points.size());
-    for (const ContactPoint& p : r.points) {
-      ContactPoint q = p;
+    col.contacts.reserve(r.pointCount);
+    for (uint32_t k = 0; k < r.pointCount; ++k) {
+      ContactPoint q = set.points[r.firstPoint + k];
       if (!fromA) {
-        q.normal = -p.normal;
+        q.normal = -q.normal;
         q.thisCollider = self;
         q.otherCollider = other;
       }
@@ -918,92 +1096,87 @@ void Receivers(Collider* c, GameObject* out[2]) {
   out[1] = rb && rb->gameObject() != out[0] ? rb->gameObject() : nullptr;
 }
 
-enum class Ev { Enter, Stay, Exit };
+enum Ev { kEnter, kStay, kExit };
+
+// Walks two key-sorted sets as enter / stay / exit, in key order.
+template <class F>
+void Diff(const PairSet& before, const PairSet& now, const F& f) {
+  const auto& a = before.records;
+  const auto& b = now.records;
+  size_t i = 0, k = 0;
+  while (i < a.size() || k < b.size()) {
+    if (k == b.size() || (i < a.size() && a[i].key < b[k].key)) {
+      f(kExit, before, a[i++]);
+    } else if (i == a.size() || b[k].key < a[i].key) {
+      f(kEnter, now, b[k++]);
+    } else {
+      f(kStay, now, b[k++]);
+      ++i;
+    }
+  }
+}
 
 }  // namespace
 
-void WorldImpl::Dispatch(std::map<PairKey, PairRecord>& cont, std::map<PairKey, PairRecord>& trig,
-                         const std::vector<Joint*>& broken) {
-  struct Event {
-    Ev kind;
-    PairRecord rec;
-  };
-  auto diff = [](std::map<PairKey, PairRecord>& prev, std::map<PairKey, PairRecord>& now) {
-    std::vector<Event> out;
-    auto a = prev.begin();
-    auto b = now.begin();
-    while (a != prev.end() || b != now.end()) {
-      if (b == now.end() || (a != prev.end() && a->first < b->first)) {
-        out.push_back({Ev::Exit, a->second});
-        ++a;
-      } else if (a == prev.end() || b->first < a->first) {
-        out.push_back({Ev::Enter, b->second});
-        ++b;
-      } else {
-        out.push_back({Ev::Stay, b->second});
-        ++a;
-        ++b;
-      }
-    }
-    prev = std::move(now);
-    return out;
-  };
-  std::vector<Event> ce = diff(contacts, cont);
-  std::vector<Event> te = diff(triggers, trig);
+void WorldImpl::SendContact(int kind, const PairSet& set, const PairRecord& r) {
+  if (!r.ca || !r.cb) return;
+  for (int side = 0; side < 2; ++side) {
+    Collider* self = side == 0 ? r.ca.get() : r.cb.get();
+    if (!self || (!self->state() && kind != kExit)) continue;
+    GameObject* rc[2];
+    Receivers(self, rc);
+    if (!Listens(rc[0]) && !Listens(rc[1])) continue;
+    Collision col = MakeCollision(set, r, side == 0, kind != kExit);
+    for (GameObject* g : rc)
+      SendSafely(g, [&](Behaviour& b) {
+        if (kind == kEnter)
+          b.OnCollisionEnter(col);
+        else if (kind == kStay)
+          b.OnCollisionStay(col);
+        else
+          b.OnCollisionExit(col);
+      });
+  }
+}
 
-  for (Event& e : ce) {
-    if (!e.rec.ca || !e.rec.cb) continue;
-    for (int side = 0; side < 2; ++side) {
-      Collider* self = side == 0 ? e.rec.ca.get() : e.rec.cb.get();
-      if (!self || !self->state()) {
-        if (e.kind != Ev::Exit) continue;
-      }
-      if (!Alive(self)) continue;
-      Collision col = MakeCollision(e.rec, side == 0, e.kind != Ev::Exit);
-      GameObject* rc[2];
-      rc[0] = self->gameObject();
-      Rigidbody* rb = self->state() ? self->state()->body : nullptr;
-      rc[1] = rb && rb->gameObject() != rc[0] ? rb->gameObject() : nullptr;
-      for (GameObject* g : rc) {
-        if (!g) continue;
-        SendSafely(g, [&](Behaviour& b) {
-          if (e.kind == Ev::Enter)
-            b.OnCollisionEnter(col);
-          else if (e.kind == Ev::Stay)
-            b.OnCollisionStay(col);
-          else
-            b.OnCollisionExit(col);
-        });
-      }
-    }
+void WorldImpl::SendTrigger(int kind, const PairRecord& r) {
+  for (int side = 0; side < 2; ++side) {
+    Collider* self = side == 0 ? r.ca.get() : r.cb.get();
+    Collider* other = side == 0 ? r.cb.get() : r.ca.get();
+    if (!self || !other) continue;
+    if (kind != kExit && (!self->state() || !other->state())) continue;
+    GameObject* rc[2];
+    Receivers(self, rc);
+    for (GameObject* g : rc)
+      SendSafely(g, [&](Behaviour& b) {
+        if (kind == kEnter)
+          b.OnTriggerEnter(other);
+        else if (kind == kStay)
+          b.OnTriggerStay(other);
+        else
+          b.OnTriggerExit(other);
+      });
   }
-  for (Event& e : te) {
-    for (int side = 0; side < 2; ++side) {
-      Collider* self = side == 0 ? e.rec.ca.get() : e.rec.cb.get();
-      Collider* other = side == 0 ? e.rec.cb.get() : e.rec.ca.get();
-      if (!self || !other) continue;
-      if (e.kind != Ev::Exit && (!self->state() || !other->state())) continue;
-      GameObject* rc[2];
-      Receivers(self, rc);
-      for (GameObject* g : rc) {
-        if (!g) continue;
-        SendSafely(g, [&](Behaviour& b) {
-          if (e.kind == Ev::Enter)
-            b.OnTriggerEnter(other);
-          else if (e.kind == Ev::Stay)
-            b.OnTriggerStay(other);
-          else
-            b.OnTriggerExit(other);
-        });
-      }
-    }
-  }
-  for (Joint* j : broken) {
+}
+
+// Handlers may take colliders away meanwhile: their pairs are only marked (PurgePairs) until
+// every event of the step is out, so the sets being walked stay as they are.
+void WorldImpl::Dispatch() {
+  dispatching_ = true;
+  Diff(contactsBefore_, contacts,
+       [this](int kind, const PairSet& set, const PairRecord& r) { SendContact(kind, set, r); });
+  Diff(triggersBefore_, triggers, [this](int kind, const PairSet&, const PairRecord& r) { SendTrigger(kind, r); });
+  for (Joint* j : broken_) {
     if (!Alive(j)) continue;
     float bf = j->breakForce_;
     SendSafely(j->gameObject(), [&](Behaviour& b) { b.OnJointBreak(j, bf); });
     if (Alive(j)) world.Destroy(j);
   }
+  dispatching_ = false;
+  for (PairSet* set : {&contacts, &triggers})
+    set->records.erase(
+        std::remove_if(set->records.begin(), set->records.end(), [](const PairRecord& r) { return r.purged; }),
+        set->records.end());
 }
 
 void WorldImpl::Step(float dt) {
@@ -1016,11 +1189,9 @@ void WorldImpl::Step(float dt) {
   RestoreInertia();
   KeepPulledAwake(dt);
   WriteBack();
-  std::vector<Joint*> broken;
-  ReadJoints(broken);
-  std::map<PairKey, PairRecord> cont, trig;
-  CollectPairs(cont, trig);
-  Dispatch(cont, trig, broken);
+  ReadJoints();
+  CollectPairs();
+  Dispatch();
 }
 
 // ------------------------------------------------------------------------------ PhysicsWorld

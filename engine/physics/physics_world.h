@@ -64,9 +64,15 @@ class PhysicsWorld final : public WorldService {
   // Steps taken so far.
   int64_t stepCount() const;
 
-  physics_detail::WorldImpl& impl() { return *impl_; }
-
  private:
+  // The components announce their changes to the world through its inside (the calls named
+  // after the change: AddBody, MassChanged, ShapeChanged, ...); nothing else reaches it.
+  friend class Rigidbody;
+  friend class Collider;
+  friend class Joint;
+  friend class Physics;
+  physics_detail::WorldImpl& impl() const { return *impl_; }
+
   World& world_;
   std::unique_ptr<physics_detail::WorldImpl> impl_;
   int hookPhysics_ = 0;
@@ -110,6 +116,10 @@ class Physics {
   }
   static bool GetIgnoreLayerCollision(int a, int b) { return PhysicsSettings::GetIgnoreLayerCollision(a, b); }
   static void SyncTransforms();
+
+ private:
+  // The current world's physics with moved transforms synced, or null without a world.
+  static physics_detail::WorldImpl* SyncedWorld();
 };
 
 }  // namespace engine

@@ -14,14 +14,6 @@ namespace {
 // Rays and sweeps this long stay precise in single-precision Bullet.
 constexpr float kMaxQueryDistance = 10000.f;
 
-WorldImpl* Impl() {
-  World* w = World::Current();
-  if (!w) return nullptr;
-  WorldImpl* impl = &w->Service<PhysicsWorld>().impl();
-  impl->Sync();
-  return impl;
-}
-
 bool HitTriggers(QueryTriggerInteraction q) {
   return q == QueryTriggerInteraction::Collide ||
          (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
@@ -87,10 +79,9 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
   }
 };
 
-std::vector<RaycastHit> RunRay(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t mask,
-                               QueryTriggerInteraction q, bool all) {
+std::vector<RaycastHit> RunRay(WorldImpl* impl, const Vec3& origin, const Vec3& direction, float maxDistance,
+                               uint32_t mask, QueryTriggerInteraction q, bool all) {
   std::vector<RaycastHit> out;
-  WorldImpl* impl = Impl();
   Vec3 dir = Normalized(direction);
   if (!impl || dir == Vec3(0) || !(maxDistance > 0)) return out;
   float len = std::min(maxDistance, kMaxQueryDistance);
@@ -178,6 +169,14 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
 
 }  // namespace
 
+WorldImpl* Physics::SyncedWorld() {
+  World* w = World::Current();
+  if (!w) return nullptr;
+  WorldImpl* impl = &w->Service<PhysicsWorld>().impl();
+  impl->Sync();
+  return impl;
+}
+
 Vec3 Physics::gravity() {
   World* w = World::Current();
   return w ? w->Service<PhysicsWorld>().gravity() : PhysicsSettings::defaultGravity();
@@ -187,11 +186,11 @@ void Physics::SetGravity(const Vec3& g) {
   if (World* w = World::Current()) w->Service<PhysicsWorld>().SetGravity(g);
 }
 
-void Physics::SyncTransforms() { Impl(); }
+void Physics::SyncTransforms() { SyncedWorld(); }
 
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, uint32_t layerMask,
                       QueryTriggerInteraction q) {
-  auto hits = RunRay(origin, direction, maxDistance, layerMask, q, false);
+  auto hits = RunRay(SyncedWorld(), origin, direction, maxDistance, layerMask, q, false);
   if (hits.empty()) return false;
   if (hit) *hit = hits.front();
   return true;
@@ -199,12 +198,12 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit
 
 std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                             uint32_t layerMask, QueryTriggerInteraction q) {
-  return RunRay(origin, direction, maxDistance, layerMask, q, true);
+  return RunRay(SyncedWorld(), origin, direction, maxDistance, layerMask, q, true);
 }
 
 bool Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit, float maxDistance,
                          uint32_t layerMask, QueryTriggerInteraction q) {
-  WorldImpl* impl = Impl();
+  WorldImpl* impl = SyncedWorld();
   Vec3 dir = Normalized(direction);
   if (!impl || dir == Vec3(0) || !(maxDistance > 0) || !(radius > 0)) return false;
   bool triggers = HitTriggers(q);
@@ -226,13 +225,13 @@ bool Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction
 
 std::vector<Collider*> Physics::OverlapSphere(const Vec3& centre, float radius, uint32_t layerMask,
                                               QueryTriggerInteraction q) {
-  return RunOverlap(Impl(), centre, radius, layerMask, HitTriggers(q));
+  return RunOverlap(SyncedWorld(), centre, radius, layerMask, HitTriggers(q));
 }
 
 int Physics::OverlapSphereNonAlloc(const Vec3& centre, float radius, Collider** results, int capacity,
                                    uint32_t layerMask, QueryTriggerInteraction q) {
   if (!results || capacity <= 0) return 0;
-  auto all = RunOverlap(Impl(), centre, radius, layerMask, HitTriggers(q));
+  auto all = RunOverlap(SyncedWorld(), centre, radius, layerMask, HitTriggers(q));
   int n = std::min(capacity, static_cast<int>(all.size()));
   std::copy(all.begin(), all.begin() + n, results);
   return n;

@@ -58,15 +58,12 @@ BodyState* Rigidbody::Built() const {
 }
 
 void Rigidbody::ApplyProps() {
-  if (BodyState* st = state_.get(); st && st->inWorld) world_->impl().ApplyBodyMode(this);
+  if (state_) world_->impl().BodyModeChanged(this);
 }
 
 void Rigidbody::SetMass(float m) {
   mass_ = m > 1e-7f ? m : 1e-7f;
-  if (BodyState* st = state_.get()) {
-    st->shapeDirty = true;  // inertia scales with mass; rebuilt before the next step or query
-    world_->impl().pending = true;
-  }
+  if (state_) world_->impl().MassChanged(this);
 }
 
 void Rigidbody::SetUseGravity(bool g) {

@@ -11,8 +11,9 @@
 // - Randomness is the system's own xorshift stream seeded by randomSeed (0 = a per-system
 //   counter), so runs are repeatable.
 // - Collision ray tests go through a hook: RenderSystem::SetParticleRayTest (per world), else
-//   ParticleSystem::SetRayTest (process-wide), else the world's own physics (Physics::Raycast,
-//   triggers ignored). The segment from the old to the new position, lengthened by the
+//   ParticleSystem::SetRayTest (process-wide); with neither, particles pass through everything.
+//   Rendering does not link physics: whoever puts the two in one world (the app, a test)
+//   installs a ray test against it. The segment from the old to the new position, lengthened by the
 //   particle's radius, is tested with the layer mask; a hit reflects the velocity (bounce),
 //   slows it (dampen), takes lifetime (lifetimeLoss) and is recorded per hit object for
 //   GetCollisionEvents. OnParticleCollision(other) goes to the system's object and, with the
@@ -180,7 +181,8 @@ class ParticleSystem : public Renderer {
   // Collision records of the last step with `other` (its object). Returns how many.
   int GetCollisionEvents(GameObject* other, std::vector<ParticleCollisionEvent>& out) const;
 
-  // The physics layer installs the ray test (process-wide default).
+  // The process-wide ray test, used by worlds whose render system has none of its own. The app
+  // installs one against the current world's physics.
   static void SetRayTest(ParticleRayTest fn);
   static const ParticleRayTest& rayTest();
 

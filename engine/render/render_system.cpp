@@ -9,7 +9,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_context.h"
@@ -404,30 +403,7 @@ std::shared_ptr<PostProfile> RenderSystem::postProfile() const {
   return best ? best->profile : nullptr;
 }
 
-const ParticleRayTest& RenderSystem::particleRayTest() const {
-  if (rayTest_) return rayTest_;
-  if (ParticleSystem::rayTest()) return ParticleSystem::rayTest();
-  // Default: this world's physics, triggers ignored (particles pass through trigger volumes).
-  if (!physicsRay_) {
-    World* w = &world_;
-    physicsRay_ = [w](const Ray& ray, float maxDistance, uint32_t mask, ParticleRayHit& out) {
-      if (!w->FindService<PhysicsWorld>()) return false;
-      World* prev = World::Current();
-      if (prev != w) World::SetCurrent(w);
-      RaycastHit hit;
-      bool ok = Physics::Raycast(ray.origin, ray.direction, &hit, maxDistance, mask, QueryTriggerInteraction::Ignore);
-      if (prev != w) World::SetCurrent(prev);
-      if (!ok || !hit.collider) return false;
-      out.point = hit.point;
-      out.normal = hit.normal;
-      out.distance = hit.distance;
-      out.collider = hit.collider.get();
-      out.object = hit.collider->gameObject();
-      return true;
-    };
-  }
-  return physicsRay_;
-}
+const ParticleRayTest& RenderSystem::particleRayTest() const { return rayTest_ ? rayTest_ : ParticleSystem::rayTest(); }
 
 bool RenderSystem::headless() const {
   Platform* p = Platform::Current();
@@ -553,41 +529,248 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 }  // namespace
 
+// What the passes of one frame share.
+struct FrameState {
+  IVec2 out{0, 0};    // window-resolution output
+  IVec2 rsize{0, 0};  // scene target
+  int samples = 1;
+  bool hdr = false;
+  GLuint sceneFbo = 0;
+  const QualityTier* tier = nullptr;
+  std::vector<Camera*> cams;      // active, by depth, ties in enable order
+  Camera* firstScreen = nullptr;  // the first camera without a target texture
+  Light* sun = nullptr;
+  Shader* shadowShader = nullptr;  // casters draw depth only, with the plain unlit program
+  // The program in use and the material bound to it, so a draw can skip binding them again.
+  Program* current = nullptr;
+  const Material* boundMaterial = nullptr;
+};
+
+namespace {
+
+// One shadow cascade's light volume: an orthographic box around the camera slice's bounding
+// sphere, snapped to whole shadow texels so the map does not shimmer as the camera moves.
+struct CascadeFit {
+  Mat4 lightVP{1.f};
+  float zn = 0, zf = 0;
+  float texelWorld = 0;
+};
+
+CascadeFit FitCascade(Camera& cam, const CameraState& cs, const Mat4& lightView, float n0, float f0, float shadowDist,
+                      int tile) {
+  Mat4 sliceProj = cam.orthographic ? OrthographicLH(cam.orthographicSize, cam.aspect(), n0, f0)
+                                    : PerspectiveLH(cam.fieldOfView(), cam.aspect(), n0, f0);
+  Mat4 inv = glm::inverse(sliceProj * cs.view);
+  Vec3 corners[8];
+  Vec3 centre(0);
+  for (int k = 0; k < 8; ++k) {
+    Vec4 p = inv * Vec4(k & 1 ? 1.f : -1.f, k & 2 ? 1.f : -1.f, k & 4 ? 1.f : -1.f, 1.f);
+    corners[k] = Vec3(p) / p.w;
+    centre += corners[k];
+  }
+  centre /= 8.f;
+  float radius = 0;
+  for (auto& k : corners) radius = std::max(radius, glm::length(k - centre));
+  radius = std::ceil(radius * 16.f) / 16.f;
+  Vec3 lc = Vec3(lightView * Vec4(centre, 1.f));
+  CascadeFit fit;
+  fit.texelWorld = 2.f * radius / tile;
+  lc.x = std::floor(lc.x / fit.texelWorld) * fit.texelWorld;
+  lc.y = std::floor(lc.y / fit.texelWorld) * fit.texelWorld;
+  float back = shadowDist * 2.f + 20.f;
+  fit.zn = lc.z - radius - back;
+  fit.zf = lc.z + radius;
+  Mat4 ortho = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, fit.zn, fit.zf);
+  fit.lightVP = ortho * lightView;
+  return fit;
+}
+
+// Lookup matrix: NDC -> cascade ci's tile of the atlas, depth shifted by the bias.
+Mat4 CascadeLookup(const CascadeFit& fit, float shadowBias, int ci, int tile, IVec2 atlas) {
+  float bias = shadowBias / std::max(fit.zf - fit.zn, 1e-3f);
+  float sx = float(tile) / atlas.x, sy = float(tile) / atlas.y;
+  float ox = float(ci * tile) / atlas.x;
+  Mat4 toTile(1.f);
+  toTile[0][0] = 0.5f * sx;
+  toTile[1][1] = 0.5f * sy;
+  toTile[2][2] = 0.5f;
+  toTile[3] = Vec4(ox + 0.5f * sx, 0.5f * sy, 0.5f - bias, 1.f);
+  return toTile * fit.lightVP;
+}
+
+// Orders c.list for drawing: opaque queues by state (queue, shader, material, geometry) so
+// equal draws are adjacent, then transparent queues back to front. Returns the opaque count.
+size_t SortForColor(RenderContext& c) {
+  auto& items = c.list.items;
+  c.order.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) c.order[i] = uint32_t(i);
+  auto opaqueEnd = std::stable_partition(c.order.begin(), c.order.end(),
+                                         [&](uint32_t i) { return items[i].queue <= queue::kOpaqueLast; });
+  std::sort(c.order.begin(), opaqueEnd, [&](uint32_t a, uint32_t b) {
+    const DrawItem &x = items[a], &y = items[b];
+    if (x.queue != y.queue) return x.queue < y.queue;
+    const Shader* sx = x.material->shader().get();
+    const Shader* sy = y.material->shader().get();
+    if (sx != sy) return sx < sy;
+    if (x.material != y.material) return x.material < y.material;
+    if (x.geo.vao != y.geo.vao) return x.geo.vao < y.geo.vao;
+    if (x.geo.first != y.geo.first) return x.geo.first < y.geo.first;
+    return x.depth < y.depth;
+  });
+  std::stable_sort(opaqueEnd, c.order.end(), [&](uint32_t a, uint32_t b) {
+    const DrawItem &x = items[a], &y = items[b];
+    if (x.queue != y.queue) return x.queue < y.queue;
+    if (x.sortingOrder != y.sortingOrder) return x.sortingOrder < y.sortingOrder;
+    return x.depth > y.depth;
+  });
+  return size_t(opaqueEnd - c.order.begin());
+}
+
+// The camera's viewport in pixels of its target, from its normalised rect.
+glm::ivec4 CameraViewport(const Camera& cam, IVec2 target) {
+  Vec4 r = cam.rect;
+  return {int(std::lround(r.x * target.x)), int(std::lround(r.y * target.y)),
+          std::max(1, int(std::lround(r.z * target.x))), std::max(1, int(std::lround(r.w * target.y)))};
+}
+
+// Downsamples the resolved scene into the bloom chain and blurs it back up. Returns the
+// bloom texture, or 0 when its programs are missing.
+GLuint BloomPass(RenderContext& c, const FrameState& f, const Bloom& bloom) {
+  Program* pre = GetRawProgram("bloom-prefilter", kFullscreenVS, kPrefilterFS);
+  Program* down = GetRawProgram("bloom-down", kFullscreenVS, kDownFS);
+  Program* up = GetRawProgram("bloom-up", kFullscreenVS, kUpFS);
+  if (!pre || !down || !up) return 0;
+  std::vector<IVec2> sizes;
+  IVec2 s = glm::max(f.rsize / 2, IVec2(1));
+  while (sizes.size() < 6) {
+    sizes.push_back(s);
+    if (std::min(s.x, s.y) <= 8) break;
+    s = glm::max(s / 2, IVec2(1));
+  }
+  c.bloom.resize(sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) c.bloom[i].Ensure(sizes[i], 1, f.hdr, false);
+  auto pass = [&](Program* p, GLuint src, IVec2 srcSize, ColorTarget& dst) {
+    glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
+    glViewport(0, 0, dst.size.x, dst.size.y);
+    glUseProgram(p->id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, src);
+    if (auto* u = p->Find("_Texel")) glUniform2f(u->location, 1.f / srcSize.x, 1.f / srcSize.y);
+    if (auto* u = p->Find("_Threshold")) glUniform1f(u->location, bloom.threshold);
+    c.Fullscreen();
+  };
+  pass(pre, c.resolve.tex, f.rsize, c.bloom[0]);
+  for (size_t i = 1; i < c.bloom.size(); ++i) pass(down, c.bloom[i - 1].tex, c.bloom[i - 1].size, c.bloom[i]);
+  // Upsample: each level becomes a mix of itself and the blurred level below.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+  glBlendColor(0, 0, 0, std::clamp(bloom.scatter, 0.05f, 0.95f));
+  for (size_t i = c.bloom.size() - 1; i > 0; --i) pass(up, c.bloom[i].tex, c.bloom[i].size, c.bloom[i - 1]);
+  glDisable(GL_BLEND);
+  return c.bloom[0].tex;
+}
+
+// The post effects in use this frame; an effect that would change nothing is left out.
+struct PostEffects {
+  Bloom* bloom = nullptr;
+  Vignette* vignette = nullptr;
+  ColorAdjustments* grade = nullptr;
+  GLuint bloomTex = 0;
+};
+
+// Scene (and bloom) through grading and vignette into the window-resolution output.
+void CompositePass(RenderContext& c, const FrameState& f, const PostEffects& fx) {
+  Program* comp = GetRawProgram("composite", kFullscreenVS, kCompositeFS);
+  glBindFramebuffer(GL_FRAMEBUFFER, c.output.fbo);
+  glViewport(0, 0, f.out.x, f.out.y);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (!comp) return;
+  glUseProgram(comp->id);
+  auto set1 = [&](const char* n, float v) {
+    if (auto* u = comp->Find(n)) glUniform1f(u->location, v);
+  };
+  auto set4 = [&](const char* n, Vec4 v) {
+    if (auto* u = comp->Find(n)) glUniform4f(u->location, v.x, v.y, v.z, v.w);
+  };
+  if (auto* u = comp->Find("_SceneTex")) {
+    glActiveTexture(GL_TEXTURE0 + u->unit);
+    glBindTexture(GL_TEXTURE_2D, c.resolve.tex);
+  }
+  if (auto* u = comp->Find("_BloomTex")) {
+    glActiveTexture(GL_TEXTURE0 + u->unit);
+    glBindTexture(GL_TEXTURE_2D, fx.bloomTex ? fx.bloomTex : c.resolve.tex);
+  }
+  set1("_BloomIntensity", fx.bloomTex ? fx.bloom->intensity : 0.f);
+  set4("_BloomTint", fx.bloom ? fx.bloom->tint.vec() : Vec4(1));
+  set1("_Grading", fx.grade ? 1.f : 0.f);
+  if (const ColorAdjustments* grade = fx.grade) {
+    set1("_Exposure", std::exp2(grade->postExposure));
+    set1("_Contrast", 1.f + grade->contrast / 100.f);
+    set1("_Saturation", 1.f + grade->saturation / 100.f);
+    set1("_HueShift", grade->hueShift * kDeg2Rad);
+    set4("_ColorFilter", grade->colorFilter.vec());
+  }
+  set1("_VignetteIntensity", fx.vignette ? fx.vignette->intensity : 0.f);
+  if (const Vignette* vig = fx.vignette) {
+    set1("_VignetteSmoothness", vig->smoothness);
+    set1("_VignetteRounded", vig->rounded ? 1.f : 0.f);
+    set4("_VignetteColor", vig->color.vec());
+    if (auto* u = comp->Find("_VignetteCenter")) glUniform2f(u->location, vig->center.x, vig->center.y);
+  }
+  set1("_Aspect", float(f.out.x) / float(f.out.y));
+  c.Fullscreen();
+}
+
+}  // namespace
+
 bool RenderSystem::RenderFrame(bool present) {
   if (!EnsureGl()) return false;
   auto tFrame = Clock::now();
+  FrameState f;
+  if (!BeginFrame(f)) return false;
+  for (Camera* cam : f.cams) RenderCamera(f, *cam);
+  PostPass(f);
+  UiPass(f);
+  if (present) PresentPass(f);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  gl::CheckError("RenderFrame");
+  stats_.totalMs = Ms(tFrame, Clock::now());
+  return true;
+}
+
+bool RenderSystem::BeginFrame(FrameState& f) {
   RenderContext& c = *ctx_;
   c.state.Reset();
   stats_ = {};
-  IVec2 out = outputSize();
-  IVec2 rsize = renderSize();
-  QualityTier& tier = QualitySettings::active();
+  f.out = outputSize();
+  f.rsize = renderSize();
+  f.tier = &QualitySettings::active();
   GLint maxSamples = 4;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  int samples = std::min(QualitySettings::SanitizedMsaa(tier.msaa), std::max(1, int(maxSamples)));
+  f.samples = std::min(QualitySettings::SanitizedMsaa(f.tier->msaa), std::max(1, int(maxSamples)));
 
-  // Sorted cameras: by depth, ties in enable order.
-  std::vector<Camera*> cams;
   for (auto* cam : cameras_)
-    if (cam->isActiveAndEnabled()) cams.push_back(cam);
-  std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-  Camera* firstScreen = nullptr;
-  for (auto* cam : cams)
+    if (cam->isActiveAndEnabled()) f.cams.push_back(cam);
+  std::stable_sort(f.cams.begin(), f.cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  for (auto* cam : f.cams)
     if (!cam->targetTexture) {
-      firstScreen = cam;
+      f.firstScreen = cam;
       break;
     }
-  bool hdr = firstScreen ? firstScreen->allowHDR : false;
+  f.hdr = f.firstScreen ? f.firstScreen->allowHDR : false;
 
-  if (!c.output.Ensure(out, 1, false, true)) return false;
-  if (samples > 1) {
-    if (!c.scene.Ensure(rsize, samples, hdr, true)) return false;
-    if (!c.resolve.Ensure(rsize, 1, hdr, false)) return false;
+  if (!c.output.Ensure(f.out, 1, false, true)) return false;
+  if (f.samples > 1) {
+    if (!c.scene.Ensure(f.rsize, f.samples, f.hdr, true)) return false;
+    if (!c.resolve.Ensure(f.rsize, 1, f.hdr, false)) return false;
   } else {
     c.scene.Release();
-    if (!c.resolve.Ensure(rsize, 1, hdr, true)) return false;
+    if (!c.resolve.Ensure(f.rsize, 1, f.hdr, true)) return false;
   }
-  GLuint sceneFbo = samples > 1 ? c.scene.fbo : c.resolve.fbo;
+  f.sceneFbo = f.samples > 1 ? c.scene.fbo : c.resolve.fbo;
 
   ++c.frame;
   ++framesRendered_;
@@ -595,448 +778,367 @@ bool RenderSystem::RenderFrame(bool present) {
   glFrontFace(GL_CW);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-  glViewport(0, 0, rsize.x, rsize.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, f.sceneFbo);
+  glViewport(0, 0, f.rsize.x, f.rsize.y);
   glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   // Lights of this frame, main light first.
   c.frameLights.clear();
-  Light* sun = mainLight();
-  if (sun) c.frameLights.push_back(sun);
+  f.sun = mainLight();
+  if (f.sun) c.frameLights.push_back(f.sun);
   for (auto* l : lights_)
-    if (l != sun && l->isActiveAndEnabled() && c.frameLights.size() < 4) c.frameLights.push_back(l);
+    if (l != f.sun && l->isActiveAndEnabled() && c.frameLights.size() < 4) c.frameLights.push_back(l);
+  f.shadowShader = Shader::Find("Unlit").get();
+  return true;
+}
 
-  Program* current = nullptr;
-  const Material* boundMaterial = nullptr;
-  Shader* shadowShader = Shader::Find("Unlit").get();
-
-  for (Camera* cam : cams) {
-    GLuint fbo;
-    IVec2 target;
-    if (cam->targetTexture) {
-      fbo = cam->targetTexture->framebuffer();
-      target = cam->targetTexture->size();
-      if (!fbo) continue;
-    } else {
-      fbo = sceneFbo;
-      target = rsize;
-    }
-    ++stats_.cameras;
-    CameraState cs = MakeCameraState(*cam, c.frame);
-    auto tCollect = Clock::now();
-    // Collect.
-    c.list.items.clear();
-    c.list.culled = 0;
-    c.list.cam = &cs;
-    for (Renderer* r : renderers_) {
-      if (!((cam->cullingMask >> (r->gameObject()->layer() & 31)) & 1u)) continue;
-      r->Collect(c.list, cs);
-    }
-    stats_.culled += c.list.culled;
-    stats_.collectMs += Ms(tCollect, Clock::now());
-
-    // Shadow map for the main light, fitted to this camera.
-    c.shadow = {};
-    float shadowDist = cam->shadowDistance > 0 ? cam->shadowDistance : tier.shadowDistance;
-    shadowDist = std::min(shadowDist, cam->farClipPlane);
-    if (sun && sun->shadows != LightShadows::None && tier.shadows && shadowDist > cam->nearClipPlane) {
-      int res = std::clamp(tier.shadowResolution, 64, 8192);
-      int cascades = std::clamp(tier.shadowCascades, 1, 2);
-      IVec2 atlas = cascades == 2 ? IVec2(res, res / 2) : IVec2(res, res);
-      int tile = cascades == 2 ? res / 2 : res;
-      if (c.EnsureShadowMap(atlas)) {
-        c.shadow.enabled = true;
-        c.shadow.cascades = cascades;
-        c.shadow.texel = Vec2(1.f / atlas.x, 1.f / atlas.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, c.shadowFbo);
-        glViewport(0, 0, atlas.x, atlas.y);
-        c.state.Apply(1, 0, true, true, 0);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.f);
-        Quat lrot = LookRotation(sun->direction(), std::abs(sun->direction().y) > 0.99f ? vec3::forward : vec3::up);
-        Mat4 lightView = glm::inverse(TRS(Vec3(0), lrot, Vec3(1)));
-        float split = cascades == 2 ? shadowDist * 0.25f : shadowDist;
-        float ranges[3] = {cam->nearClipPlane, split, shadowDist};
-        float texelWorld0 = 0;
-        for (int ci = 0; ci < cascades; ++ci) {
-          float n0 = ranges[ci], f0 = ranges[ci + 1];
-          Mat4 sliceProj = cam->orthographic ? OrthographicLH(cam->orthographicSize, cam->aspect(), n0, f0)
-                                             : PerspectiveLH(cam->fieldOfView(), cam->aspect(), n0, f0);
-          Mat4 inv = glm::inverse(sliceProj * cs.view);
-          Vec3 corners[8];
-          Vec3 centre(0);
-          for (int k = 0; k < 8; ++k) {
-            Vec4 p = inv * Vec4(k & 1 ? 1.f : -1.f, k & 2 ? 1.f : -1.f, k & 4 ? 1.f : -1.f, 1.f);
-            corners[k] = Vec3(p) / p.w;
-            centre += corners[k];
-          }
-          centre /= 8.f;
-          float radius = 0;
-          for (auto& k : corners) radius = std::max(radius, glm::length(k - centre));
-          radius = std::ceil(radius * 16.f) / 16.f;
-          Vec3 lc = Vec3(lightView * Vec4(centre, 1.f));
-          float texelWorld = 2.f * radius / tile;
-          lc.x = std::floor(lc.x / texelWorld) * texelWorld;
-          lc.y = std::floor(lc.y / texelWorld) * texelWorld;
-          float back = shadowDist * 2.f + 20.f;
-          float zn = lc.z - radius - back, zf = lc.z + radius;
-          Mat4 ortho = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, zn, zf);
-          Mat4 lightVP = ortho * lightView;
-          if (ci == 0) texelWorld0 = texelWorld;
-          // Casters: every renderer the light volume touches, seen or not by the camera.
-          CameraState lcs = cs;
-          lcs.viewProj = lightVP;
-          lcs.shadowPass = true;
-          lcs.SetPlanes(lightVP);
-          auto tCasters = Clock::now();
-          c.casters.items.clear();
-          for (Renderer* r : renderers_) {
-            if (!r->castShadows()) continue;
-            if (!((sun->cullingMask >> (r->gameObject()->layer() & 31)) & 1u)) continue;
-            r->Collect(c.casters, lcs);
-          }
-          auto tShadowDraw = Clock::now();
-          stats_.collectMs += Ms(tCasters, tShadowDraw);
-          glViewport(ci * tile, 0, tile, tile);
-          // Casters sorted by geometry, so repeated meshes become instanced draws.
-          auto& ci_items = c.casters.items;
-          std::erase_if(ci_items, [](const DrawItem& d) { return !d.castShadows || d.material->transparent(); });
-          c.order.resize(ci_items.size());
-          for (size_t i = 0; i < ci_items.size(); ++i) c.order[i] = uint32_t(i);
-          std::sort(c.order.begin(), c.order.end(), [&](uint32_t a, uint32_t b) {
-            const DrawItem &x = ci_items[a], &y = ci_items[b];
-            if (x.kind != y.kind) return x.kind < y.kind;
-            if (x.geo.vao != y.geo.vao) return x.geo.vao < y.geo.vao;
-            return x.geo.first < y.geo.first;
-          });
-          c.MakeRuns(ci_items, c.order.data(), 0, c.order.size(), [](const DrawItem& a, const DrawItem& b) {
-            return b.uniformScale && b.kind == a.kind && b.geo.vao == a.geo.vao && b.geo.first == a.geo.first &&
-                   b.geo.count == a.geo.count;
-          });
-          if (!c.instances.empty()) c.UploadInstances();
-          for (const auto& run : c.runs) {
-            const DrawItem& d = ci_items[c.order[run.begin]];
-            bool inst = run.end - run.begin > 1;
-            Program* p =
-                GetProgram(*shadowShader, 0, inst ? VertexKind::MeshInstanced : d.kind, PassKind::ShadowCaster, 0);
-            if (!p) continue;
-            if (p != current) {
-              glUseProgram(p->id);
-              current = p;
-              boundMaterial = nullptr;
-            }
-            glUniformMatrix4fv(p->uMatrixVP, 1, GL_FALSE, &lightVP[0][0]);
-            if (!inst && p->uObjectToWorld >= 0) glUniformMatrix4fv(p->uObjectToWorld, 1, GL_FALSE, &d.model[0][0]);
-            if (p->unitBones >= 0 && d.boneTexture) {
-              glActiveTexture(GL_TEXTURE0 + p->unitBones);
-              glBindTexture(GL_TEXTURE_BUFFER, d.boneTexture);
-            }
-            glBindVertexArray(d.geo.vao);
-            if (inst) {
-              c.BindInstanceAttribs(run.instance);
-              glDrawElementsInstanced(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT,
-                                      reinterpret_cast<void*>(intptr_t(d.geo.first * 4)), GLsizei(run.end - run.begin));
-            } else if (d.geo.indexed) {
-              glDrawElements(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT,
-                             reinterpret_cast<void*>(intptr_t(d.geo.first * 4)));
-            } else {
-              glDrawArrays(d.geo.primitive, d.geo.first, d.geo.count);
-            }
-            ++stats_.shadowDrawCalls;
-          }
-          stats_.drawMs += Ms(tShadowDraw, Clock::now());
-          // Lookup matrix: NDC -> this cascade's atlas tile, depth shifted by the bias.
-          float bias = sun->shadowBias / std::max(zf - zn, 1e-3f);
-          float sx = float(tile) / atlas.x, sy = float(tile) / atlas.y;
-          float ox = float(ci * tile) / atlas.x;
-          Mat4 toTile(1.f);
-          toTile[0][0] = 0.5f * sx;
-          toTile[1][1] = 0.5f * sy;
-          toTile[2][2] = 0.5f;
-          toTile[3] = Vec4(ox + 0.5f * sx, 0.5f * sy, 0.5f - bias, 1.f);
-          c.shadow.matrix[ci] = toTile * lightVP;
-          float inset = 1.f / atlas.x;
-          c.shadow.rect[ci] = Vec4(ox + inset, inset, ox + sx - inset, sy - inset);
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        c.shadow.params = Vec4(sun->shadowStrength, split, shadowDist, sun->shadowNormalBias * texelWorld0);
-      }
-    }
-
-    // Colour pass.
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    Vec4 r = cam->rect;
-    glm::ivec4 vp(int(std::lround(r.x * target.x)), int(std::lround(r.y * target.y)),
-                  std::max(1, int(std::lround(r.z * target.x))), std::max(1, int(std::lround(r.w * target.y))));
-    glViewport(vp.x, vp.y, vp.z, vp.w);
-    std::shared_ptr<Material> sky = cam->skyboxOverride ? cam->skyboxOverride : RenderSettings::skybox;
-    if (cam->clearFlags != CameraClearFlags::Nothing) {
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(vp.x, vp.y, vp.z, vp.w);
-      GLbitfield bits = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-      if (cam->clearFlags == CameraClearFlags::SolidColor || cam->clearFlags == CameraClearFlags::Skybox) {
-        Color bg = cam->backgroundColor;
-        glClearColor(bg.r, bg.g, bg.b, cam->targetTexture ? bg.a : 1.f);
-        bits |= GL_COLOR_BUFFER_BIT;
-      }
-      c.state.Apply(1, 0, true, true, 0);
-      glClear(bits);
-      glDisable(GL_SCISSOR_TEST);
-    }
-    c.cameraStamp = ++gCameraStamp;
-    // A program's "last material" is trusted only within one camera: materials may die and
-    // their addresses be reused between frames.
-    ForgetBoundMaterials();
-    current = nullptr;
-    boundMaterial = nullptr;
-    int shadowMode = c.shadow.enabled ? c.shadow.cascades : 0;
-
-    // Opaque by state, the sky, transparent back to front.
-    auto tSort = Clock::now();
-    auto& items = c.list.items;
-    c.order.resize(items.size());
-    for (size_t i = 0; i < items.size(); ++i) c.order[i] = uint32_t(i);
-    auto opaqueEnd = std::stable_partition(c.order.begin(), c.order.end(),
-                                           [&](uint32_t i) { return items[i].queue <= queue::kOpaqueLast; });
-    std::sort(c.order.begin(), opaqueEnd, [&](uint32_t a, uint32_t b) {
-      const DrawItem &x = items[a], &y = items[b];
-      if (x.queue != y.queue) return x.queue < y.queue;
-      const Shader* sx = x.material->shader().get();
-      const Shader* sy = y.material->shader().get();
-      if (sx != sy) return sx < sy;
-      if (x.material != y.material) return x.material < y.material;
-      if (x.geo.vao != y.geo.vao) return x.geo.vao < y.geo.vao;
-      if (x.geo.first != y.geo.first) return x.geo.first < y.geo.first;
-      return x.depth < y.depth;
-    });
-    std::stable_sort(opaqueEnd, c.order.end(), [&](uint32_t a, uint32_t b) {
-      const DrawItem &x = items[a], &y = items[b];
-      if (x.queue != y.queue) return x.queue < y.queue;
-      if (x.sortingOrder != y.sortingOrder) return x.sortingOrder < y.sortingOrder;
-      return x.depth > y.depth;
-    });
-    size_t opaqueCount = size_t(opaqueEnd - c.order.begin());
-    auto tDraw = Clock::now();
-    stats_.collectMs += Ms(tSort, tDraw);
-
-    // count > 1: an instanced draw of `count` items whose matrices start at instance `first`.
-    auto drawItem = [&](const DrawItem& d, size_t count, size_t first) {
-      if (d.shadowsOnly) return;
-      Material& m = *d.material;
-      const Shader* sh = m.shader().get();
-      if (!sh) return;
-      bool inst = count > 1;
-      Program* p = GetProgram(*sh, m.variantMask(), inst ? VertexKind::MeshInstanced : d.kind, PassKind::Color,
-                              sh->source().lit ? shadowMode : 0);
-      if (!p) return;
-      bool switched = p != current;
-      if (switched) {
-        glUseProgram(p->id);
-        current = p;
-        boundMaterial = nullptr;
-        if (p->cameraStamp != c.cameraStamp) {
-          UploadCamera(*p, cs, c.shadow, c.frameLights);
-          p->cameraStamp = c.cameraStamp;
-        }
-        if (p->unitShadowMap >= 0) {
-          glActiveTexture(GL_TEXTURE0 + p->unitShadowMap);
-          glBindTexture(GL_TEXTURE_2D, c.shadow.enabled ? c.shadowTex : 0);
-        }
-      }
-      if (boundMaterial != &m || p->lastMaterialVersion != m.version()) {
-        BindMaterial(*p, m);
-        boundMaterial = &m;
-      }
-      const auto& src = sh->source();
-      int cull = d.kind == VertexKind::Line || d.kind == VertexKind::Particle ? 0 : MatInt(m, "_Cull", src.cull);
-      c.state.Apply(MatInt(m, "_SrcBlend", src.srcBlend), MatInt(m, "_DstBlend", src.dstBlend),
-                    MatInt(m, "_ZWrite", src.zWrite ? 1 : 0) != 0, true, cull);
-      if (!inst && p->uObjectToWorld >= 0) glUniformMatrix4fv(p->uObjectToWorld, 1, GL_FALSE, &d.model[0][0]);
-      if (!inst && p->uNormalMatrix >= 0) {
-        Mat3 nm = glm::transpose(glm::inverse(Mat3(d.model)));
-        glUniformMatrix3fv(p->uNormalMatrix, 1, GL_FALSE, &nm[0][0]);
-      }
-      if (p->uReceiveShadows >= 0) glUniform1i(p->uReceiveShadows, d.receiveShadows ? 1 : 0);
-      if (p->unitBones >= 0 && d.boneTexture) {
-        glActiveTexture(GL_TEXTURE0 + p->unitBones);
-        glBindTexture(GL_TEXTURE_BUFFER, d.boneTexture);
-      }
-      glBindVertexArray(d.geo.vao);
-      if (inst) {
-        c.BindInstanceAttribs(first);
-        glDrawElementsInstanced(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(intptr_t(d.geo.first * 4)), GLsizei(count));
-        stats_.triangles += int64_t(d.geo.count / 3) * int64_t(count);
-        ++stats_.drawCalls;
-        return;
-      }
-      if (d.geo.instances > 0)
-        glDrawArraysInstanced(d.geo.primitive, d.geo.first, d.geo.count, d.geo.instances);
-      else if (d.geo.indexed)
-        glDrawElements(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(intptr_t(d.geo.first * 4)));
-      else
-        glDrawArrays(d.geo.primitive, d.geo.first, d.geo.count);
-      ++stats_.drawCalls;
-      if (d.geo.primitive == GL_TRIANGLES)
-        stats_.triangles += d.geo.count / 3 * std::max(1, d.geo.instances);
-      else
-        stats_.triangles += 2 * std::max(1, d.geo.instances);
-    };
-    c.MakeRuns(items, c.order.data(), 0, opaqueCount, [](const DrawItem& a, const DrawItem& b) {
-      return b.uniformScale && b.material == a.material && b.kind == a.kind && b.geo.vao == a.geo.vao &&
-             b.geo.first == a.geo.first && b.geo.count == a.geo.count && b.receiveShadows == a.receiveShadows &&
-             !b.shadowsOnly && !a.shadowsOnly;
-    });
-    if (!c.instances.empty()) c.UploadInstances();
-    for (const auto& run : c.runs) drawItem(items[c.order[run.begin]], run.end - run.begin, run.instance);
-    if (cam->clearFlags == CameraClearFlags::Skybox && sky && sky->shader()) {
-      Program* p = GetProgram(*sky->shader(), sky->variantMask(), VertexKind::Sky, PassKind::Color, 0);
-      if (p) {
-        glUseProgram(p->id);
-        current = p;
-        boundMaterial = nullptr;
-        p->lastMaterial = nullptr;
-        BindMaterial(*p, *sky);
-        Mat4 invVP = glm::inverse(cs.viewProj);
-        if (p->uInvViewProj >= 0) glUniformMatrix4fv(p->uInvViewProj, 1, GL_FALSE, &invVP[0][0]);
-        c.state.Apply(1, 0, false, true, 0);
-        c.Fullscreen();
-        ++stats_.drawCalls;
-      }
-    }
-    for (size_t i = opaqueCount; i < c.order.size(); ++i) drawItem(items[c.order[i]], 1, 0);
-    glBindVertexArray(0);
-    stats_.drawMs += Ms(tDraw, Clock::now());
-    cam->RunPostRender();
-    c.state.Reset();
+void RenderSystem::RenderCamera(FrameState& f, Camera& cam) {
+  RenderContext& c = *ctx_;
+  GLuint fbo = f.sceneFbo;
+  IVec2 target = f.rsize;
+  if (cam.targetTexture) {
+    fbo = cam.targetTexture->framebuffer();
+    target = cam.targetTexture->size();
+    if (!fbo) return;
   }
+  ++stats_.cameras;
+  CameraState cs = MakeCameraState(cam, c.frame);
+  CollectPass(cam, cs);
+  ShadowPass(f, cam, cs);
 
-  // Resolve the MSAA scene, then post effects and the scale into the window-size target.
-  if (samples > 1) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  ClearCamera(cam, target);
+  c.cameraStamp = ++gCameraStamp;
+  // A program's "last material" is trusted only within one camera: materials may die and
+  // their addresses be reused between frames.
+  ForgetBoundMaterials();
+  f.current = nullptr;
+  f.boundMaterial = nullptr;
+
+  auto tSort = Clock::now();
+  size_t opaqueCount = SortForColor(c);
+  auto tDraw = Clock::now();
+  stats_.collectMs += Ms(tSort, tDraw);
+  OpaquePass(f, cs, opaqueCount);
+  SkyPass(f, cam, cs);
+  TransparentPass(f, cs, opaqueCount);
+  glBindVertexArray(0);
+  stats_.drawMs += Ms(tDraw, Clock::now());
+  cam.RunPostRender();
+  c.state.Reset();
+}
+
+void RenderSystem::CollectPass(Camera& cam, const CameraState& cs) {
+  RenderContext& c = *ctx_;
+  auto tCollect = Clock::now();
+  c.list.items.clear();
+  c.list.culled = 0;
+  c.list.cam = &cs;
+  for (Renderer* r : renderers_) {
+    if (!((cam.cullingMask >> (r->gameObject()->layer() & 31)) & 1u)) continue;
+    r->Collect(c.list, cs);
+  }
+  stats_.culled += c.list.culled;
+  stats_.collectMs += Ms(tCollect, Clock::now());
+}
+
+// ---- shadow pass ------------------------------------------------------------------------
+
+// The main light's shadow map, fitted to this camera: one or two cascades side by side.
+void RenderSystem::ShadowPass(FrameState& f, Camera& cam, const CameraState& cs) {
+  RenderContext& c = *ctx_;
+  const QualityTier& tier = *f.tier;
+  Light* sun = f.sun;
+  c.shadow = {};
+  float shadowDist = cam.shadowDistance > 0 ? cam.shadowDistance : tier.shadowDistance;
+  shadowDist = std::min(shadowDist, cam.farClipPlane);
+  if (!sun || sun->shadows == LightShadows::None || !tier.shadows || !(shadowDist > cam.nearClipPlane)) return;
+  int res = std::clamp(tier.shadowResolution, 64, 8192);
+  int cascades = std::clamp(tier.shadowCascades, 1, 2);
+  IVec2 atlas = cascades == 2 ? IVec2(res, res / 2) : IVec2(res, res);
+  int tile = cascades == 2 ? res / 2 : res;
+  if (!c.EnsureShadowMap(atlas)) return;
+  c.shadow.enabled = true;
+  c.shadow.cascades = cascades;
+  c.shadow.texel = Vec2(1.f / atlas.x, 1.f / atlas.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, c.shadowFbo);
+  glViewport(0, 0, atlas.x, atlas.y);
+  c.state.Apply(1, 0, true, true, 0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.f);
+  Quat lrot = LookRotation(sun->direction(), std::abs(sun->direction().y) > 0.99f ? vec3::forward : vec3::up);
+  Mat4 lightView = glm::inverse(TRS(Vec3(0), lrot, Vec3(1)));
+  float split = cascades == 2 ? shadowDist * 0.25f : shadowDist;
+  float ranges[3] = {cam.nearClipPlane, split, shadowDist};
+  float texelWorld0 = 0;
+  for (int ci = 0; ci < cascades; ++ci) {
+    CascadeFit fit = FitCascade(cam, cs, lightView, ranges[ci], ranges[ci + 1], shadowDist, tile);
+    if (ci == 0) texelWorld0 = fit.texelWorld;
+    CollectCasters(*sun, cs, fit.lightVP);
+    auto tShadowDraw = Clock::now();
+    glViewport(ci * tile, 0, tile, tile);
+    DrawCasters(f, fit.lightVP);
+    stats_.drawMs += Ms(tShadowDraw, Clock::now());
+    c.shadow.matrix[ci] = CascadeLookup(fit, sun->shadowBias, ci, tile, atlas);
+    float sx = float(tile) / atlas.x, sy = float(tile) / atlas.y;
+    float ox = float(ci * tile) / atlas.x;
+    float inset = 1.f / atlas.x;
+    c.shadow.rect[ci] = Vec4(ox + inset, inset, ox + sx - inset, sy - inset);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  c.shadow.params = Vec4(sun->shadowStrength, split, shadowDist, sun->shadowNormalBias * texelWorld0);
+}
+
+// Casters: every renderer the light volume touches, seen or not by the camera.
+void RenderSystem::CollectCasters(Light& sun, const CameraState& cs, const Mat4& lightVP) {
+  RenderContext& c = *ctx_;
+  CameraState lcs = cs;
+  lcs.viewProj = lightVP;
+  lcs.shadowPass = true;
+  lcs.SetPlanes(lightVP);
+  auto tCasters = Clock::now();
+  c.casters.items.clear();
+  for (Renderer* r : renderers_) {
+    if (!r->castShadows()) continue;
+    if (!((sun.cullingMask >> (r->gameObject()->layer() & 31)) & 1u)) continue;
+    r->Collect(c.casters, lcs);
+  }
+  stats_.collectMs += Ms(tCasters, Clock::now());
+}
+
+// Casters sorted by geometry, so repeated meshes become instanced draws.
+void RenderSystem::DrawCasters(FrameState& f, const Mat4& lightVP) {
+  RenderContext& c = *ctx_;
+  auto& items = c.casters.items;
+  std::erase_if(items, [](const DrawItem& d) { return !d.castShadows || d.material->transparent(); });
+  c.order.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) c.order[i] = uint32_t(i);
+  std::sort(c.order.begin(), c.order.end(), [&](uint32_t a, uint32_t b) {
+    const DrawItem &x = items[a], &y = items[b];
+    if (x.kind != y.kind) return x.kind < y.kind;
+    if (x.geo.vao != y.geo.vao) return x.geo.vao < y.geo.vao;
+    return x.geo.first < y.geo.first;
+  });
+  c.MakeRuns(items, c.order.data(), 0, c.order.size(), [](const DrawItem& a, const DrawItem& b) {
+    return b.uniformScale && b.kind == a.kind && b.geo.vao == a.geo.vao && b.geo.first == a.geo.first &&
+           b.geo.count == a.geo.count;
+  });
+  if (!c.instances.empty()) c.UploadInstances();
+  for (const auto& run : c.runs) {
+    const DrawItem& d = items[c.order[run.begin]];
+    bool inst = run.end - run.begin > 1;
+    Program* p = GetProgram(*f.shadowShader, 0, inst ? VertexKind::MeshInstanced : d.kind, PassKind::ShadowCaster, 0);
+    if (!p) continue;
+    if (p != f.current) {
+      glUseProgram(p->id);
+      f.current = p;
+      f.boundMaterial = nullptr;
+    }
+    glUniformMatrix4fv(p->uMatrixVP, 1, GL_FALSE, &lightVP[0][0]);
+    if (!inst && p->uObjectToWorld >= 0) glUniformMatrix4fv(p->uObjectToWorld, 1, GL_FALSE, &d.model[0][0]);
+    if (p->unitBones >= 0 && d.boneTexture) {
+      glActiveTexture(GL_TEXTURE0 + p->unitBones);
+      glBindTexture(GL_TEXTURE_BUFFER, d.boneTexture);
+    }
+    glBindVertexArray(d.geo.vao);
+    if (inst) {
+      c.BindInstanceAttribs(run.instance);
+      glDrawElementsInstanced(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(intptr_t(d.geo.first * 4)), GLsizei(run.end - run.begin));
+    } else if (d.geo.indexed) {
+      glDrawElements(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(intptr_t(d.geo.first * 4)));
+    } else {
+      glDrawArrays(d.geo.primitive, d.geo.first, d.geo.count);
+    }
+    ++stats_.shadowDrawCalls;
+  }
+}
+
+// ---- colour passes ----------------------------------------------------------------------
+
+void RenderSystem::ClearCamera(Camera& cam, IVec2 target) {
+  glm::ivec4 vp = CameraViewport(cam, target);
+  glViewport(vp.x, vp.y, vp.z, vp.w);
+  if (cam.clearFlags == CameraClearFlags::Nothing) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vp.x, vp.y, vp.z, vp.w);
+  GLbitfield bits = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  if (cam.clearFlags == CameraClearFlags::SolidColor || cam.clearFlags == CameraClearFlags::Skybox) {
+    Color bg = cam.backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, cam.targetTexture ? bg.a : 1.f);
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  ctx_->state.Apply(1, 0, true, true, 0);
+  glClear(bits);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// Opaque draws in state order; runs of the same mesh range and material are one instanced draw.
+void RenderSystem::OpaquePass(FrameState& f, const CameraState& cs, size_t opaqueCount) {
+  RenderContext& c = *ctx_;
+  const auto& items = c.list.items;
+  c.MakeRuns(items, c.order.data(), 0, opaqueCount, [](const DrawItem& a, const DrawItem& b) {
+    return b.uniformScale && b.material == a.material && b.kind == a.kind && b.geo.vao == a.geo.vao &&
+           b.geo.first == a.geo.first && b.geo.count == a.geo.count && b.receiveShadows == a.receiveShadows &&
+           !b.shadowsOnly && !a.shadowsOnly;
+  });
+  if (!c.instances.empty()) c.UploadInstances();
+  for (const auto& run : c.runs) DrawColorItem(f, cs, items[c.order[run.begin]], run.end - run.begin, run.instance);
+}
+
+// The sky fills what the opaque draws left, behind everything (depth test, no depth write).
+void RenderSystem::SkyPass(FrameState& f, Camera& cam, const CameraState& cs) {
+  std::shared_ptr<Material> sky = cam.skyboxOverride ? cam.skyboxOverride : RenderSettings::skybox;
+  if (cam.clearFlags != CameraClearFlags::Skybox || !sky || !sky->shader()) return;
+  Program* p = GetProgram(*sky->shader(), sky->variantMask(), VertexKind::Sky, PassKind::Color, 0);
+  if (!p) return;
+  glUseProgram(p->id);
+  f.current = p;
+  f.boundMaterial = nullptr;
+  p->lastMaterial = nullptr;
+  BindMaterial(*p, *sky);
+  Mat4 invVP = glm::inverse(cs.viewProj);
+  if (p->uInvViewProj >= 0) glUniformMatrix4fv(p->uInvViewProj, 1, GL_FALSE, &invVP[0][0]);
+  ctx_->state.Apply(1, 0, false, true, 0);
+  ctx_->Fullscreen();
+  ++stats_.drawCalls;
+}
+
+// Transparent draws one by one, back to front.
+void RenderSystem::TransparentPass(FrameState& f, const CameraState& cs, size_t opaqueCount) {
+  RenderContext& c = *ctx_;
+  for (size_t i = opaqueCount; i < c.order.size(); ++i) DrawColorItem(f, cs, c.list.items[c.order[i]], 1, 0);
+}
+
+// count > 1: an instanced draw of `count` items whose matrices start at instance `first`.
+void RenderSystem::DrawColorItem(FrameState& f, const CameraState& cs, const DrawItem& d, size_t count, size_t first) {
+  if (d.shadowsOnly) return;
+  bool inst = count > 1;
+  Program* p = UseColorProgram(f, cs, d, inst);
+  if (!p) return;
+  glBindVertexArray(d.geo.vao);
+  if (inst) {
+    ctx_->BindInstanceAttribs(first);
+    glDrawElementsInstanced(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(intptr_t(d.geo.first * 4)), GLsizei(count));
+    stats_.triangles += int64_t(d.geo.count / 3) * int64_t(count);
+    ++stats_.drawCalls;
+    return;
+  }
+  if (d.geo.instances > 0)
+    glDrawArraysInstanced(d.geo.primitive, d.geo.first, d.geo.count, d.geo.instances);
+  else if (d.geo.indexed)
+    glDrawElements(d.geo.primitive, d.geo.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(intptr_t(d.geo.first * 4)));
+  else
+    glDrawArrays(d.geo.primitive, d.geo.first, d.geo.count);
+  ++stats_.drawCalls;
+  if (d.geo.primitive == GL_TRIANGLES)
+    stats_.triangles += d.geo.count / 3 * std::max(1, d.geo.instances);
+  else
+    stats_.triangles += 2 * std::max(1, d.geo.instances);
+}
+
+// Binds the program, camera uniforms, material, blend / depth / cull state and the item's own
+// uniforms for a colour draw. Null when the item's shader has no program.
+Program* RenderSystem::UseColorProgram(FrameState& f, const CameraState& cs, const DrawItem& d, bool inst) {
+  RenderContext& c = *ctx_;
+  Material& m = *d.material;
+  const Shader* sh = m.shader().get();
+  if (!sh) return nullptr;
+  int shadowMode = c.shadow.enabled ? c.shadow.cascades : 0;
+  Program* p = GetProgram(*sh, m.variantMask(), inst ? VertexKind::MeshInstanced : d.kind, PassKind::Color,
+                          sh->source().lit ? shadowMode : 0);
+  if (!p) return nullptr;
+  if (p != f.current) {
+    glUseProgram(p->id);
+    f.current = p;
+    f.boundMaterial = nullptr;
+    if (p->cameraStamp != c.cameraStamp) {
+      UploadCamera(*p, cs, c.shadow, c.frameLights);
+      p->cameraStamp = c.cameraStamp;
+    }
+    if (p->unitShadowMap >= 0) {
+      glActiveTexture(GL_TEXTURE0 + p->unitShadowMap);
+      glBindTexture(GL_TEXTURE_2D, c.shadow.enabled ? c.shadowTex : 0);
+    }
+  }
+  if (f.boundMaterial != &m || p->lastMaterialVersion != m.version()) {
+    BindMaterial(*p, m);
+    f.boundMaterial = &m;
+  }
+  const auto& src = sh->source();
+  int cull = d.kind == VertexKind::Line || d.kind == VertexKind::Particle ? 0 : MatInt(m, "_Cull", src.cull);
+  c.state.Apply(MatInt(m, "_SrcBlend", src.srcBlend), MatInt(m, "_DstBlend", src.dstBlend),
+                MatInt(m, "_ZWrite", src.zWrite ? 1 : 0) != 0, true, cull);
+  if (!inst && p->uObjectToWorld >= 0) glUniformMatrix4fv(p->uObjectToWorld, 1, GL_FALSE, &d.model[0][0]);
+  if (!inst && p->uNormalMatrix >= 0) {
+    Mat3 nm = glm::transpose(glm::inverse(Mat3(d.model)));
+    glUniformMatrix3fv(p->uNormalMatrix, 1, GL_FALSE, &nm[0][0]);
+  }
+  if (p->uReceiveShadows >= 0) glUniform1i(p->uReceiveShadows, d.receiveShadows ? 1 : 0);
+  if (p->unitBones >= 0 && d.boneTexture) {
+    glActiveTexture(GL_TEXTURE0 + p->unitBones);
+    glBindTexture(GL_TEXTURE_BUFFER, d.boneTexture);
+  }
+  return p;
+}
+
+// ---- post, UI overlays, window copy -----------------------------------------------------
+
+// Resolves the MSAA scene, then bloom, grading and vignette with the scale into the
+// window-resolution output.
+void RenderSystem::PostPass(FrameState& f) {
+  RenderContext& c = *ctx_;
+  if (f.samples > 1) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, c.scene.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.resolve.fbo);
-    glBlitFramebuffer(0, 0, rsize.x, rsize.y, 0, 0, rsize.x, rsize.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, f.rsize.x, f.rsize.y, 0, 0, f.rsize.x, f.rsize.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   c.state.Apply(1, 0, false, false, 0);
-  std::shared_ptr<PostProfile> profile = firstScreen && firstScreen->renderPostProcessing ? postProfile() : nullptr;
-  Bloom* bloom = profile ? profile->Get<Bloom>() : nullptr;
-  Vignette* vig = profile ? profile->Get<Vignette>() : nullptr;
-  ColorAdjustments* grade = profile ? profile->Get<ColorAdjustments>() : nullptr;
-  if (bloom && (!bloom->active || bloom->intensity <= 0)) bloom = nullptr;
-  if (vig && (!vig->active || vig->intensity <= 0)) vig = nullptr;
-  if (grade && !grade->active) grade = nullptr;
-  GLuint bloomTex = 0;
-  if (bloom) {
-    Program* pre = GetRawProgram("bloom-prefilter", kFullscreenVS, kPrefilterFS);
-    Program* down = GetRawProgram("bloom-down", kFullscreenVS, kDownFS);
-    Program* up = GetRawProgram("bloom-up", kFullscreenVS, kUpFS);
-    if (pre && down && up) {
-      std::vector<IVec2> sizes;
-      IVec2 s = glm::max(rsize / 2, IVec2(1));
-      while (sizes.size() < 6) {
-        sizes.push_back(s);
-        if (std::min(s.x, s.y) <= 8) break;
-        s = glm::max(s / 2, IVec2(1));
-      }
-      c.bloom.resize(sizes.size());
-      for (size_t i = 0; i < sizes.size(); ++i) c.bloom[i].Ensure(sizes[i], 1, hdr, false);
-      auto pass = [&](Program* p, GLuint src, IVec2 srcSize, ColorTarget& dst) {
-        glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
-        glViewport(0, 0, dst.size.x, dst.size.y);
-        glUseProgram(p->id);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, src);
-        if (auto* u = p->Find("_Texel")) glUniform2f(u->location, 1.f / srcSize.x, 1.f / srcSize.y);
-        if (auto* u = p->Find("_Threshold")) glUniform1f(u->location, bloom->threshold);
-        c.Fullscreen();
-      };
-      pass(pre, c.resolve.tex, rsize, c.bloom[0]);
-      for (size_t i = 1; i < c.bloom.size(); ++i) pass(down, c.bloom[i - 1].tex, c.bloom[i - 1].size, c.bloom[i]);
-      // Upsample: each level becomes a mix of itself and the blurred level below.
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-      glBlendColor(0, 0, 0, std::clamp(bloom->scatter, 0.05f, 0.95f));
-      for (size_t i = c.bloom.size() - 1; i > 0; --i) pass(up, c.bloom[i].tex, c.bloom[i].size, c.bloom[i - 1]);
-      glDisable(GL_BLEND);
-      bloomTex = c.bloom[0].tex;
-    }
+  std::shared_ptr<PostProfile> profile = f.firstScreen && f.firstScreen->renderPostProcessing ? postProfile() : nullptr;
+  PostEffects fx;
+  if (profile) {
+    fx.bloom = profile->Get<Bloom>();
+    fx.vignette = profile->Get<Vignette>();
+    fx.grade = profile->Get<ColorAdjustments>();
   }
-  Program* comp = GetRawProgram("composite", kFullscreenVS, kCompositeFS);
-  glBindFramebuffer(GL_FRAMEBUFFER, c.output.fbo);
-  glViewport(0, 0, out.x, out.y);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  if (comp) {
-    glUseProgram(comp->id);
-    auto set1 = [&](const char* n, float v) {
-      if (auto* u = comp->Find(n)) glUniform1f(u->location, v);
-    };
-    auto set4 = [&](const char* n, Vec4 v) {
-      if (auto* u = comp->Find(n)) glUniform4f(u->location, v.x, v.y, v.z, v.w);
-    };
-    if (auto* u = comp->Find("_SceneTex")) {
-      glActiveTexture(GL_TEXTURE0 + u->unit);
-      glBindTexture(GL_TEXTURE_2D, c.resolve.tex);
-    }
-    if (auto* u = comp->Find("_BloomTex")) {
-      glActiveTexture(GL_TEXTURE0 + u->unit);
-      glBindTexture(GL_TEXTURE_2D, bloomTex ? bloomTex : c.resolve.tex);
-    }
-    set1("_BloomIntensity", bloomTex ? bloom->intensity : 0.f);
-    set4("_BloomTint", bloom ? bloom->tint.vec() : Vec4(1));
-    set1("_Grading", grade ? 1.f : 0.f);
-    if (grade) {
-      set1("_Exposure", std::exp2(grade->postExposure));
-      set1("_Contrast", 1.f + grade->contrast / 100.f);
-      set1("_Saturation", 1.f + grade->saturation / 100.f);
-      set1("_HueShift", grade->hueShift * kDeg2Rad);
-      set4("_ColorFilter", grade->colorFilter.vec());
-    }
-    set1("_VignetteIntensity", vig ? vig->intensity : 0.f);
-    if (vig) {
-      set1("_VignetteSmoothness", vig->smoothness);
-      set1("_VignetteRounded", vig->rounded ? 1.f : 0.f);
-      set4("_VignetteColor", vig->color.vec());
-      if (auto* u = comp->Find("_VignetteCenter")) glUniform2f(u->location, vig->center.x, vig->center.y);
-    }
-    set1("_Aspect", float(out.x) / float(out.y));
-    c.Fullscreen();
-  }
+  if (fx.bloom && (!fx.bloom->active || fx.bloom->intensity <= 0)) fx.bloom = nullptr;
+  if (fx.vignette && (!fx.vignette->active || fx.vignette->intensity <= 0)) fx.vignette = nullptr;
+  if (fx.grade && !fx.grade->active) fx.grade = nullptr;
+  if (fx.bloom) fx.bloomTex = BloomPass(c, f, *fx.bloom);
+  CompositePass(c, f, fx);
+}
 
-  // Overlays at window resolution.
-  if (!overlays_.empty()) {
-    auto overlays = overlays_;  // an overlay may add or remove overlays
-    for (auto& o : overlays) {
-      glBindFramebuffer(GL_FRAMEBUFFER, c.output.fbo);
-      glViewport(0, 0, out.x, out.y);
-      glDisable(GL_DEPTH_TEST);
-      glDisable(GL_CULL_FACE);
-      glDepthMask(GL_TRUE);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      o.draw(FrameTarget{c.output.fbo, out});
-    }
-    c.state.Reset();
-    current = nullptr;
+// Overlays (the UI first) at window resolution, each from a known state.
+void RenderSystem::UiPass(FrameState& f) {
+  if (overlays_.empty()) return;
+  RenderContext& c = *ctx_;
+  auto overlays = overlays_;  // an overlay may add or remove overlays
+  for (auto& o : overlays) {
+    glBindFramebuffer(GL_FRAMEBUFFER, c.output.fbo);
+    glViewport(0, 0, f.out.x, f.out.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    o.draw(FrameTarget{c.output.fbo, f.out});
   }
+  c.state.Reset();
+  f.current = nullptr;
+}
 
-  if (present && !GlContext::offscreen() && GlContext::window()) {
-    int w, h;
-    GlContext::drawableSize(w, h);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, c.output.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, out.x, out.y, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glBindVertexArray(0);
-  glUseProgram(0);
-  gl::CheckError("RenderFrame");
-  stats_.totalMs = Ms(tFrame, Clock::now());
-  return true;
+// Copies the output to the window, scaled to its drawable; offscreen runs keep it for ReadPixels.
+void RenderSystem::PresentPass(FrameState& f) {
+  if (GlContext::offscreen() || !GlContext::window()) return;
+  int w, h;
+  GlContext::drawableSize(w, h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, ctx_->output.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, f.out.x, f.out.y, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }
 
 bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, IVec2& size) {

@@ -41,6 +41,10 @@ class PostVolume;
 class PostProfile;
 class ParticleSystem;
 struct RenderContext;  // internal
+struct FrameState;     // internal: what the passes of one frame share
+struct CameraState;    // internal
+struct DrawItem;       // internal
+struct Program;        // internal
 
 struct RenderStats {
   int cameras = 0;
@@ -83,8 +87,7 @@ class RenderSystem : public WorldService {
   void SetPostProfile(std::shared_ptr<PostProfile> p) { profileOverride_ = std::move(p); }
   std::shared_ptr<PostProfile> postProfile() const;
 
-  // Particle collisions of this world: this hook, else ParticleSystem::SetRayTest's, else a
-  // ray test against this world's PhysicsWorld (Physics::Raycast, triggers ignored).
+  // Particle collisions of this world: this hook, else ParticleSystem::SetRayTest's, else none.
   void SetParticleRayTest(ParticleRayTest fn) { rayTest_ = std::move(fn); }
   const ParticleRayTest& particleRayTest() const;
 
@@ -113,6 +116,24 @@ class RenderSystem : public WorldService {
   void OnRender();
   void OnParticles();
   bool EnsureGl();
+  // The passes of one frame, in order: BeginFrame (targets, cameras, lights); per camera the
+  // collect, shadow, clear, opaque, sky and transparent passes; then post (resolve, bloom,
+  // composite), the UI and other overlays, and the copy to the window.
+  bool BeginFrame(FrameState& f);
+  void RenderCamera(FrameState& f, Camera& cam);
+  void CollectPass(Camera& cam, const CameraState& cs);
+  void ShadowPass(FrameState& f, Camera& cam, const CameraState& cs);
+  void CollectCasters(Light& sun, const CameraState& cs, const Mat4& lightVP);
+  void DrawCasters(FrameState& f, const Mat4& lightVP);
+  void ClearCamera(Camera& cam, IVec2 target);
+  void OpaquePass(FrameState& f, const CameraState& cs, size_t opaqueCount);
+  void SkyPass(FrameState& f, Camera& cam, const CameraState& cs);
+  void TransparentPass(FrameState& f, const CameraState& cs, size_t opaqueCount);
+  void DrawColorItem(FrameState& f, const CameraState& cs, const DrawItem& d, size_t count, size_t first);
+  Program* UseColorProgram(FrameState& f, const CameraState& cs, const DrawItem& d, bool inst);
+  void PostPass(FrameState& f);
+  void UiPass(FrameState& f);
+  void PresentPass(FrameState& f);
 
   World& world_;
   std::vector<int> hooks_;
@@ -132,7 +153,6 @@ class RenderSystem : public WorldService {
   bool alwaysRender_ = false;
   std::shared_ptr<PostProfile> profileOverride_;
   ParticleRayTest rayTest_;
-  mutable ParticleRayTest physicsRay_;
   RenderStats stats_;
   int64_t framesRendered_ = 0;
   std::unique_ptr<RenderContext> ctx_;

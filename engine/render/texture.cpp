@@ -7,6 +7,7 @@
 
 #include "engine/assets/archive.h"
 #include "engine/assets/resources.h"
+#include "engine/core/log.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/internal/gl.h"
 
@@ -40,6 +41,7 @@ Texture2D::Texture2D(int w, int h, Color fill) {
 }
 
 void Texture2D::Resize(int w, int h) {
+  encoded_.clear();
   width_ = std::max(0, w);
   height_ = std::max(0, h);
   pixels_.assign(size_t(width_) * height_ * 4, 255);
@@ -48,6 +50,7 @@ void Texture2D::Resize(int w, int h) {
 
 void Texture2D::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  DecodePending();
   uint8_t* p = &pixels_[(size_t(y) * width_ + x) * 4];
   auto b = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
   p[0] = b(c.r), p[1] = b(c.g), p[2] = b(c.b), p[3] = b(c.a);
@@ -57,6 +60,7 @@ Color Texture2D::GetPixel(int x, int y) const {
   if (width_ == 0 || height_ == 0) return colors::clear;
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
+  DecodePending();
   const uint8_t* p = &pixels_[(size_t(y) * width_ + x) * 4];
   return Color::FromBytes(p[0], p[1], p[2], p[3]);
 }
@@ -74,16 +78,33 @@ Color Texture2D::GetPixelBilinear(float u, float v) const {
 
 std::shared_ptr<Texture2D> Texture2D::Decode(const std::string& bytes, const std::string& file) {
   int w = 0, h = 0, n = 0;
+  if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h, &n) || w <= 0 ||
+      h <= 0)
+    throw std::runtime_error(file + ": not a readable image (" + stbi_failure_reason() + ")");
+  auto t = std::make_shared<Texture2D>();
+  t->width_ = w;
+  t->height_ = h;
+  t->encoded_ = bytes;
+  t->file_ = file;
+  return t;
+}
+
+void Texture2D::DecodeNow() const {
+  std::string bytes = std::move(encoded_);
+  encoded_.clear();
+  int w = 0, h = 0, n = 0;
   stbi_uc* data =
       stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h, &n, 4);
-  if (!data) throw std::runtime_error(file + ": not a readable image (" + stbi_failure_reason() + ")");
-  auto t = std::make_shared<Texture2D>();
-  t->Resize(w, h);
+  pixels_.assign(size_t(width_) * height_ * 4, 255);
+  if (!data || w != width_ || h != height_) {
+    // The header read at load time was fine, the body is not: draw it white and say which file.
+    Log::Errorf("{}: not a readable image ({})", file_, data ? "size changed" : stbi_failure_reason());
+    if (data) stbi_image_free(data);
+    return;
+  }
   // stb gives the top row first; keep the bottom row first (v = 0 at the bottom).
-  for (int y = 0; y < h; ++y)
-    std::memcpy(&t->pixels_[size_t(h - 1 - y) * w * 4], data + size_t(y) * w * 4, size_t(w) * 4);
+  for (int y = 0; y < h; ++y) std::memcpy(&pixels_[size_t(h - 1 - y) * w * 4], data + size_t(y) * w * 4, size_t(w) * 4);
   stbi_image_free(data);
-  return t;
 }
 
 std::shared_ptr<Texture2D> Texture2D::White() { return std::make_shared<Texture2D>(4, 4, colors::white); }
@@ -105,6 +126,7 @@ unsigned Texture2D::glName() {
   gl::ScratchUnit();
   glBindTexture(GL_TEXTURE_2D, tex_);
   if (dirty_) {
+    DecodePending();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);

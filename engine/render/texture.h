@@ -46,7 +46,9 @@ class Texture2D : public Texture {
  public:
   Texture2D() = default;
   Texture2D(int w, int h, Color fill = colors::white);
-  // Decodes PNG / JPG bytes; throws std::runtime_error naming `file` on failure.
+  // PNG / JPG bytes; throws std::runtime_error naming `file` when they are not an image. The
+  // size is read at once, the pixels on first use (pixels, GetPixel, upload): headless runs
+  // load every texture a level names and draw none of them.
   static std::shared_ptr<Texture2D> Decode(const std::string& bytes, const std::string& file);
   static std::shared_ptr<Texture2D> White();
   static std::shared_ptr<Texture2D> Black();
@@ -57,8 +59,15 @@ class Texture2D : public Texture {
   Color GetPixel(int x, int y) const;
   // Bilinear sample at uv with repeat wrapping.
   Color GetPixelBilinear(float u, float v) const;
-  std::vector<uint8_t>& pixels() { return pixels_; }
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  std::vector<uint8_t>& pixels() {
+    DecodePending();
+    return pixels_;
+  }
+  const std::vector<uint8_t>& pixels() const {
+    DecodePending();
+    return pixels_;
+  }
+  bool decoded() const { return encoded_.empty(); }
   // Marks the pixels changed; the next use re-uploads.
   void Apply() { dirty_ = true; }
   bool mipmaps = true;
@@ -66,7 +75,14 @@ class Texture2D : public Texture {
   unsigned glName() override;
 
  private:
-  std::vector<uint8_t> pixels_;  // RGBA8, bottom row first
+  void DecodePending() const {
+    if (!encoded_.empty()) DecodeNow();
+  }
+  void DecodeNow() const;
+
+  mutable std::vector<uint8_t> pixels_;  // RGBA8, bottom row first
+  mutable std::string encoded_;          // the image file's bytes until the first use
+  std::string file_;
   bool dirty_ = true;
 };
 

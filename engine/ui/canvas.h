@@ -67,6 +67,7 @@ class Canvas final : public Behaviour {
   float referencePixelsPerUnit_ = 100.f;
   int renderOrder_ = 0;
   int enableSerial_ = 0;
+  uint64_t placedAtStructure_ = 0;  // the world's structure version at the last full placement
   std::vector<Graphic*> graphics_;
   UiSystem* system_ = nullptr;
 };

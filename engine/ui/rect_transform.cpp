@@ -21,8 +21,9 @@ Rect RectTransform::ParentRectOrZero() const {
   return {};
 }
 
-Rect RectTransform::rect() const {
-  Rect pr = ParentRectOrZero();
+Rect RectTransform::rect() const { return RectIn(ParentRectOrZero()); }
+
+Rect RectTransform::RectIn(const Rect& pr) const {
   Vec2 size = (anchorMax_ - anchorMin_) * pr.size() + sizeDelta_;
   return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
@@ -50,9 +51,10 @@ Vec3 RectTransform::anchoredPosition3D() const {
 Vec2 RectTransform::offsetMin() const { return anchoredPosition() - sizeDelta_ * pivot_; }
 Vec2 RectTransform::offsetMax() const { return anchoredPosition() + sizeDelta_ * (Vec2(1, 1) - pivot_); }
 
-void RectTransform::Sync() {
+void RectTransform::Sync() { PlaceIn(ParentRectOrZero()); }
+
+void RectTransform::PlaceIn(const Rect& pr) {
   AdoptTransformMove();
-  Rect pr = ParentRectOrZero();
   Vec2 anchorRef = pr.min() + (anchorMin_ + (anchorMax_ - anchorMin_) * pivot_) * pr.size();
   Vec2 pos = anchorRef + anchoredPosition_;
   Vec3 lp = transform()->localPosition();
@@ -61,10 +63,15 @@ void RectTransform::Sync() {
   hasWritten_ = true;
 }
 
-void RectTransform::SyncSubtree() {
-  Sync();
+void RectTransform::SyncSubtree() { PlaceSubtreeIn(ParentRectOrZero()); }
+
+// Each rect is placed in the rectangle its parent just computed, so the walk does not climb the
+// parent chain again for every node.
+void RectTransform::PlaceSubtreeIn(const Rect& pr) {
+  PlaceIn(pr);
+  Rect own = RectIn(pr);
   for (Transform* c : transform()->children())
-    if (auto* rt = c->gameObject()->GetComponent<RectTransform>()) rt->SyncSubtree();
+    if (auto* rt = c->gameObject()->GetComponent<RectTransform>()) rt->PlaceSubtreeIn(own);
 }
 
 void RectTransform::Changed() {

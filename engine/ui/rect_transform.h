@@ -71,6 +71,9 @@ class RectTransform final : public Component {
   void Changed();
   void AdoptTransformMove() const;
   Rect ParentRectOrZero() const;
+  Rect RectIn(const Rect& parentRect) const;
+  void PlaceIn(const Rect& parentRect);
+  void PlaceSubtreeIn(const Rect& parentRect);
 
   Vec2 anchorMin_{0.5f, 0.5f};
   Vec2 anchorMax_{0.5f, 0.5f};

@@ -199,7 +199,12 @@ void UiSystem::UpdateCanvas(Canvas* c, IVec2 screen) {
   Vec3 sc = c->transform()->localScale();
   if (sc != Vec3(s, s, s)) c->transform()->SetLocalScale({s, s, s});
   if (c->transform()->localRotation() != QuatIdentity()) c->transform()->SetLocalRotation(QuatIdentity());
-  rt->SyncSubtree();
+  // Setters place their own subtree at once. What they cannot see is an object made, destroyed,
+  // re-parented or given a rect transform, so the whole canvas is placed again only after one.
+  if (uint64_t now = world_.structureVersion(); c->placedAtStructure_ != now) {
+    rt->SyncSubtree();
+    c->placedAtStructure_ = now;
+  }
   LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
 
   // Drawing order: pre-order, skipping inactive objects and disabled nested canvases.

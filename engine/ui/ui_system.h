@@ -3,7 +3,9 @@
 //
 // Decisions:
 // - A WorldService created by the first canvas. It updates every canvas in a Phase::Input hook
-//   before the event system runs (order -100) and again right before drawing.
+//   before the event system runs (order -100) and again right before drawing. Rect setters
+//   place their subtree at once, so the update places a whole canvas again only when the
+//   world's structure changed since its last placement (objects made, destroyed, re-parented).
 // - Drawing is a render overlay (order 0; stand-in ad and dialog overlays use higher orders):
 //   the service attaches itself to the world's RenderSystem as soon as one exists. Draw() can
 //   also be called directly with any bound framebuffer (tests, screenshots).

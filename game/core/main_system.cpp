@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -188,12 +187,7 @@ void MainSystem::SetupInputHandler() {
 void MainSystem::SetupTargetFrameRate() {
   engine::Platform* p = engine::Platform::Current();
   if (!p) return;
-  engine::RefreshRate r = p->refreshRate();
-  float hz = static_cast<float>(r.value());
-  int previous = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  engine::Time::targetFrameRate = static_cast<int>(std::nearbyint(hz));
-  std::fesetround(previous);
+  engine::Time::FollowRefreshRate(p->refreshRate().value());
 }
 
 void MainSystem::SetupSubSystemsLate() {

@@ -104,7 +104,7 @@ void SystemService::ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abT
   analytics = std::make_unique<Analytics>(tracker);
 
   // 3.
-  engine::Time::targetFrameRate = static_cast<int>(DisplayRefreshRate() + 0.5);
+  engine::Time::FollowRefreshRate(DisplayRefreshRate());
   engine::Log::Info("SystemService.ManualStart: refreshRate=" + std::to_string(engine::Time::targetFrameRate));
 
   // 4.
@@ -511,7 +511,7 @@ void SystemService::OnException(const std::string& logString, const std::string&
   if (analytics) analytics->AddEvent("qz_exception", std::move(params));
 }
 
-void SystemService::OnLowMemory() { engine::Resources::UnloadUnusedAssets(); }
+void SystemService::OnLowMemory() { engine::Resources::UnloadUnusedAssets(engine::UnloadScope::Everything); }
 
 // ---------------------------------------------------------------- install time
 

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <cfenv>
 #include <cmath>
 
 #include "engine/assets/archive.h"
 #include "engine/assets/template.h"
+#include "engine/core/math.h"
 #include "engine/core/time.h"
 #include "engine/platform/input.h"
 #include "engine/ui/canvas.h"
@@ -18,14 +18,6 @@
 #include "game/ui/ui_setting_window.h"
 
 namespace {
-int RoundHalfEven(float v) {
-  int previous = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  int r = static_cast<int>(std::nearbyint(v));
-  std::fesetround(previous);
-  return r;
-}
-
 engine::Button* ButtonOf(const engine::Ref<engine::GameObject>& go) {
   return go ? go->GetComponent<engine::Button>() : nullptr;
 }
@@ -182,7 +174,7 @@ void UiManager::UpdateTimerText(int totalSeconds) {
 
 engine::Routine UiManager::FontSizeAnim() {
   if (!timer) co_return;
-  const int start = RoundHalfEven(static_cast<float>(baseFontSize) * 1.2f);
+  const int start = engine::RoundToInt(static_cast<float>(baseFontSize) * 1.2f);
   const int end = baseFontSize;
   const float duration = 0.15f;
   float elapsed = 0;
@@ -190,7 +182,7 @@ engine::Routine UiManager::FontSizeAnim() {
   while (elapsed < duration) {
     elapsed += engine::Time::unscaledDeltaTime;
     float t = engine::Clamp01(elapsed / duration);
-    if (timer) timer->SetFontSize(RoundHalfEven(static_cast<float>(start) + static_cast<float>(end - start) * t));
+    if (timer) timer->SetFontSize(engine::RoundToInt(static_cast<float>(start) + static_cast<float>(end - start) * t));
     co_await engine::NextFrame{};
   }
   if (timer) timer->SetFontSize(baseFontSize);

@@ -7,29 +7,18 @@ Each row is one clip; columns are evenly spaced times, front view above side vie
 Writes a plain PNG with the standard library only.
 """
 
-import struct
+import os
 import sys
-import zlib
 
 import authoring
 import clips as library
 import rig
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pngfile import write_png  # noqa: E402
+
 CELL = 96
 SCALE = 40.0  # pixels per metre
-
-
-def _png(path, w, h, rows):
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
 
 
 class Canvas:
@@ -105,7 +94,7 @@ def main(argv):
             frame = {n: rot[n][i] for n in rig.ORDER}
             draw(canvas, c * CELL, r * CELL * 2, frame, pos[i], side=False)
             draw(canvas, c * CELL, r * CELL * 2 + CELL, frame, pos[i], side=True)
-    _png(out, canvas.w, canvas.h, canvas.px)
+    write_png(out, canvas.w, canvas.h, canvas.px, channels=3)
 
 
 if __name__ == "__main__":

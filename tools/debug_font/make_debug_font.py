@@ -12,9 +12,10 @@ Standard library only; the output is byte-for-byte the same on every run.
 Usage: python3 tools/debug_font/make_debug_font.py [output.png]
 """
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pngfile import write_png  # noqa: E402
 
 GLYPHS = {
     "!": "..#.. ..#.. ..#.. ..#.. ..#.. ..... ..#..",
@@ -138,23 +139,13 @@ def atlas():
     return pixels
 
 
-def png(width, height, rgba):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-
-
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "content", "Corvel", "Textures", "DebugFont.png")
     missing = [chr(c) for c in range(33, 127) if chr(c) not in GLYPHS]
     assert not missing, "no glyph for " + "".join(missing)
-    with open(out, "wb") as f:
-        f.write(png(SIZE, SIZE, atlas()))
+    rgba = atlas()
+    write_png(out, SIZE, SIZE, (rgba[y * SIZE * 4:(y + 1) * SIZE * 4] for y in range(SIZE)))
     print("wrote", out)
 
 

@@ -11,30 +11,16 @@ Usage: python3 tools/hud_sprites/make_hud_sprites.py [output dir [names...]]   (
 import json
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pngfile import write_png  # noqa: E402
 
 SS = 3  # supersamples per axis
 
 
-def write_png(path, w, h, alpha_rows):
-    raw = bytearray()
-    for y in range(h):
-        raw.append(0)
-        for x in range(w):
-            raw += bytes((255, 255, 255, alpha_rows[y][x]))
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+def write_alpha_png(path, w, h, alpha_rows):
+    write_png(path, w, h, (b"".join(bytes((255, 255, 255, a)) for a in row[:w]) for row in alpha_rows[:h]))
 
 
 def render(w, h, sdf, fade=None):
@@ -296,12 +282,12 @@ def main():
 
     for name, (shape, size) in icons.items():
         if wanted(name):
-            write_png(os.path.join(out, name + ".png"), size, size, render(size, size, shape(size)))
+            write_alpha_png(os.path.join(out, name + ".png"), size, size, render(size, size, shape(size)))
     if wanted("HudBurst"):
-        write_png(os.path.join(out, "HudBurst.png"), 384, 384, render(384, 384, burst(384), burst_fade(384)))
+        write_alpha_png(os.path.join(out, "HudBurst.png"), 384, 384, render(384, 384, burst(384), burst_fade(384)))
     if wanted("HudRibbon"):
         rw, rh = 256, 128
-        write_png(os.path.join(out, "HudRibbon.png"), rw, rh, render(rw, rh, ribbon(rw, rh)))
+        write_alpha_png(os.path.join(out, "HudRibbon.png"), rw, rh, render(rw, rh, ribbon(rw, rh)))
         with open(os.path.join(out, "HudRibbon.sprite.json"), "w") as f:
             json.dump({"border": [64, 0, 64, 0], "pixelsPerUnit": 100}, f)
             f.write("\n")

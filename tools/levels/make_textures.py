@@ -16,31 +16,18 @@ Decisions:
 import math
 import os
 import random
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pngfile import write_png  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "content", "Textures")
 
 
-def write_png(path, w, h, pixels):
+def write_float_png(path, w, h, pixels):
     """pixels: list of rows (top row first) of (r, g, b, a) floats in 0..1."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes(max(0, min(255, int(round(c * 255)))) for c in (r, g, b, a))
-
-    def chunk(tag, data):
-        c = struct.pack(">I", len(data)) + tag + data
-        return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    write_png(path, w, h, (bytes(max(0, min(255, int(round(c * 255)))) for px in row for c in px) for row in pixels))
 
 
 def lerp(a, b, t):
@@ -241,7 +228,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     for name, fn in TEXTURES.items():
         w, h, rows = fn()
-        write_png(os.path.join(OUT, name + ".png"), w, h, rows)
+        write_float_png(os.path.join(OUT, name + ".png"), w, h, rows)
         print("wrote", os.path.relpath(os.path.join(OUT, name + ".png"), ROOT))
 
 

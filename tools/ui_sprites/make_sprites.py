@@ -10,31 +10,17 @@ Usage: python3 tools/ui_sprites/make_sprites.py [output dir]   (default: content
 import json
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pngfile import write_png  # noqa: E402
 
 SS = 4  # supersamples per axis
 
 
-def write_png(path, w, h, rgba_rows):
+def write_rgba_png(path, w, h, rgba_rows):
     """rgba_rows: list of h rows (top row first) of w (r, g, b, a) tuples, 0-255."""
-    raw = bytearray()
-    for row in rgba_rows:
-        raw.append(0)  # filter: none
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    write_png(path, w, h, (bytes(c for px in row for c in px) for row in rgba_rows))
 
 
 def render(w, h, inside, shade=None):
@@ -96,7 +82,7 @@ def main():
                     lambda x, y: 255 if math.hypot(x - 32, y - 32) < 22 else 225, None))
 
     for name, w, h, inside, shade, border in sprites:
-        write_png(os.path.join(out, name + ".png"), w, h, render(w, h, inside, shade))
+        write_rgba_png(os.path.join(out, name + ".png"), w, h, render(w, h, inside, shade))
         side = os.path.join(out, name + ".sprite.json")
         if border:
             with open(side, "w") as f:

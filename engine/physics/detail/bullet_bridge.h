@@ -4,8 +4,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -125,7 +125,11 @@ struct JointState {
   Rigidbody* builtConnected = nullptr;
   bool dirty = true;
   bool broken = false;
+  // The load of the last step. The torque costs a lever in world space: only a breakable joint
+  // needs it at once; the others read it from the feedback when asked (torqueRead false until
+  // then), which most never are.
   Vec3 force{0}, torque{0};
+  bool torqueRead = true;
 };
 
 struct PairKey {
@@ -135,12 +139,27 @@ struct PairKey {
 };
 
 struct PairRecord {
-  Ref<Collider> ca, cb;              // ca has the smaller serial
-  std::vector<ContactPoint> points;  // seen from ca
+  PairKey key;
+  Ref<Collider> ca, cb;                     // ca has the smaller serial
+  uint32_t firstPoint = 0, pointCount = 0;  // its points in PairSet::points, seen from ca
   btVector3 impulseOnA{0, 0, 0};
-  Vec3 relVelAtoB{0};  // velocity of b minus velocity of a
+  Vec3 relVelAtoB{0};   // velocity of b minus velocity of a
+  bool purged = false;  // its collider left while events were sent: dropped after them
 };
 
+// The pairs of one step. Flat and reused from step to step: no allocation once warm.
+struct PairSet {
+  std::vector<PairRecord> records;   // sorted by key, one per pair
+  std::vector<ContactPoint> points;  // each record's points in a row
+  void Clear() {
+    records.clear();
+    points.clear();
+  }
+};
+
+// The world's Bullet side. Components tell it what changed through the calls below, named after
+// the change; it applies each at once or notes it for Flush, which runs before every step and
+// query and whenever a component needs its built state.
 struct WorldImpl {
   WorldImpl(World& w, PhysicsWorld& pw);
   ~WorldImpl();
@@ -158,28 +177,35 @@ struct WorldImpl {
   std::vector<Rigidbody*> writeOrder;  // parents before children
   std::vector<Collider*> colliders;    // serial order
   std::vector<Joint*> joints;          // serial order
-  bool structureDirty = true;
-  bool pending = true;  // something changed since the last Flush
-  bool orderDirty = true;
   uint64_t matrixRevision = 0;
   Vec3 gravity{0, -9.81f, 0};
   int64_t steps = 0;
   bool stepping = false;
-  std::map<PairKey, PairRecord> contacts, triggers;
+  // Pairs touching after the last step, sorted by key (kept between steps for the diff).
+  PairSet contacts, triggers;
   std::vector<Rigidbody*> tensioned;  // bodies whose inertia TensionInertia raised for this step
 
+  // ---- changes made by the components
   void AddBody(Rigidbody* rb);
   void RemoveBody(Rigidbody* rb);
   void AddCollider(Collider* c);
   void RemoveCollider(Collider* c);
   void AddJoint(Joint* j);
   void RemoveJoint(Joint* j);
+  void MassChanged(Rigidbody* rb);      // inertia follows at the next Flush
+  void BodyModeChanged(Rigidbody* rb);  // kinematic, gravity, constraints: applied at once
+  void ShapeChanged(Collider* c);       // a size, centre, direction or the points
+  void TriggerChanged(Collider* c);     // isTrigger flipped: the collider changes objects
+  void AttachmentsChanged();            // which collider rides on which body may differ
+  void JointChanged(Joint* j);          // rebuilt at the next Flush, frames kept
+  void JointFramesChanged(Joint* j);    // anchors, axis or bodies: frames found again too
+  void ApplyJointLimits(Joint* j);      // limits, motors and springs: applied at once
 
   void Flush();  // structure: attachments, shapes, bodies in the world, joints
   void Sync();   // Flush, then moved transforms
   void Step(float dt);
 
-  // Helpers shared by the components.
+  // Helpers shared by the module's files.
   void RebuildBodyShape(Rigidbody* rb);
   void ApplyBodyMode(Rigidbody* rb);  // kinematic flag, mass, gravity, factors; re-adds
   void ReAdd(btCollisionObject* o);
@@ -188,13 +214,26 @@ struct WorldImpl {
   void PlaceColliderObject(Collider* c);
   void BuildJoint(Joint* j);
   void DropJoint(Joint* j);
-  void ApplyJointLimits(Joint* j);
   void MarkJointsOf(Rigidbody* rb);
   void WakeAround(const btCollisionObject* o);
   void Wake(Rigidbody* rb);                            // a dynamic body; null and kinematic ones are skipped
   void WakeJointPartners(Rigidbody* rb);               // both bodies of every joint built on rb
   btTransform ColliderWorld(const Collider* c) const;  // shape frame in world, from transforms
   void PurgePairs(const Collider* c);
+  Rigidbody* FindBody(const Collider* c) const;  // nearest registered body at or above it
+  void ReadLoad(const Joint* j);                 // the last step's force and torque, from the feedback
+
+ private:
+  // Flush parts, in their order.
+  void Refilter();  // the layer matrix changed
+  void Reattach();  // colliders to bodies, children to compounds, own collision objects
+  void GiveOwnObject(Collider* c);
+  void RemakeShapes();                                     // colliders whose shape changed
+  void PlaceObjects(const std::vector<Collider*>& which);  // own collision objects into the world at their place
+  void SortWriteOrder();                                   // parents before children
+  // Sync parts: what a script, an animation or a tween moved.
+  void SyncBodies();
+  bool SyncColliders();  // true when the move changed structure or shapes
 
   // Step parts.
   void PreStep(float dt);
@@ -202,14 +241,32 @@ struct WorldImpl {
   void RestoreInertia();
   void WriteBack();
   void KeepPulledAwake(float dt);
-  void ReadJoints(std::vector<Joint*>& broken);
-  void CollectPairs(std::map<PairKey, PairRecord>& cont, std::map<PairKey, PairRecord>& trig);
-  void Dispatch(std::map<PairKey, PairRecord>& cont, std::map<PairKey, PairRecord>& trig,
-                const std::vector<Joint*>& broken);
+  void ReadJoints();
+  void CollectPairs();
+  void Dispatch();
+
+  bool structureDirty_ = true;
+  bool pending_ = true;  // something changed since the last Flush
+  bool orderDirty_ = true;
+  uint64_t syncedChanges_ = ~0ull;                            // Transform::changeCount() when Sync last looked
+  std::unordered_map<const GameObject*, Rigidbody*> bodyOf_;  // registered bodies by object
+  // The step before's pairs while this step's are sent (then kept for their storage), this
+  // step's breaks.
+  PairSet contactsBefore_, triggersBefore_;
+  std::vector<Joint*> broken_;
+  std::vector<Collider*> reshaped_;  // by RemakeShapes, for the Flush that runs it
+  bool dispatching_ = false;
+  void ForgetBodyOf(Rigidbody* rb);
+  void SortAndMerge(PairSet& set);
+  void SendContact(int kind, const PairSet& set, const PairRecord& r);
+  void SendTrigger(int kind, const PairRecord& r);
 };
 
 // Shape of a collider at a given world scale; volume for mass distribution.
 std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& scale, float* volume);
+// Capsule measures at a world scale: radius, half the segment between the cap centres, axis.
+void CapsuleDims(const CapsuleCollider& c, const Vec3& scale, float* r, float* halfSeg, int* axis);
+float CapsuleVolume(float r, float halfSeg);
 // The collider's centre offset (its `center` field), zero for meshes.
 Vec3 ColliderCenter(const Collider& c);
 // Inertia conditioning for jointed bodies.

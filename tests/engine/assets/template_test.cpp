@@ -300,7 +300,11 @@ TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
   }(&unloaded));
   world.Frame(1.f / 60.f);
   EXPECT_TRUE(unloaded);
-  EXPECT_TRUE(crate.expired()) << "the cache let go of the template nobody holds";
+  // The unload between levels keeps what was asked for since the unload before, so a level
+  // that shares it with the next one does not decode it twice.
+  EXPECT_FALSE(crate.expired()) << "loaded since the last unload: kept for the next level";
+  Resources::UnloadUnusedAssets();
+  EXPECT_TRUE(crate.expired()) << "unused for a whole round: the cache let go of it";
   EXPECT_EQ(Resources::Load<TextAsset>("Fixtures/note"), held) << "a held asset stays cached";
 }
 
@@ -324,6 +328,20 @@ TEST_F(Templates, AForgottenPathIsReadAgainFromItsFile) {
   EXPECT_EQ(second->text, "second");
   EXPECT_EQ(first->text, "first") << "a holder of the old asset keeps it";
   std::remove(file.c_str());
+}
+
+TEST_F(Templates, UnloadKeepsWhatTheNextLevelAskedForAndLowMemoryDropsEverythingUnused) {
+  std::weak_ptr<Template> shared = Resources::Load<Template>("Fixtures/Crate");
+  std::weak_ptr<TextAsset> once = Resources::Load<TextAsset>("Fixtures/note");
+  Resources::UnloadUnusedAssets();  // between level one and level two
+  ASSERT_FALSE(shared.expired());
+  ASSERT_FALSE(once.expired());
+  EXPECT_EQ(Resources::Load<Template>("Fixtures/Crate"), shared.lock()) << "level two reuses it: no second decode";
+  Resources::UnloadUnusedAssets();  // between level two and level three
+  EXPECT_FALSE(shared.expired()) << "asked for by level two";
+  EXPECT_TRUE(once.expired()) << "only level one used it";
+  Resources::UnloadUnusedAssets(UnloadScope::Everything);
+  EXPECT_TRUE(shared.expired()) << "a low-memory unload keeps nothing unused";
 }
 
 #include "engine/assets/json_record.h"

@@ -253,6 +253,42 @@ TEST_F(Bodies, CapsuleHeightIsTipToTipOnEachAxis) {
   EXPECT_NEAR(cap->bounds().extents.y, 0.5f, 1e-5f);
 }
 
+// A link's capsule changes length every frame, and moves as its ends do; its Bullet shape is
+// resized where it stands, and queries must see each new length and place, growing and
+// shrinking, at once and after a step, on a fixed capsule and on a trigger riding a body.
+TEST_F(Bodies, CapsuleLengthChangesReachQueriesEveryFrame) {
+  for (bool onBody : {false, true})
+    for (bool moves : {false, true}) {
+      GameObject* g = Make(onBody ? "Rider" : "Fixed", Vec3(20.f * onBody, 10.f * moves, 0));
+      if (onBody) {
+        auto* rb = g->AddComponent<Rigidbody>();
+        rb->SetIsKinematic(true);
+        g = Make("Link", g->transform()->position(), g->transform());
+      }
+      auto* cap = g->AddComponent<CapsuleCollider>();
+      cap->SetDirection(2);
+      cap->SetRadius(0.1f);
+      cap->SetIsTrigger(onBody);
+      auto expectTips = [&](float h, const char* when) {
+        Vec3 top = g->transform()->position() + Vec3(0, 0, 5);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(top, Vec3(0, 0, -1), &hit)) << onBody << moves << " " << h << " " << when;
+        EXPECT_NEAR(hit.distance, 5.f - h / 2, 2e-3f) << onBody << moves << " height " << h << " " << when;
+        EXPECT_EQ(hit.collider, cap);
+        // Past the far tip the ray from the other side meets nothing nearer than the tip.
+        ASSERT_TRUE(Physics::Raycast(top - Vec3(0, 0, 10), Vec3(0, 0, 1), &hit));
+        EXPECT_NEAR(hit.distance, 5.f - h / 2, 2e-3f) << onBody << moves << " height " << h << " " << when;
+      };
+      for (float h : {1.f, 4.f, 2.5f, 0.3f, 6.f}) {
+        cap->SetHeight(h);
+        if (moves) g->transform()->SetPosition(g->transform()->position() + Vec3(0.5f, 0, 0));
+        expectTips(h, "at once");
+        Run(1);
+        expectTips(h, "after a step");
+      }
+    }
+}
+
 TEST_F(Bodies, BoundsAndClosestPointPerShape) {
   GameObject* b = Make("Box", Vec3(1, 0, 0));
   b->transform()->SetRotation(Euler(Vec3(0, 0, 45)));

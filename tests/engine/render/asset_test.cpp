@@ -1,8 +1,11 @@
 // Materials, meshes, textures and the render components as content: properties, instances,
 // loaders and their error messages.
+#include <fstream>
+
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
+#include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "render_fixture.h"
 
@@ -186,6 +189,31 @@ TEST_F(AssetTest, TexturesDecodeBottomRowFirst) {
   EXPECT_LT(t->GetPixel(0, 0).a, 0.05f);
   EXPECT_THROW(Texture2D::Decode("not an image", "Textures/Broken.png"), std::runtime_error);
   EXPECT_TRUE(Resources::Load<Mesh>("Builtin/Cube"));
+}
+
+TEST_F(AssetTest, TexturesKnowTheirSizeAtOnceAndDecodeOnFirstUse) {
+  std::ifstream in(Paths::Join(Paths::content(), "Textures/ParticleDot.png"), std::ios::binary);
+  std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(png.size(), 100u);
+  auto t = Texture2D::Decode(png, "Textures/ParticleDot.png");
+  EXPECT_EQ(t->size(), IVec2(32, 32));
+  EXPECT_FALSE(t->decoded()) << "nothing drew it or read its pixels yet";
+  EXPECT_GT(t->GetPixel(16, 16).a, 0.9f);
+  EXPECT_TRUE(t->decoded());
+  EXPECT_EQ(t->pixels().size(), 32u * 32u * 4u);
+
+  // An intact header over a broken body loads; its first use says which file and reads white.
+  std::vector<std::string> errors;
+  int id = Log::Subscribe([&](const std::string& text, const std::string&, LogKind k) {
+    if (k == LogKind::Error) errors.push_back(text);
+  });
+  auto broken = Texture2D::Decode(png.substr(0, 60), "Textures/Cut.png");
+  EXPECT_EQ(broken->size(), IVec2(32, 32));
+  Color c = broken->GetPixel(3, 3);
+  Log::Unsubscribe(id);
+  EXPECT_EQ(c, Color(1, 1, 1, 1));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Textures/Cut.png"), std::string::npos) << errors[0];
 }
 
 TEST_F(AssetTest, RenderComponentsLoadFromTemplates) {

@@ -1,6 +1,5 @@
 // CPU particle systems: emission, life, play / stop / clear with children, shapes, gravity and
-// collisions (through a ray-test hook and through the real physics world).
-#include "engine/physics/physics.h"
+// collisions through the ray-test hook (tests/app covers the app's physics ray test).
 #include "render_fixture.h"
 
 namespace engine::rendertest {
@@ -221,27 +220,6 @@ TEST_F(ParticleTest, CollisionModuleReportsHitsPerObjectThroughTheRayHook) {
   h_->Step(60);
   EXPECT_EQ(ps->GetCollisionEvents(floor, events), 0);
   EXPECT_GT(calls, 0);
-}
-
-TEST_F(ParticleTest, CollisionModuleUsesThePhysicsWorldByDefault) {
-  RegisterPhysicsComponents();
-  GameObject* box = world().CreateObject("Crate");
-  box->transform()->SetPosition({0, -0.5f, 0});
-  box->AddComponent<BoxCollider>();
-  world().Service<PhysicsWorld>();
-  auto* ps = Make("Drops");
-  ps->transform()->SetPosition({0, 1, 0});
-  ps->main.simulationSpace = SimulationSpace::World;
-  ps->main.gravityModifier = 1;
-  ps->main.startSize = 0.02f;
-  ps->main.startLifetime = 5;
-  ps->collision.enabled = true;
-  ps->collision.lifetimeLoss = 1;  // dies at its first hit
-  auto* probe = ps->gameObject()->AddComponent<CollisionProbe>();
-  ps->Emit(1);
-  h_->Step(60);
-  EXPECT_EQ(probe->hits, (std::vector<std::string>{"Crate"}));
-  EXPECT_EQ(ps->particleCount(), 0);
 }
 
 }  // namespace

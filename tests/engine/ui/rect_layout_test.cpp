@@ -84,6 +84,38 @@ TEST_F(UiRectTest, InsetFromParentEdgeAndSizeWithCurrentAnchors) {
   EXPECT_NEAR(s->sizeDelta().y, -50, 1e-4f);
 }
 
+// Setters place their own subtree at once; the canvas update must still place what they do not
+// see: a rect moved to another parent, and rects whose parent only now gains a rect transform.
+TEST_F(UiRectTest, TheCanvasUpdatePlacesReparentedRectsAndRectsUnderANewRect) {
+  Canvas* canvas = MakeCanvas();
+  auto& ui = world().Service<UiSystem>();
+  auto topRight = [](const RectTransform* rt) {
+    Vec3 w[4];
+    rt->GetWorldCorners(w);
+    return Vec2(w[2]);
+  };
+  auto expectAt = [](Vec2 got, Vec2 want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-3f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-3f) << what;
+  };
+  RectTransform* left = MakeRect(canvas->transform(), "Left", {-300, 0}, {200, 100});
+  RectTransform* right = MakeRect(canvas->transform(), "Right", {300, 200}, {400, 300});
+  // Pinned into its parent's top-right corner.
+  RectTransform* pin = MakeRect(left->transform(), "Pin", {0, 0}, {10, 10}, {1, 1}, {1, 1}, {1, 1});
+  for (int i = 0; i < 3; ++i) ui.UpdateCanvases();  // steady frames
+  expectAt(topRight(pin), topRight(left), "before the move");
+  pin->transform()->SetParent(right->transform(), false);
+  ui.UpdateCanvases();
+  expectAt(topRight(pin), topRight(right), "re-parented, local values kept");
+
+  GameObject* late = world().CreateObject("Late", canvas->transform());
+  RectTransform* lateInner = MakeRect(late->transform(), "LateInner", {0, 0}, {10, 10}, {1, 1}, {1, 1}, {1, 1});
+  ui.UpdateCanvases();
+  RectTransform* lateRect = late->AddComponent<RectTransform>();  // default size: no setter runs
+  ui.UpdateCanvases();
+  expectAt(topRight(lateInner), topRight(lateRect), "under a rect that was just added");
+}
+
 // ---- canvas scaler ----
 
 struct ScaleCase {
