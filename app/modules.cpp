@@ -10,6 +10,7 @@
 #include "engine/ui/ui.h"
 #include "game/abtests/abtests.h"
 #include "game/audio_input/audio_input.h"
+#include "game/characters/characters.h"
 #include "game/core/core.h"
 #include "game/core/run_stats.h"
 #include "game/gimmicks/goal_zone.h"
@@ -36,6 +37,7 @@ void RegisterEverything() {
   RegisterDeveloperToolComponents();
   RegisterGameAbtestsComponents();
   RegisterGameLinksComponents();
+  RegisterGameCharactersComponents();
   RegisterGameGimmicksComponents();
   RegisterGameServicesComponents();
   RegisterGameServicesIIComponents();
