@@ -6,6 +6,7 @@
 #include "engine/assets/archive.h"
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics_world.h"
 #include "game/core/main_system.h"
 
 std::string NameOf(AnimationType type) {
@@ -38,6 +39,10 @@ void AnimationPlayer::Play(AnimationType name) {
     return;
   }
   Stop();
+  // Joints measure their limits from the pose they are first built in: let the physics take
+  // the rest pose before the first clip bends it.
+  if (!playedOnce) engine::Physics::SyncTransforms();
+  playedOnce = true;
   animator->Play(it->second);
   playableGraph = true;
   playingCoroutine = engine::StartRoutine(this, CoWaitForEnd(it->second->length, name));

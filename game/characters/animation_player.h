@@ -117,4 +117,5 @@ class AnimationPlayer : public engine::Behaviour {
   bool playableGraph = false;
   engine::RoutineHandle playingCoroutine;
   bool isAfterLoad = false;
+  bool playedOnce = false;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/assets/archive.h"
 #include "engine/core/time.h"
+#include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "game/characters/eyes.h"
@@ -132,7 +133,8 @@ void HeadActor::UpdateLookAt() {
   Quat r = ClampRotation(currentRotation * engine::Euler(offsetRotation), parent, minRotation, maxRotation);
   Quat l = WorldToLocal(r, parent);
   float w = IsRagdollBody ? 0.f : lookAtRatio;
-  neck->SetLocalRotation(engine::Slerp(neck->localRotation(), l, w));
+  // Weight 0 leaves the neck as it is; writing it anyway would move a physical head's body.
+  if (w > 0) neck->SetLocalRotation(engine::Slerp(neck->localRotation(), l, w));
   if (!eyes) return;
   Vec3 d = p + lookAtOffsetForEyes - o;
   float len = glm::length(d);
@@ -207,4 +209,37 @@ void HeadActor::Serialize(engine::Archive& ar) {
   ar.Field("panicTorqueThreshold", panicTorqueThreshold);
   ar.Field("shockedCurve", shockedCurve);
   ar.Field("isFirstLookAtCamera", isFirstLookAtCamera);
+}
+
+void LookAtEmitter::Emit(float s, bool shocked) {
+  HeadActor::LookAtData d;
+  d.Target.Reset(transform());
+  d.Position = transform()->position();
+  d.Strength = s;
+  d.Duration = duration;
+  d.IsShocked = shocked;
+  d.Priority = priority;
+  Moldwork::EventEmitter::Singleton().Emit(d);
+}
+
+void LookAtEmitter::Update() {
+  if (interval <= 0) return;
+  sinceLast_ += engine::Time::deltaTime;
+  if (sinceLast_ < interval) return;
+  sinceLast_ = 0;
+  Emit(strength, false);
+}
+
+void LookAtEmitter::OnCollisionEnter(const engine::Collision&) {
+  if (contactStrength > 0) Emit(contactStrength, shockOnContact);
+}
+
+void LookAtEmitter::Serialize(engine::Archive& ar) {
+  Behaviour::Serialize(ar);
+  ar.Field("interval", interval);
+  ar.Field("strength", strength);
+  ar.Field("duration", duration);
+  ar.Field("priority", priority);
+  ar.Field("contactStrength", contactStrength);
+  ar.Field("shockOnContact", shockOnContact);
 }

@@ -19,6 +19,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/physics/collision.h"
 #include "game/core/event_emitter.h"
 #include "game/core/instant_tween.h"
 
@@ -106,4 +107,26 @@ class HeadActor : public engine::Behaviour {
   bool chickenPotential = false;
   engine::Ref<engine::Transform> lookTarget;
   Moldwork::EventEmitter::ListenerId listener = 0;
+};
+
+// Announces its own object to every head: every `interval` seconds of game time (none when 0
+// or less) and on every contact its body makes (a strong, startling announcement). Used by
+// targets and thrown bodies that the heads of a scene should follow.
+class LookAtEmitter : public engine::Behaviour {
+ public:
+  float interval = 1;
+  float strength = 0.5f;
+  float duration = 1;
+  int priority = 0;
+  float contactStrength = 0.9f;
+  bool shockOnContact = false;
+
+  void Emit(float strength, bool shocked);
+  void Update() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+  void Serialize(engine::Archive& ar) override;
+  const char* TypeName() const override { return "LookAtEmitter"; }
+
+ private:
+  float sinceLast_ = 0;
 };

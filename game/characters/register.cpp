@@ -68,6 +68,7 @@ void RegisterEyeShader() {
 void RegisterGameCharactersComponents() {
   using engine::ComponentRegistry;
   ComponentRegistry::Register<HeadActor>("HeadActor");
+  ComponentRegistry::Register<LookAtEmitter>("LookAtEmitter");
   ComponentRegistry::Register<Eyes>("Eyes");
   ComponentRegistry::Register<AnimationPlayer>("AnimationPlayer");
   RegisterEyeShader();
