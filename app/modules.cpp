@@ -10,9 +10,10 @@
 #include "engine/ui/ui.h"
 #include "game/abtests/abtests.h"
 #include "game/audio_input/audio_input.h"
+#include "game/characters/characters.h"
 #include "game/core/core.h"
 #include "game/core/run_stats.h"
-#include "game/gimmicks/goal_zone.h"
+#include "game/gimmicks/gimmicks.h"
 #include "game/links/links.h"
 #include "game/services/services.h"
 #include "game/services/services2.h"
@@ -36,6 +37,7 @@ void RegisterEverything() {
   RegisterDeveloperToolComponents();
   RegisterGameAbtestsComponents();
   RegisterGameLinksComponents();
+  RegisterGameCharactersComponents();
   RegisterGameGimmicksComponents();
   RegisterGameServicesComponents();
   RegisterGameServicesIIComponents();
