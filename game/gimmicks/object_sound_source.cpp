@@ -8,7 +8,8 @@
 
 void ObjectMaterial::Serialize(engine::Archive& ar) {
   Behaviour::Serialize(ar);
-  ar.EnumField("type", type, {"Common", "Metal", "Toy", "Clay", "Soft", "Lightning"});
+  // "type" names the component in a template, so the field is read as "materialType".
+  ar.EnumField("materialType", type, {"Common", "Metal", "Toy", "Clay", "Soft", "Lightning"});
   ar.Field("groupId", groupId);
 }
 
