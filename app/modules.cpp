@@ -13,7 +13,7 @@
 #include "game/characters/characters.h"
 #include "game/core/core.h"
 #include "game/core/run_stats.h"
-#include "game/gimmicks/goal_zone.h"
+#include "game/gimmicks/gimmicks.h"
 #include "game/links/links.h"
 #include "game/services/services.h"
 #include "game/services/services2.h"

@@ -67,6 +67,10 @@ void RegisterEyeShader() {
 
 void RegisterGameCharactersComponents() {
   using engine::ComponentRegistry;
+  ComponentRegistry::Register<DamageSource>("DamageSource");
+  ComponentRegistry::Register<HPModule>("HPModule");
+  ComponentRegistry::Register<JointRelationships>("JointRelationships");
+  ComponentRegistry::Register<JointBreakEvent>("JointBreakEvent");
   ComponentRegistry::Register<HeadActor>("HeadActor");
   ComponentRegistry::Register<LookAtEmitter>("LookAtEmitter");
   ComponentRegistry::Register<Eyes>("Eyes");

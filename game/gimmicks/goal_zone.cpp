@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/assets/archive.h"
-#include "engine/assets/registry.h"
 #include "engine/physics/collider.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
@@ -41,5 +40,3 @@ void GoalZone::Serialize(Archive& ar) {
   ar.Field("idleColor", idleColor);
   ar.Field("reachedColor", reachedColor);
 }
-
-void RegisterGameGimmicksComponents() { ComponentRegistry::Register<GoalZone>("GoalZone"); }

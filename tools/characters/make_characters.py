@@ -369,15 +369,15 @@ def face(look, build):
                     {"type": "MeshRenderer", "material": mats + "Eye"}]},
                 {"name": "LidTop", "id": "lidTop" + s, "rotation": {"euler": [-62, 0, 0]}, "components": [
                     {"type": "MeshFilter", "mesh": "Characters/Meshes/Parts/LidTop"},
-                    {"type": "MeshRenderer", "material": mats + "Skin"}]},
+                    {"type": "MeshRenderer", "id": "rendererLidTop" + s, "material": mats + "Skin"}]},
                 {"name": "LidBottom", "id": "lidBottom" + s, "rotation": {"euler": [42, 0, 0]}, "components": [
                     {"type": "MeshFilter", "mesh": "Characters/Meshes/Parts/LidBottom"},
-                    {"type": "MeshRenderer", "material": mats + "Skin"}]},
+                    {"type": "MeshRenderer", "id": "rendererLidBottom" + s, "material": mats + "Skin"}]},
             ]})
     brows = [{"name": "Brow_" + s, "position": [side * 0.085, 0.125, 0.165],
               "rotation": {"euler": [0, 0, -side * 8]}, "components": [
                   {"type": "MeshFilter", "mesh": "Characters/Meshes/Parts/Brow"},
-                  {"type": "MeshRenderer", "material": "Characters/Materials/Brow"}]} for side, s in ((-1, "L"), (1, "R"))]
+                  {"type": "MeshRenderer", "id": "rendererBrow_" + s, "material": "Characters/Materials/Brow"}]} for side, s in ((-1, "L"), (1, "R"))]
     return {
         "name": "Face", "id": "face", "position": [0, 0.17 * hs, 0], "scale": [hs, hs, hs],
         "components": [
@@ -391,7 +391,7 @@ def face(look, build):
             {"name": "Pop", "id": "pop", "children": children},
             {"name": "Mouth", "position": [0, -0.075, 0.165], "rotation": {"euler": [-10, 0, 0]}, "components": [
                 {"type": "MeshFilter", "mesh": "Characters/Meshes/Parts/Mouth"},
-                {"type": "MeshRenderer", "material": "Characters/Materials/Mouth"}]},
+                {"type": "MeshRenderer", "id": "rendererMouth", "material": "Characters/Materials/Mouth"}]},
         ] + brows,
     }
 
@@ -408,7 +408,7 @@ def prop(kind):
                            {"type": "MeshRenderer", "material": mat}]}
 
 
-def bone_object(sk, name, look, build, pieces, with_relationships):
+def bone_object(sk, name, look, build, pieces):
     b = sk.by_name[name]
     o = {"name": name, "id": "bone" + name, "layer": LAYER, "position": [round(v, 4) for v in b["position"]]}
     comps = []
@@ -423,10 +423,12 @@ def bone_object(sk, name, look, build, pieces, with_relationships):
         comps.append(collider_component(c))
     if b["part"] and sk.part_parent(name):
         comps.append(joint_component(sk, name))
-    if b["part"] and with_relationships:
+    if b["part"]:
         kids = [k for k in sk.parts if sk.part_parent(k) == name]
+        face_renderers = ["#rendererMouth", "#rendererBrow_L", "#rendererBrow_R", "#rendererLidTopL", "#rendererLidTopR",
+                "#rendererLidBottomL", "#rendererLidBottomR"] if name == "Head" else []
         comps.append({"type": "JointRelationships", "id": "rel" + name,
-                      "renderers": ["#mesh" + r for r in renderers_of(name, pieces)],
+                      "renderers": ["#renderer" + r for r in renderers_of(name, pieces)] + face_renderers,
                       "jointRelationshipsChildren": ["#rel" + k for k in kids]})
     if name == "Head":
         comps.append({"type": "HeadActor", "id": "headActor", "neckTransform": "#boneHead",
@@ -434,7 +436,7 @@ def bone_object(sk, name, look, build, pieces, with_relationships):
                       "minRotation": [-25, -65, -18], "maxRotation": [30, 65, 18], "lookAtTransitionScale": 6,
                       "headWrapper": "#headWrapper", "eyes": "#eyes", "lookAtOffsetForEyes": [0, 0, 0]})
     o["components"] = comps
-    children = [bone_object(sk, k, look, build, pieces, with_relationships) for k in sk.children(name)]
+    children = [bone_object(sk, k, look, build, pieces) for k in sk.children(name)]
     if name == "Head":
         children.append(face(look, build))
     if name == "Hand_R" and look["prop"]:
@@ -450,7 +452,7 @@ def mesh_objects(look, build_name, pieces):
     objs = []
     for name, (_, bones, slot) in pieces.items():
         objs.append({"name": name, "id": "mesh" + name, "components": [
-            {"type": "SkinnedMeshRenderer", "mesh": f"Characters/Meshes/{build_name}/{name}",
+            {"type": "SkinnedMeshRenderer", "id": "renderer" + name, "mesh": f"Characters/Meshes/{build_name}/{name}",
              "materials": [mat_path(look["name"], slot)], "bones": ["#bone" + b for b in bones],
              "rootBone": "#bone" + bones[-1]}]})
     return objs
@@ -471,11 +473,11 @@ def hair_objects(look, build):
     return out
 
 
-def figure(sk, look, pieces, with_relationships):
+def figure(sk, look, pieces):
     build = BUILDS[look["build"]]
     rig = {"name": "Rig", "id": "rig", "components": [{"type": "Animator", "id": "animator",
                                                        "playAutomatically": False}],
-           "children": [bone_object(sk, "Pelvis", look, build, pieces, with_relationships)]}
+           "children": [bone_object(sk, "Pelvis", look, build, pieces)]}
     return {
         "name": "Humanoid_" + look["name"],
         "components": [{"type": "AnimationPlayer", "id": "animationPlayer", "animator": "#animator"}],
@@ -555,7 +557,7 @@ def target_swing():
 
 # ------------------------------------------------------------------ writing
 
-def generate(with_relationships):
+def generate():
     with open(os.path.join(CONTENT, "Characters", "HumanoidSkeleton.json")) as f:
         sk = Skeleton(json.load(f))
     files = {}
@@ -573,7 +575,7 @@ def generate(with_relationships):
             files[mat_path(look["name"], slot) + ".json"] = compact(mat)
         pieces = body_pieces(sk, BUILDS[look["build"]])
         files[f"Prefabs/Characters/Humanoid_{look['name']}.json"] = compact(
-            figure(sk, look, pieces, with_relationships))
+            figure(sk, look, pieces))
     for name, mat in SHARED_MATERIALS.items():
         files[f"Characters/Materials/{name}.json"] = compact(mat)
     for name, t in smoke_templates().items():
@@ -586,8 +588,7 @@ def generate(with_relationships):
 
 def main():
     check = "--check" in sys.argv
-    with_relationships = "--no-relationships" not in sys.argv and RELATIONSHIPS
-    files = generate(with_relationships)
+    files = generate()
     owned = [os.path.join("Characters", "Meshes"), os.path.join("Characters", "Materials"),
              os.path.join("Characters", "Animations"), os.path.join("Prefabs", "Characters")]
     stale = []
@@ -622,10 +623,6 @@ def main():
     print(f"wrote {len(files)} files")
     return 0
 
-
-# The parts' JointRelationships (their renderers and the parts that hang from them) are written
-# once the component exists in the game.
-RELATIONSHIPS = False
 
 if __name__ == "__main__":
     sys.exit(main())

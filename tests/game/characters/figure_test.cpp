@@ -79,7 +79,28 @@ TEST_F(Figures, EachLookIsOneRootPartAndOneBodyColliderAndJointPerPart) {
       mass += rb->mass();
       EXPECT_TRUE(rb->isKinematic()) << rb->name();
       EXPECT_TRUE(rb->GetComponent<engine::Collider>()) << rb->name();
+      auto* rel = rb->GetComponent<JointRelationships>();
+      ASSERT_TRUE(rel) << rb->name();
+      EXPECT_FALSE(rel->Renderers().empty()) << rb->name();
+      for (auto& r : rel->Renderers()) EXPECT_TRUE(r) << rb->name();
+      // Its children are exactly the parts jointed to it.
+      size_t hanging = 0;
+      for (auto* other : parts)
+        if (auto* oj = other->GetComponent<engine::CharacterJoint>(); oj && oj->connectedBody() == rb) {
+          ++hanging;
+          auto* childRel = other->GetComponent<JointRelationships>();
+          EXPECT_EQ(std::count_if(rel->JointRelationshipsChildren().begin(), rel->JointRelationshipsChildren().end(),
+                                  [&](auto& c) { return c.get() == childRel; }),
+                    1)
+              << rb->name() << " > " << other->name();
+        }
+      EXPECT_EQ(rel->JointRelationshipsChildren().size(), hanging) << rb->name();
       auto* j = rb->GetComponent<engine::CharacterJoint>();
+      if (j) {  // a jointed part shows its joint piece, the one its stress makes glow
+        int glowing = 0;
+        for (auto& r : rel->Renderers()) glowing += r && r->name().find("Joint") != std::string::npos;
+        EXPECT_EQ(glowing, 1) << rb->name();
+      }
       if (!j) {
         ++roots;
         EXPECT_EQ(rb->name(), "Pelvis");

@@ -1,0 +1,116 @@
+// The joint graph of a figure built from real bodies and joints: which bodies still hang
+// together after edges are cut.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/game/characters/character_test_support.h"
+
+using namespace engine;
+
+namespace {
+
+struct JointGraph : chartest::PhysicsFixture {
+  GameObject* figure = nullptr;
+  void SetUp() override {
+    chartest::PhysicsFixture::SetUp();
+    figure = h->world().CreateObject("Figure");
+  }
+  // A body part under the figure, hanging from `parent` by a fixed joint (none for a root).
+  Rigidbody* Part(const std::string& name, Rigidbody* parent, float y) {
+    Rigidbody* rb = Box(name.c_str(), {0, y, 0}, figure->transform());
+    rb->SetIsKinematic(true);
+    if (parent) rb->gameObject()->AddComponent<FixedJoint>()->SetConnectedBody(parent);
+    return rb;
+  }
+  static Joint* JointOf(Rigidbody* rb) { return rb->GetComponent<Joint>(); }
+  static std::string Names(const std::vector<Rigidbody*>& bodies) {
+    std::string s;
+    for (auto* b : bodies) s += (s.empty() ? "" : " ") + b->gameObject()->name();
+    return s;
+  }
+};
+
+TEST_F(JointGraph, AChainIsSearchedUpThenDownAndACutLeavesTheLowerPiece) {
+  Rigidbody* root = Part("root", nullptr, 0);
+  Rigidbody* a = Part("a", root, 1);
+  Rigidbody* b = Part("b", a, 2);
+  Rigidbody* c = Part("c", b, 3);
+  Rigidbody* stray = Box("stray", {5, 0, 0});
+  JointMapper mapper;
+  mapper.Mapping(figure->transform());
+  EXPECT_EQ(mapper.Joints().size(), 3u);
+  EXPECT_EQ(Names(mapper.GetStakeholders(b)), "b a root c");
+  EXPECT_EQ(Names(mapper.GetStakeholders(stray)), "");
+
+  mapper.Insulation(JointOf(b));
+  EXPECT_EQ(Names(mapper.GetStakeholders(b)), "b c");
+  EXPECT_EQ(Names(mapper.GetStakeholders(c)), "c b");
+  EXPECT_EQ(Names(mapper.GetStakeholders(root)), "root a");
+  EXPECT_EQ(mapper.Joints().size(), 2u);
+  EXPECT_EQ(mapper.JoinDatas().size(), 4u) << "an insulated body keeps its entry";
+  (void)c;
+}
+
+TEST_F(JointGraph, CuttingABranchLeavesItsSubtreeAndTheRestApart) {
+  Rigidbody* pelvis = Part("pelvis", nullptr, 0);
+  Rigidbody* chest = Part("chest", pelvis, 1);
+  Rigidbody* head = Part("head", chest, 2);
+  Rigidbody* arm = Part("arm", chest, 1.5f);
+  Rigidbody* hand = Part("hand", arm, 1.2f);
+  Rigidbody* leg = Part("leg", pelvis, -1);
+  JointMapper mapper;
+  mapper.Mapping(figure->transform());
+  EXPECT_EQ(Names(mapper.GetStakeholders(hand)), "hand arm chest pelvis leg head");
+
+  mapper.Insulation(JointOf(arm));
+  EXPECT_EQ(Names(mapper.GetStakeholders(hand)), "hand arm");
+  EXPECT_EQ(Names(mapper.GetStakeholders(head)), "head chest pelvis leg");
+  mapper.Insulation(JointOf(chest));
+  EXPECT_EQ(Names(mapper.GetStakeholders(leg)), "leg pelvis");
+  EXPECT_EQ(Names(mapper.GetStakeholders(head)), "head chest");
+  // Cutting the same edge again changes nothing.
+  mapper.Insulation(JointOf(chest));
+  EXPECT_EQ(Names(mapper.GetStakeholders(head)), "head chest");
+}
+
+// A body with two joints hangs from the body of its last one; cutting the other joint must not
+// take that parent away.
+TEST_F(JointGraph, CuttingTheFirstOfTwoJointsKeepsTheParentOfTheSecond) {
+  Rigidbody* left = Part("left", nullptr, 0);
+  Rigidbody* right = Part("right", nullptr, 0);
+  right->transform()->SetPosition({3, 0, 0});
+  Rigidbody* bar = Part("bar", left, 1);
+  auto* second = bar->gameObject()->AddComponent<FixedJoint>();
+  second->SetConnectedBody(right);
+  JointMapper mapper;
+  mapper.Mapping(figure->transform());
+  EXPECT_EQ(Names(mapper.GetStakeholders(bar)), "bar right");
+  EXPECT_EQ(Names(mapper.GetStakeholders(left)), "left bar right");
+
+  mapper.Insulation(bar->GetComponents<Joint>()[0]);
+  EXPECT_EQ(Names(mapper.GetStakeholders(left)), "left");
+  EXPECT_EQ(Names(mapper.GetStakeholders(bar)), "bar right");
+  mapper.Insulation(second);
+  EXPECT_EQ(Names(mapper.GetStakeholders(bar)), "bar");
+  EXPECT_EQ(Names(mapper.GetStakeholders(right)), "right");
+}
+
+TEST_F(JointGraph, TheSearchStopsAtDepth64AndAtBodiesThatAreGone) {
+  std::vector<Rigidbody*> chain{Part("p0", nullptr, 0)};
+  for (int i = 1; i < 70; ++i) chain.push_back(Part("p" + std::to_string(i), chain.back(), static_cast<float>(i)));
+  JointMapper mapper;
+  mapper.Mapping(figure->transform());
+  auto piece = mapper.GetStakeholders(chain.back());
+  ASSERT_EQ(piece.size(), 64u);
+  EXPECT_EQ(piece.front(), chain[69]);
+  EXPECT_EQ(piece.back(), chain[6]);
+
+  Destroy(chain[3]->gameObject());
+  h->Step(1);
+  EXPECT_EQ(Names(mapper.GetStakeholders(chain[1])), "p1 p0 p2");
+  mapper.Dispose();
+  EXPECT_TRUE(mapper.GetStakeholders(chain[1]).empty());
+}
+
+}  // namespace
