@@ -415,7 +415,16 @@ def bone_object(sk, name, look, build, pieces):
     if b["part"]:
         comps.append({"type": "Rigidbody", "id": "body" + name, "mass": b["mass"], "isKinematic": True,
                       "useGravity": False})
-    if "collider" in b:
+    # Hands and feet ride on the lower limb's body; their colliders sit on that body's own
+    # object, placed for the rest pose. On the animated hand or foot bone they would move
+    # inside the compound every frame, and the engine rebuilds a compound body whose shapes move.
+    riders = [sk.by_name[r] for r in sk.riders(name)] if b["part"] else []
+    for r in riders:
+        c = dict(r["collider"])
+        off = r["position"]
+        c["center"] = [round(off[i] + c["center"][i], 4) for i in range(3)]
+        comps.append(collider_component(c))
+    if "collider" in b and b["part"]:
         c = dict(b["collider"])
         if name == "Head":  # the drawn head is bigger than the skeleton's; links should find it
             hs = build["head"]
