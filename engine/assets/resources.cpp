@@ -226,6 +226,9 @@ Json ParseJsonFile(const std::string& file, const std::string& bytes) {
     }
     throw ContentError(file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": invalid JSON (" + e.what() +
                        ")");
+  } catch (const Json::exception& e) {
+    // Valid syntax that cannot be held, such as a number beyond a double (1e400).
+    throw ContentError(file + ": invalid JSON (" + e.what() + ")");
   }
 }
 

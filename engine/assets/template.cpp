@@ -4,6 +4,7 @@
 
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -60,7 +61,7 @@ class Builder {
 
   [[noreturn]] static void Fail(const std::string& file, const std::string& ptr, const std::string& what,
                                 const Json& got) {
-    std::string d = got.dump();
+    std::string d = JsonText(got);
     if (d.size() > 40) d = d.substr(0, 37) + "...";
     throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + what + ", got " + got.type_name() +
                        " " + d);

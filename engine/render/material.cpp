@@ -2,6 +2,7 @@
 
 #include "engine/assets/archive.h"
 #include "engine/assets/resources.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/render/texture.h"
 
@@ -148,7 +149,7 @@ uint32_t Material::variantMask() const {
 
 namespace {
 [[noreturn]] void Bad(const std::string& file, const std::string& ptr, const std::string& expected, const Json& got) {
-  throw ContentError(file + ": " + ptr + ": expected " + expected + ", got " + got.dump());
+  throw ContentError(file + ": " + ptr + ": expected " + expected + ", got " + JsonText(got));
 }
 Vec4 ReadVec4(const Json& j, const std::string& file, const std::string& ptr) {
   if (!j.is_array() || j.size() < 3 || j.size() > 4) Bad(file, ptr, "3 or 4 numbers", j);
