@@ -15,11 +15,11 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render.h"
 #include "engine/testing/harness.h"
+#include "game/audio_input/full_screen_input.h"
+#include "game/audio_input/input_handler_wrapper.h"
 #include "game/characters/characters.h"
 #include "game/core/async.h"
 #include "game/core/event_emitter.h"
-#include "game/core/full_screen_input.h"
-#include "game/core/input_handler_wrapper.h"
 #include "game/core/main_system.h"
 #include "game/gimmicks/gimmicks.h"
 
@@ -194,6 +194,89 @@ TEST_F(Reactions, ARefusedSoundSendsNoSoundEvent) {
   ASSERT_TRUE(h->StepUntil([&] { return probe->enters.size() == 2; }, 20));
   h->Step(1);
   EXPECT_EQ(heard.size(), 1u) << "the same source is heard once its sound plays";
+}
+
+// The delayed reactions, started by Emit as a hard contact would. Their effect objects stand
+// apart from the reaction's own object, so they outlive it.
+struct DelayedReactions : Reactions {
+  GameObject* owner = nullptr;
+
+  ScaleByCollision* Pulser(float delay, GameObject* layer) {
+    owner = h->world().CreateObject("Pulser");
+    auto* s = owner->AddComponent<ScaleByCollision>();
+    s->scaleLayer.Reset(layer);
+    s->dleay = delay;
+    s->maxScale = 1.3f;
+    s->scaleDuration = 0.3f;
+    return s;
+  }
+  EffectByCollision* Burster(float delay, ParticleSystem* ps) {
+    owner = h->world().CreateObject("Burster");
+    auto* e = owner->AddComponent<EffectByCollision>();
+    e->ps.Reset(ps);
+    e->dleay = delay;
+    e->count = 4;
+    return e;
+  }
+};
+
+struct DestroyedDuringDelay : DelayedReactions, ::testing::WithParamInterface<bool> {};
+
+TEST_P(DestroyedDuringDelay, ABurstWhoseOwnerWentAwayEmitsNothing) {
+  const bool destroyed = GetParam();
+  auto* ps = h->world().CreateObject("Sparks")->AddComponent<ParticleSystem>();
+  ps->Stop();
+  Burster(0.2f, ps)->Emit({0, 0, 0});
+  h->Step(3);
+  if (destroyed) Destroy(owner);
+  h->Step(30);
+  EXPECT_EQ(ps->particleCount(), destroyed ? 0 : 4);
+}
+
+TEST_P(DestroyedDuringDelay, APulseWhoseOwnerWentAwayLeavesTheLayerAlone) {
+  const bool destroyed = GetParam();
+  GameObject* layer = h->world().CreateObject("Layer");
+  layer->transform()->SetLocalScale(Vec3(2));
+  Pulser(0.2f, layer)->Emit();
+  h->Step(3);
+  if (destroyed) Destroy(owner);
+  // Into the pulse, had it started: it would have set the scale between 1 and 1.3.
+  h->Step(20);
+  const float s = layer->transform()->localScale().x;
+  if (destroyed) {
+    EXPECT_EQ(s, 2.f);
+  } else {
+    EXPECT_GT(s, 1.f) << "control: a live pulse is under way";
+    EXPECT_LT(s, 1.3f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnerGoneOrNot, DestroyedDuringDelay, ::testing::Bool());
+
+// A second contact during the first one's delay: its own delay ends while the first pulse
+// runs, and it must neither restart the pulse nor leave the running tween unfinished.
+TEST_F(DelayedReactions, APulseStartedDuringTheDelayLetsTheRunningPulseFinish) {
+  GameObject* layer = h->world().CreateObject("Layer");
+  ScaleByCollision* pulser = Pulser(0.2f, layer);
+  pulser->Emit();
+  h->Step(6);
+  pulser->Emit();  // its delay ends 0.1 s into the first pulse
+  float last = 1;
+  bool grew = false;
+  for (int frame = 0; frame < 30; ++frame) {  // the first pulse ends 0.4 s after the first Emit
+    h->Step();
+    const float s = layer->transform()->localScale().x;
+    if (s > 1.0001f) {
+      grew = true;
+      EXPECT_GE(s, last - 1e-5f) << "the pulse restarted at frame " << frame;
+    }
+    last = s;
+  }
+  EXPECT_TRUE(grew);
+  EXPECT_EQ(pulser->tween, nullptr);
+  EXPECT_EQ(layer->transform()->localScale(), Vec3(1));
+  h->Step(30);
+  EXPECT_EQ(layer->transform()->localScale(), Vec3(1)) << "no pulse after the first one";
 }
 
 }  // namespace
