@@ -209,21 +209,33 @@ def face_meshes():
 
 
 def hair_meshes():
+    # Hair-local space: the hair object sits 0.255 above the head bone (in head units), the brows
+    # top out at 0.045 here. Every front edge stays above that, so the brows show under the
+    # hairline instead of being buried in or drawn over the hair; a back piece covers the
+    # back of the head down to the ears.
     out = {}
-    cap = blob((0, 0.02, -0.01), (0.215, 0.13, 0.2), rigid(), 0.9, 8, 20, lat0=0.0)
-    spiky = blob((0, 0.02, -0.01), (0.21, 0.12, 0.195), rigid(), 0.9, 8, 20, lat0=0.0)
+
+    def back():
+        return blob((0, -0.02, -0.06), (0.205, 0.12, 0.16), rigid(), 0.9, 8, 20, lat0=0.0)
+
+    def cap(height=0.12):
+        return blob((0, 0.055, -0.015), (0.19, height, 0.185), rigid(), 0.9, 8, 20, lat0=0.0)
+
+    spiky = cap(0.1).add(back())
     for i in range(7):
         x = -0.15 + 0.05 * i
-        spiky.add(blob((x, 0.14 - abs(x) * 0.4, 0.02 - abs(x) * 0.2), (0.03, 0.09, 0.03), rigid(), 1.3, 5, 8))
+        spiky.add(blob((x, 0.17 - abs(x) * 0.4, 0.03 - abs(x) * 0.2), (0.03, 0.09, 0.03), rigid(), 1.3, 5, 8))
     out["Spiky"] = spiky
-    bowl = cap.add(blob((0, -0.02, 0.0), (0.225, 0.07, 0.21), rigid(), 0.6, 6, 20, lat0=0.0))
+    # The bowl cut's fringe: a rim just over the brows, a little wider than the head there.
+    bowl = cap(0.11).add(back()).add(blob((0, 0.085, 0.0), (0.2, 0.03, 0.2), rigid(), 0.6, 6, 20))
     out["Bowl"] = bowl
-    mohawk = blob((0, 0.06, -0.02), (0.032, 0.2, 0.17), rigid(), 0.8, 8, 14, lat0=-0.2)
+    # A low crest with four spikes standing well above it, so it reads as a mohawk from the side.
+    mohawk = blob((0, 0.06, -0.03), (0.03, 0.14, 0.16), rigid(), 0.8, 8, 14, lat0=-0.2)
     for i in range(4):
-        z = 0.12 - 0.09 * i
-        mohawk.add(blob((0, 0.2 - 0.02 * i, z), (0.03, 0.09, 0.035), rigid(), 1.4, 5, 8))
+        z = 0.11 - 0.08 * i
+        mohawk.add(blob((0, 0.22 - 0.025 * i, z), (0.026, 0.11, 0.028), rigid(), 1.5, 5, 8))
     out["Mohawk"] = mohawk
-    bun = blob((0, 0.02, -0.01), (0.212, 0.125, 0.2), rigid(), 0.9, 8, 20, lat0=0.0)
+    bun = cap(0.11).add(back())
     bun.add(blob((0, 0.1, -0.17), (0.09, 0.09, 0.09), rigid(), 1.0, 8, 12))
     out["Bun"] = bun
     return out
@@ -374,7 +386,7 @@ def face(look, build):
                     {"type": "MeshFilter", "mesh": "Characters/Meshes/Parts/LidBottom"},
                     {"type": "MeshRenderer", "id": "rendererLidBottom" + s, "material": mats + "Skin"}]},
             ]})
-    brows = [{"name": "Brow_" + s, "position": [side * 0.085, 0.125, 0.165],
+    brows = [{"name": "Brow_" + s, "position": [side * 0.085, 0.118, 0.165],
               "rotation": {"euler": [0, 0, -side * 8]}, "components": [
                   {"type": "MeshFilter", "mesh": "Characters/Meshes/Parts/Brow"},
                   {"type": "MeshRenderer", "id": "rendererBrow_" + s, "material": "Characters/Materials/Brow"}]} for side, s in ((-1, "L"), (1, "R"))]
