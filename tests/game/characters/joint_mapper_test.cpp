@@ -114,3 +114,44 @@ TEST_F(JointGraph, TheSearchStopsAtDepth64AndAtBodiesThatAreGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the ragdoll does with a report: cut the reported edge. The physics does not yet name the
+// joint that broke, so the reports here are made as it will make them, with the broken joint.
+TEST_F(JointGraph, ABreakReportNamesTheJointThatBrokeOnceEachFromTheMomentThePartIsSetUp) {
+  Rigidbody* left = Part("left", nullptr, 0);
+  Rigidbody* right = Part("right", nullptr, 0);
+  Rigidbody* bar = Part("bar", left, 1);
+  Joint* first = JointOf(bar);
+  auto* second = bar->gameObject()->AddComponent<FixedJoint>();
+  second->SetConnectedBody(right);
+  JointMapper mapper;
+  mapper.Mapping(figure->transform());
+  auto* report = bar->gameObject()->AddComponent<JointBreakEvent>();
+  ASSERT_FALSE(report->started());
+  EXPECT_EQ(report->joint.get(), first) << "taken when the part is set up, before any Start";
+  std::vector<std::pair<Joint*, float>> seen;
+  report->OnJointBreakEvent() += [&](Joint* j, float force) {
+    seen.emplace_back(j, force);
+    mapper.Insulation(j);
+  };
+
+  report->Report(second, 7);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::pair<Joint*, float>(second, 7.f)));
+  EXPECT_EQ(Names(mapper.GetStakeholders(bar)), "bar") << "bar hung from right";
+  EXPECT_EQ(Names(mapper.GetStakeholders(left)), "left bar") << "the other edge is whole";
+  EXPECT_EQ(report->joint.get(), first);
+
+  report->Report(second, 7);
+  report->Report(left->gameObject()->AddComponent<FixedJoint>(), 1);
+  EXPECT_EQ(seen.size(), 1u) << "each joint once, and only this part's";
+  report->Report(first, 3);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].first, first);
+  EXPECT_EQ(Names(mapper.GetStakeholders(left)), "left");
+  EXPECT_FALSE(report->joint);
+}
+
+}  // namespace

@@ -280,3 +280,134 @@ TEST_F(DelayedReactions, APulseStartedDuringTheDelayLetsTheRunningPulseFinish) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DelayCase {
+  const char* what;
+  bool destroyOwner;  // during the delay
+};
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.what; }
+
+struct DelayedReactions : Reactions, ::testing::WithParamInterface<DelayCase> {};
+
+// A burst and a pulse, each 0.2 s after a hit on their owner, aimed at objects of their own.
+TEST_P(DelayedReactions, TouchNothingOnceTheirOwnerIsGone) {
+  const DelayCase& c = GetParam();
+  World& w = h->world();
+  auto* burstObj = w.CreateObject("Burst");
+  burstObj->transform()->SetPosition({0, 10, 0});
+  auto* burst = burstObj->AddComponent<ParticleSystem>();
+  burst->emission.enabled = false;  // only the reaction's Emit makes particles
+  burst->main.startSpeed = MinMax{0.f};
+  burst->Clear();
+  auto* layer = w.CreateObject("Layer");
+  layer->transform()->SetLocalScale(Vec3(2));
+
+  Rigidbody* pot = Body("Pot", {0, 0, 0}, "", 50);
+  auto* effect = pot->gameObject()->AddComponent<EffectByCollision>();
+  effect->ps.Reset(burst);
+  effect->count = 3;
+  effect->dleay = 0.2f;
+  effect->isUseCollisionPoint = true;
+  effect->minVelocity = 5;
+  auto* scale = pot->gameObject()->AddComponent<ScaleByCollision>();
+  scale->scaleLayer.Reset(layer);
+  scale->dleay = 0.2f;
+  scale->maxScale = 1.3f;
+  auto* relay = pot->gameObject()->AddComponent<Moldwork::CollisionEvent>();
+  relay->OnCollisionEnterEvent() += [effect, scale](const Collision& col) {
+    effect->HandleCollisionEnter(col);
+    scale->HandleCollisionEnter(col);
+  };
+  auto* probe = pot->gameObject()->AddComponent<ContactProbe>();
+  Rigidbody* ball = Body("Ball", {-1.05f, 0, 0});
+  ball->SetVelocity({8, 0, 0});
+  ASSERT_TRUE(h->StepUntil([&] { return !probe->enters.empty(); }, 20));
+  const Vec3 point = probe->enters[0].contacts.at(0).point;
+  h->Step(3);
+  ASSERT_EQ(burst->particleCount(), 0) << "still waiting";
+  if (c.destroyOwner) Destroy(pot->gameObject());
+  h->Step(30);
+  if (c.destroyOwner) {
+    EXPECT_EQ(burst->particleCount(), 0);
+    EXPECT_EQ(burstObj->transform()->position(), Vec3(0, 10, 0));
+    EXPECT_EQ(layer->transform()->localScale(), Vec3(2));
+  } else {
+    EXPECT_EQ(burst->particleCount(), 3);
+    EXPECT_EQ(burstObj->transform()->position(), point);
+    EXPECT_EQ(layer->transform()->localScale(), Vec3(1)) << "the pulse ran and ended";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Owner, DelayedReactions,
+                         ::testing::Values(DelayCase{"owner kept: both react", false},
+                                           DelayCase{"owner destroyed in the delay: nothing moves", true}));
+
+// The pulse of a pot hit by balls, as a level template wires it: the relay calls the pulse.
+struct Pulses : Reactions {
+  GameObject* layer = nullptr;
+  Rigidbody* pot = nullptr;
+  ScaleByCollision* scale = nullptr;
+  ContactProbe* probe = nullptr;
+  void SetUp() override {
+    Reactions::SetUp();
+    layer = h->world().CreateObject("Layer");
+    layer->transform()->SetLocalScale(Vec3(2));
+    pot = Body("Pot", {0, 0, 0}, R"(, {"type": "ScaleByCollision", "id": "pulse", "maxScale": 1.3},
+        {"type": "CollisionEvent", "onCollisionEnter": ["#pulse"]})",
+               50);
+    scale = pot->GetComponent<ScaleByCollision>();
+    scale->scaleLayer.Reset(layer);
+    probe = pot->gameObject()->AddComponent<ContactProbe>();
+  }
+  // Scales the layer takes in one pulse, recorded after each of the pulse's updates.
+  std::vector<float> Follow(int maxFrames) {
+    std::vector<float> seen;
+    EXPECT_TRUE(h->StepUntil([&] { return scale->tween != nullptr; }, maxFrames));
+    if (!scale->tween) return seen;
+    scale->tween->OnUpdate() += [&] { seen.push_back(layer->transform()->localScale().x); };
+    h->StepUntil([&] { return scale->tween == nullptr; }, maxFrames);
+    return seen;
+  }
+};
+
+TEST_F(Pulses, GrowAlongTheCurveToTheMaximumAndSnapBackToOne) {
+  Rigidbody* ball = Body("Ball", {-1.05f, 0, 0});
+  ball->SetVelocity({8, 0, 0});
+  std::vector<float> seen = Follow(30);
+  ASSERT_GE(seen.size(), 10u);
+  EXPECT_NEAR(seen.front(), 1.f, 1e-6f);
+  EXPECT_NEAR(seen.back(), 1.3f, 1e-6f);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(layer->transform()->localScale(), Vec3(1)) << "whatever the scale was before";
+}
+
+TEST_F(Pulses, ASlowContactStartsNone) {
+  Rigidbody* ball = Body("Ball", {-1.05f, 0, 0});
+  ball->SetVelocity({4.5f, 0, 0});
+  ASSERT_TRUE(h->StepUntil([&] { return !probe->enters.empty(); }, 20));
+  h->Step(30);
+  EXPECT_EQ(layer->transform()->localScale(), Vec3(2));
+}
+
+// Two hits inside the delay each start a pulse; the second one's delay ends while the first
+// pulse runs, and it must leave that pulse to finish.
+TEST_F(Pulses, APulseStartedDuringTheDelayLeavesTheRunningOneAlone) {
+  scale->dleay = 0.1f;
+  Body("Left", {-1.05f, 0, 0})->SetVelocity({6, 0, 0});
+  Body("Right", {1.35f, 0, 0})->SetVelocity({-6, 0, 0});
+  std::set<Moldwork::InstantTweenFloat*> tweens;
+  int frames = 0;
+  while (frames++ < 60 && (tweens.empty() || scale->tween)) {
+    h->Step(1);
+    if (scale->tween) tweens.insert(scale->tween.get());
+  }
+  ASSERT_EQ(probe->enters.size(), 2u) << "both balls hit";
+  EXPECT_EQ(tweens.size(), 1u) << "the running tween was replaced";
+  EXPECT_EQ(layer->transform()->localScale(), Vec3(1));
+  h->Step(20);
+  EXPECT_EQ(layer->transform()->localScale(), Vec3(1)) << "no second pulse after the first";
+}
+
+}  // namespace
