@@ -212,11 +212,12 @@ def hair_meshes():
     # Hair-local space: the hair object sits 0.255 above the head bone (in head units), the brows
     # top out at 0.045 here. Every front edge stays above that, so the brows show under the
     # hairline instead of being buried in or drawn over the hair; a back piece covers the
-    # back of the head down to the ears.
+    # back of the head down to the ears, tall enough to swallow the cap's back edge so the
+    # profile is one head of hair, not a cap stacked on a second one.
     out = {}
 
     def back():
-        return blob((0, -0.02, -0.06), (0.205, 0.12, 0.16), rigid(), 0.9, 8, 20, lat0=0.0)
+        return blob((0, -0.02, -0.06), (0.205, 0.18, 0.16), rigid(), 0.9, 8, 20, lat0=0.0)
 
     def cap(height=0.12):
         return blob((0, 0.055, -0.015), (0.19, height, 0.185), rigid(), 0.9, 8, 20, lat0=0.0)
