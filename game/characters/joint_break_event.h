@@ -27,7 +27,9 @@ class JointBreakEvent : public engine::Behaviour {
   Moldwork::Event<engine::Joint*, float>& OnJointBreakEvent() { return onJointBreak; }
 
   void Awake() override;
-  // The physics broke `broken`, a joint on this object.
+  // The engine names the joint on this object that broke; it is still alive during the call.
+  void OnJointBreak(engine::Joint* broken, float breakForce) override { Report(broken, breakForce); }
+  // Raises the event for `broken` if it is one of this part's joints not yet reported.
   void Report(engine::Joint* broken, float breakForce);
 
   void Serialize(engine::Archive& ar) override;

@@ -113,12 +113,8 @@ TEST_F(JointGraph, TheSearchStopsAtDepth64AndAtBodiesThatAreGone) {
   EXPECT_TRUE(mapper.GetStakeholders(chain[1]).empty());
 }
 
-}  // namespace
-
-namespace {
-
-// What the ragdoll does with a report: cut the reported edge. The physics does not yet name the
-// joint that broke, so the reports here are made as it will make them, with the broken joint.
+// What the ragdoll does with a report: cut the reported edge. Reports made by hand, to show
+// that each joint is told once and a joint of another part never.
 TEST_F(JointGraph, ABreakReportNamesTheJointThatBrokeOnceEachFromTheMomentThePartIsSetUp) {
   Rigidbody* left = Part("left", nullptr, 0);
   Rigidbody* right = Part("right", nullptr, 0);
@@ -152,6 +148,55 @@ TEST_F(JointGraph, ABreakReportNamesTheJointThatBrokeOnceEachFromTheMomentThePar
   EXPECT_EQ(seen[1].first, first);
   EXPECT_EQ(Names(mapper.GetStakeholders(left)), "left");
   EXPECT_FALSE(report->joint);
+}
+
+// The ragdoll's set-up as it runs in a level: a Start adds the report to a part held by a hinge
+// (its first joint) and a fixed joint, and the fixed joint breaks in the physics step of that
+// same frame, before the report's own Start. The real physics names the joint.
+TEST_F(JointGraph, ARealBreakBeforeStartCutsTheEdgeThatWent) {
+  Rigidbody* left = Part("left", nullptr, 0);
+  Rigidbody* right = Part("right", nullptr, 0);
+  left->transform()->SetPosition({-1, 1, 0});
+  right->transform()->SetPosition({1, 1, 0});
+  Rigidbody* bar = Part("bar", left, 0);
+  bar->SetIsKinematic(false);
+  bar->SetUseGravity(true);  // each joint carries about half its weight, some 5 N
+  Joint* hinge = JointOf(bar);
+  auto* fixed = bar->gameObject()->AddComponent<FixedJoint>();
+  fixed->SetConnectedBody(right);
+
+  struct Rig : Behaviour {
+    JointMapper mapper;
+    Rigidbody* part = nullptr;
+    Joint* weak = nullptr;
+    std::vector<std::pair<Joint*, bool>> seen;  // (joint, the report had started)
+    void Start() override {
+      mapper.Mapping(transform());
+      auto* report = part->gameObject()->AddComponent<JointBreakEvent>();
+      report->OnJointBreakEvent() += [this, report](Joint* j, float) {
+        seen.emplace_back(j, report->started());
+        mapper.Insulation(j);
+      };
+      weak->SetBreakForce(1);
+    }
+    const char* TypeName() const override { return "Rig"; }
+  };
+  auto* rig = figure->AddComponent<Rig>();
+  rig->part = bar;
+  rig->weak = fixed;
+
+  h->Step(1);
+  ASSERT_EQ(rig->seen.size(), 1u) << "a break before the report's Start is not lost";
+  EXPECT_EQ(rig->seen[0].first, fixed) << "the joint that broke, not the part's first";
+  EXPECT_FALSE(rig->seen[0].second);
+  EXPECT_EQ(Names(rig->mapper.GetStakeholders(left)), "left bar") << "the hinge's edge is whole";
+  EXPECT_EQ(Names(rig->mapper.GetStakeholders(right)), "right");
+
+  hinge->SetBreakForce(0);
+  h->Step(2);
+  ASSERT_EQ(rig->seen.size(), 2u);
+  EXPECT_EQ(rig->seen[1].first, hinge);
+  EXPECT_EQ(Names(rig->mapper.GetStakeholders(bar)), "bar");
 }
 
 }  // namespace
