@@ -119,9 +119,7 @@ std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
   return CreateHeadlessPlatform(po);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   gumlab::Options o;
   if (int code = gumlab::ParseOptions(argc, argv, o); code >= 0) return code;
   Log::SetLevel(o.logLevel);
@@ -249,4 +247,22 @@ int main(int argc, char** argv) {
   Platform::SetCurrent(nullptr);
   Log::CloseFile();
   return exitCode;
+}
+
+}  // namespace
+
+// An exception that no one handled would end the run through std::terminate with no word of what
+// went wrong: say what it was, in the log and on the terminal, and exit as a failed run.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("fatal: ") + e.what());
+    std::fprintf(stderr, "gumlab: fatal: %s\n", e.what());
+  } catch (...) {
+    Log::Error("fatal: an unknown exception");
+    std::fprintf(stderr, "gumlab: fatal: an unknown exception\n");
+  }
+  Log::CloseFile();
+  return 1;
 }

@@ -74,7 +74,9 @@ std::string FindFile(const std::string& path, const LoaderEntry& e) {
   if (!SafePath(path)) return "";
   std::string base = Paths::Join(Paths::content(), path);
   for (auto& ext : e.exts) {
-    std::string f = base + "." + ext;
+    std::string f = base;
+    f += '.';
+    f += ext;
     if (FileExists(f)) return f;
   }
   return "";

@@ -1,5 +1,7 @@
 #include "engine/assets/template.h"
 
+#include <fmt/format.h>
+
 #include <unordered_map>
 
 #include "engine/assets/registry.h"
@@ -134,7 +136,7 @@ class Builder {
           continue;
         }
         auto comp = ComponentRegistry::Create(type);
-        if (!comp) throw ContentError(file + ": " + cp + "/type: unknown component \"" + type + "\"");
+        if (!comp) throw ContentError(fmt::format("{}: {}/type: unknown component \"{}\"", file, cp, type));
         Component* c = g->AttachComponent(std::move(comp));
         RegisterId(refs, cj, file, cp, c);
         ReadComponent(c, cj, file, cp, refs);

@@ -14,6 +14,8 @@ Material::Material(std::shared_ptr<Shader> shader) : shader_(shader ? std::move(
 
 Material::Material(const std::string& shaderName) : shader_(Shader::FindOrDefault(shaderName)) { AddDefaults(); }
 
+// An instance is a new asset of its own (own id, " (Instance)" name), so the base is not copied.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init)
 Material::Material(const Material& o)
     : Asset(), shader_(o.shader_), props_(o.props_), keywords_(o.keywords_), renderQueue_(o.renderQueue_) {
   SetName(o.name() + " (Instance)");
