@@ -22,7 +22,7 @@ BUILD=(
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-TEST=(git python3 clang-format clang-tidy)
+TEST=(git python3 clang-format clang-tidy clang libclang-rt-14-dev)
 CONTENT=(sox libsox-fmt-all espeak-ng python3)
 
 PACKAGES=("${BUILD[@]}")
