@@ -4,6 +4,7 @@
 
 #include "app/modules.h"
 #include "engine/assets/asset.h"
+#include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
@@ -17,11 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)registered;
-  auto doc = engine::Json::parse(gumlab::fuzz::AsText(data, size), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return 0;
   auto t = std::make_shared<engine::Template>();
-  t->doc = std::move(doc);
   t->file = "fuzz.json";
+  try {
+    t->doc = engine::ParseJsonFile(t->file, std::string(gumlab::fuzz::AsText(data, size)));
+  } catch (const engine::ContentError&) {
+    return 0;
+  }
   engine::World world;
   try {
     engine::InstantiateOrThrow(t);

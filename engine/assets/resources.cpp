@@ -1,13 +1,17 @@
 #include "engine/assets/resources.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <map>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/assets/archive.h"
 #include "engine/core/log.h"
@@ -214,7 +218,47 @@ void Resources::Add(const std::string& path, std::type_index type, std::shared_p
 void Resources::ClearCache() { S().cache.clear(); }
 size_t Resources::cachedCount() { return S().cache.size(); }
 
+namespace {
+// Deepest nesting of arrays and objects in a JSON text, brackets inside strings skipped.
+int TextDepth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+std::string TooDeep(const std::string& file) {
+  return fmt::format("{}: nests more than {} arrays and objects deep", file, kMaxJsonDepth);
+}
+}  // namespace
+
+void CheckJsonDepth(const Json& doc, const std::string& file) {
+  std::vector<std::pair<const Json*, int>> open{{&doc, 1}};
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth > kMaxJsonDepth) throw ContentError(TooDeep(file));
+    for (const Json& child : *node) open.emplace_back(&child, depth + 1);
+  }
+}
+
 Json ParseJsonFile(const std::string& file, const std::string& bytes) {
+  if (TextDepth(bytes) > kMaxJsonDepth) throw ContentError(TooDeep(file));
   try {
     return Json::parse(bytes);
   } catch (const Json::parse_error& e) {

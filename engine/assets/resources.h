@@ -84,7 +84,15 @@ class Resources {
   static void RegisterCoreLoaders();
 };
 
-// Parses JSON with a message naming the file and the line/column on error.
+// Content JSON nests at most this many arrays and objects deep: the parser, copies of a
+// document and the template builder all recurse, and real content stays below twenty levels.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parses JSON with a message naming the file and the line/column on error. A text nesting
+// deeper than kMaxJsonDepth is refused before it is parsed.
 Json ParseJsonFile(const std::string& file, const std::string& bytes);
+// Throws ContentError naming `file` when `doc` (one made in code) nests deeper than
+// kMaxJsonDepth. Walks without recursion.
+void CheckJsonDepth(const Json& doc, const std::string& file);
 
 }  // namespace engine

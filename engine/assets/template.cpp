@@ -267,6 +267,7 @@ GameObject* BuildFrom(Json& doc, const std::string& file, Transform* parent) {
 
 GameObject* InstantiateOrThrow(const std::shared_ptr<Template>& t, Transform* parent) {
   if (!t) throw ContentError("Instantiate: template is null");
+  CheckJsonDepth(t->doc, t->file.empty() ? t->path() : t->file);
   Json doc = t->doc;  // the builder may read through non-const accessors
   return BuildFrom(doc, t->file.empty() ? t->path() : t->file, parent);
 }

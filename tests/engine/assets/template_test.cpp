@@ -139,6 +139,55 @@ TEST_F(Templates, ContentErrorsNameFilePointerAndExpectation) {
   EXPECT_EQ(Resources::Load<TextAsset>("../secrets"), nullptr) << "paths never leave content/";
 }
 
+// A chain of objects, each the only child of the one before: two JSON levels per object.
+std::shared_ptr<Template> Chain(int objects) {
+  std::string text;
+  for (int i = 0; i < objects; ++i) text += R"({"name": "n", "children": [)";
+  text += "{}";
+  for (int i = 0; i < objects; ++i) text += "]}";
+  auto t = std::make_shared<Template>();
+  t->doc = Json::parse(text);
+  t->file = "chain.json";
+  return t;
+}
+
+// Copying and building a document both recurse, so a document nested past any real template is
+// refused whole before either starts; one within the limit builds all the way down.
+TEST_F(Templates, ADocumentNestedPastTheLimitIsRefusedBeforeItIsBuilt) {
+  const size_t roots = world.roots().size();
+  try {
+    InstantiateOrThrow(Chain(50000));
+    ADD_FAILURE() << "no error";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("chain.json"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("256"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(world.roots().size(), roots);
+
+  GameObject* top = InstantiateOrThrow(Chain(kMaxJsonDepth / 2 - 1));
+  int levels = 0;
+  for (Transform* t = top->transform(); t->childCount() > 0; t = t->GetChild(0)) ++levels;
+  EXPECT_EQ(levels, kMaxJsonDepth / 2 - 1);
+  EXPECT_THROW(InstantiateOrThrow(Chain(kMaxJsonDepth / 2)), ContentError) << "one level past";
+}
+
+// The parser recurses too, so a text is measured before it is parsed; brackets in strings do
+// not count.
+TEST(JsonDepth, ATextNestedPastTheLimitIsRefusedBeforeParsing) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  try {
+    ParseJsonFile("deep.json", deep);
+    ADD_FAILURE() << "no error";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("deep.json"), std::string::npos) << e.what();
+  }
+  const std::string atLimit = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  EXPECT_NO_THROW(ParseJsonFile("limit.json", atLimit));
+  EXPECT_THROW(ParseJsonFile("past.json", "[" + atLimit + "]"), ContentError);
+  const Json quoted = ParseJsonFile("quoted.json", R"({"a\"[": ")" + std::string(1000, '[') + R"("})");
+  EXPECT_EQ(quoted.at("a\"[").get<std::string>().size(), 1000u);
+}
+
 TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
   auto req = Resources::LoadAsync<Template>("Fixtures/Crate");
   struct Host : Behaviour {};
