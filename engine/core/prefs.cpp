@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -91,8 +92,10 @@ void Prefs::Open(const std::string& filePath) {
     if (!j.is_object()) throw std::runtime_error("not an object");
     if (j.contains("ints"))
       for (auto& [k, v] : j["ints"].items()) s.values[k] = v.get<int>();
+    // A number past a float's range would come back as infinity: that key reads as unset.
     if (j.contains("floats"))
-      for (auto& [k, v] : j["floats"].items()) s.values[k] = v.get<float>();
+      for (auto& [k, v] : j["floats"].items())
+        if (const float f = v.get<float>(); std::isfinite(f)) s.values[k] = f;
     if (j.contains("strings"))
       for (auto& [k, v] : j["strings"].items()) s.values[k] = v.get<std::string>();
   } catch (const std::exception& e) {
@@ -107,7 +110,10 @@ void Prefs::Open(const std::string& filePath) {
 const std::string& Prefs::path() { return S().path; }
 
 void Prefs::SetInt(std::string_view k, int v) { S().values[std::string(k)] = v; }
-void Prefs::SetFloat(std::string_view k, float v) { S().values[std::string(k)] = v; }
+// JSON has no infinity or NaN (it would write null, and the whole store would not read back).
+void Prefs::SetFloat(std::string_view k, float v) {
+  if (std::isfinite(v)) S().values[std::string(k)] = v;
+}
 void Prefs::SetString(std::string_view k, std::string_view v) { S().values[std::string(k)] = std::string(v); }
 
 int Prefs::GetInt(std::string_view k, int def) {

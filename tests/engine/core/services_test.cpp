@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <thread>
@@ -100,6 +101,28 @@ TEST(PrefsTest, SurvivesCrashBetweenWriteAndRename) {
   Prefs::DeleteKey("name");
   EXPECT_FALSE(Prefs::HasKey("name"));
   ASSERT_TRUE(Prefs::Save());
+  Prefs::ResetForTest();
+  std::remove(f.c_str());
+}
+
+// A float beyond a float's range reads as unset instead of infinity, and a non-finite value is
+// never stored, so the store always reads back whole.
+TEST(PrefsTest, FloatsOutOfRangeReadAsUnsetAndTheStoreStaysReadable) {
+  std::string f = TempFile("prefs_range");
+  { std::ofstream(f) << R"({"ints": {"LevelIndex": 4}, "floats": {"Volume": 1e39, "Bgm": 0.5}})"; }
+  Prefs::Open(f);
+  EXPECT_FALSE(Prefs::HasKey("Volume"));
+  EXPECT_EQ(Prefs::GetFloat("Volume", 1.f), 1.f);
+  EXPECT_EQ(Prefs::GetFloat("Bgm"), 0.5f);
+  Prefs::SetFloat("Bgm", std::numeric_limits<float>::infinity());
+  Prefs::SetFloat("Sfx", std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(Prefs::GetFloat("Bgm"), 0.5f) << "the last finite value stays";
+  EXPECT_FALSE(Prefs::HasKey("Sfx"));
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::ResetForTest();
+  Prefs::Open(f);
+  EXPECT_EQ(Prefs::GetInt("LevelIndex"), 4);
+  EXPECT_EQ(Prefs::GetFloat("Bgm"), 0.5f);
   Prefs::ResetForTest();
   std::remove(f.c_str());
 }
