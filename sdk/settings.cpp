@@ -258,6 +258,7 @@ Settings Settings::FromText(std::string_view text, const std::string& fileName) 
   if (const json* debug = r.Object(&root, "debug", "/debug")) {
     s.tapCode_ = r.OptString(debug, "tapCodePassword", "/debug");
     s.AddSecret("tapCodePassword", s.tapCode_);
+    r.Bool(debug, "reloadLevelOnChange", "/debug", s.reloadLevelOnChange_);
   }
   if (const json* net = r.Object(&root, "network", "/network")) {
     r.Enum(net, "reachability", "/network", s.reachability_, kReachNames);

@@ -159,6 +159,9 @@ class Settings {
   // "network.noConnectionToleranceSeconds": a developer's switch for the offline notice, which
   // the shipped game never starts; absent means the notice stays off.
   std::optional<int> noConnectionToleranceSeconds() const { return noConnectionTolerance_; }
+  // "debug.reloadLevelOnChange": a level designer's switch; the game restarts the level it is
+  // playing when that level's file changes on disk. Off when absent.
+  bool reloadLevelOnChange() const { return reloadLevelOnChange_; }
 
   // Secrets.
   bool IsSecret(std::string_view value) const;
@@ -183,6 +186,7 @@ class Settings {
   PlayableSettings playable_;
   ReachabilityOverride reachability_ = ReachabilityOverride::Host;
   std::optional<int> noConnectionTolerance_;
+  bool reloadLevelOnChange_ = false;
   // (value, setting name), longest value first so a secret inside another is scrubbed last.
   std::vector<std::pair<std::string, std::string>> secrets_;
   bool fromFile_ = false;

@@ -113,6 +113,13 @@ bool Resources::Exists(const std::string& path, std::type_index type) {
   return e && !FindFile(path, *e).empty();
 }
 
+std::string Resources::FileOf(const std::string& path, std::type_index type) {
+  auto* e = FindLoader(type);
+  return e ? FindFile(path, *e) : "";
+}
+
+void Resources::Forget(const std::string& path, std::type_index type) { S().cache.erase({path, type}); }
+
 std::shared_ptr<Asset> Resources::Load(const std::string& path, std::type_index type) {
   auto it = S().cache.find({path, type});
   if (it != S().cache.end()) return it->second;

@@ -72,6 +72,11 @@ class Resources {
   }
   // Does a file exist for this path and type?
   static bool Exists(const std::string& path, std::type_index type);
+  // The file a load of this path and type reads ("" when there is none).
+  static std::string FileOf(const std::string& path, std::type_index type);
+  // Drops the cached asset of this path and type, so the next load reads its file again (a file
+  // edited on disk while the game runs). Holders of the old asset keep it.
+  static void Forget(const std::string& path, std::type_index type);
   // Finishes async loads whose file read is complete (called by the world every frame).
   static void Poll();
   static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();

@@ -85,6 +85,12 @@ void Paths::SetConfig(std::string d) { S().config = std::move(d); }
 void Paths::SetCache(std::string d) { S().cache = std::move(d); }
 void Paths::SetContent(std::string d) { S().content = std::move(d); }
 
+int64_t Paths::ModifiedTime(const std::string& file) {
+  struct stat st {};
+  if (file.empty() || ::stat(file.c_str(), &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 bool Paths::EnsureDir(const std::string& dir) {
   if (dir.empty()) return false;
   std::string cur;

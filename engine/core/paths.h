@@ -9,6 +9,7 @@
 //         source tree's content/ as compiled in).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -26,6 +27,8 @@ struct Paths {
   static std::string Join(const std::string& a, const std::string& b);
   // mkdir -p; returns false on failure.
   static bool EnsureDir(const std::string& dir);
+  // The file's last modification in nanoseconds since the epoch; 0 when it cannot be read.
+  static int64_t ModifiedTime(const std::string& file);
 };
 
 }  // namespace engine

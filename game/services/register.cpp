@@ -1,5 +1,6 @@
 #include "engine/assets/registry.h"
 #include "game/audio_input/vibrator.h"
+#include "game/services/level_watch.h"
 #include "game/services/services.h"
 
 void RegisterGameServicesComponents() {
@@ -13,5 +14,6 @@ void RegisterGameServicesComponents() {
   ComponentRegistry::Register<Moldwork::SystemServiceWrapper>("SystemServiceWrapper");
   ComponentRegistry::Register<Moldwork::CpiTestKitWrapper>("CpiTestKitWrapper");
   RegisterVibratorComponents();
+  Moldwork::RegisterLevelFileWatchComponents();
   Corvel::AdKeys::RegisterDerivative<AdKeysCpiTest>();
 }

@@ -11,7 +11,9 @@ export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" ALSOFT_DRIVERS="${ALSOFT_
 
 shopt -s nullglob
 scripts=("$src"/tests/e2e/solutions/Level_*.jsonl)
-test "${#scripts[@]}" -ge 8
+# One script per entry of the level list.
+levels=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["leveList"]))' "$src/content/Data/LevelMasterData.json")
+test "${#scripts[@]}" -eq "$levels" || { echo "${#scripts[@]} solving scripts for $levels levels" >&2; exit 1; }
 
 for script in "${scripts[@]}"; do
   name="$(basename "$script" .jsonl)"

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The first playable levels, the gum prefabs and the level art, written from compact descriptions.
 
-    python3 tools/levels/make_levels.py      # writes the files listed below, then prints them
+    python3 tools/levels/make_levels.py          # writes the files listed below, then prints them
+    python3 tools/levels/make_levels.py --check  # fails, naming them, if the committed files differ
 
 Writes:
-- content/Local/Resources/Level_NNN.json   one level template each (the level list names them)
+- content/Local/Resources/Level_NNN.json   one level template each
+- content/Data/LevelMasterData.json         the level list: every level of LEVELS, in order
 - content/Prefabs/Gum/*.json, SawBlade.mesh  the link line, anchor marker, preview line, remove and
                                              tear bursts, the saw-blade cutter and its spin clip
 - content/Materials/Gum*.json, Level*.json   gum and level-art materials
@@ -36,6 +38,7 @@ Decisions:
 import json
 import math
 import os
+import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CONTENT = os.path.join(ROOT, "content")
@@ -56,16 +59,13 @@ SPRING_CURVE = {"keys": [[0, 0, 0, 0], [1, 1, 2, 2]]}
 GOAL_HOLD = 0.5
 GOAL_REST_SPEED = 1.0
 
-written = []
+# Every file this run makes: path from the repository root -> text. main() writes or checks them.
+outputs = {}
 
 
 def write_json(rel, doc, root=CONTENT):
     path = os.path.join(root, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    text = json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
-    with open(path, "w") as f:
-        f.write(text)
-    written.append(os.path.relpath(path, ROOT))
+    outputs[os.path.relpath(path, ROOT)] = json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
 
 
 def r3(v):
@@ -421,10 +421,13 @@ def level3():
     ball = L.ball("Ball", (0.0, 5.6))
     L.init_link(ball, (-0.5, 0, -0.5), left, (0.5, 0, -0.5))
     L.init_link(ball, (0.5, 0, -0.5), right, (-0.5, 0, -0.5))
-    inner = L.cup("Cup", -4.6, -1.0, -7.5, 2.4)
+    # The cup lies under the left peg only: a ball dropped from the middle (both gums snipped at
+    # once, in either order) lands on the floor between the cup and the slide, clear of both rims.
+    inner = L.cup("Cup", -4.6, -2.0, -7.5, 2.4)
     L.goal_in("Goal", inner, [ball])
-    # The wrong order drops the ball on a slide that runs away from the cup.
-    L.box("Slide", (2.6, -2.0), (4.4, 0.4), "LevelLedge", rot=-18)
+    # The wrong order drops the ball on a slide that runs away from the cup; its high end stays
+    # right of the middle, so a straight drop misses it instead of glancing off it into the cup.
+    L.box("Slide", (3.0, -2.0), (3.6, 0.4), "LevelLedge", rot=-18)
     L.wait(40)
     L.snip("Ball", "PegRight")
     L.wait(100)
@@ -441,7 +444,9 @@ def level4():
     L.peg("GoalPeg", (3.4, -0.4))
     L.goal("Goal", (3.4, -0.4), (2.4, 2.4), [ball])
     L.saw("Saw", (0.0, -0.8), radius=0.95)
-    L.ledge("Shelf", 2.0, 4.6, -2.2)
+    # Low enough that a ball lying on it stays below the goal: a ball dropped from the high peg
+    # glances off the saw onto it and must not count as hung on the goal peg.
+    L.ledge("Shelf", 2.0, 4.6, -3.2)
     L.wait(40)
     L.link("Ball", "HighPeg")
     L.wait(70)
@@ -708,16 +713,66 @@ def art():
         {"type": "Animator", "clip": "Local/Resources/Art/StarSpin", "playAutomatically": True}])]))
 
 
-def main():
+def level_list(levels):
+    write_json(os.path.join("Data", "LevelMasterData.json"), {
+        "resourcesPath": "Local/Resources",
+        "leveList": ["Local/Resources/" + L.name for L in levels]})
+
+
+def generate():
     art()
     for name, m in MATERIALS.items():
         write_json(os.path.join("Materials", name + ".json"), m)
     prefabs()
-    for make in LEVELS:
-        make().write()
-    for w in written:
-        print("wrote", w)
+    levels = [make() for make in LEVELS]
+    for L in levels:
+        L.write()
+    level_list(levels)
+
+
+def strays():
+    """Level files and plans on disk that no level of LEVELS writes (a level taken out of the list)."""
+    found = []
+    for folder in (os.path.join(CONTENT, "Local", "Resources"), PLANS):
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            rel = os.path.relpath(os.path.join(folder, name), ROOT)
+            if name.startswith("Level_") and name.endswith(".json") and rel not in outputs:
+                found.append(rel)
+    return found
+
+
+def main(argv):
+    check = "--check" in argv
+    generate()
+    stale = []
+    for rel, text in outputs.items():
+        path = os.path.join(ROOT, rel)
+        old = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                old = f.read()
+        if old == text:
+            continue
+        if check:
+            stale.append(rel)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        print("wrote", rel)
+    extra = strays()
+    if check and (stale or extra):
+        if stale:
+            print("out of date (run tools/levels/make_levels.py):", *stale, sep="\n  ", file=sys.stderr)
+        if extra:
+            print("not written by the generator (remove them or add their level):", *extra, sep="\n  ",
+                  file=sys.stderr)
+        return 1
+    for rel in extra:
+        print("warning: not written by the generator:", rel, file=sys.stderr)
+    print(f"{len(outputs)} files {'checked' if check else 'in place'}")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))

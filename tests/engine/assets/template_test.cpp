@@ -1,8 +1,11 @@
 #include "engine/assets/template.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "engine/assets/registry.h"
@@ -278,6 +281,28 @@ TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
   EXPECT_TRUE(unloaded);
   EXPECT_TRUE(crate.expired()) << "the cache let go of the template nobody holds";
   EXPECT_EQ(Resources::Load<TextAsset>("Fixtures/note"), held) << "a held asset stays cached";
+}
+
+// A file edited on disk while the game runs: the cache keeps serving what it read, even to a
+// fresh load, until the path is forgotten; then the next load reads the edit.
+TEST_F(Templates, AForgottenPathIsReadAgainFromItsFile) {
+  std::string dir = ::testing::TempDir() + "gumlab-forget-" + std::to_string(::getpid());
+  ASSERT_TRUE(Paths::EnsureDir(dir + "/Notes"));
+  Paths::SetContent(dir);
+  const std::string file = dir + "/Notes/edit.txt";
+  std::ofstream(file, std::ios::trunc) << "first";
+  EXPECT_EQ(Resources::FileOf("Notes/edit", typeid(TextAsset)), file);
+  EXPECT_EQ(Resources::FileOf("Notes/missing", typeid(TextAsset)), "");
+  auto first = Resources::Load<TextAsset>("Notes/edit");
+  ASSERT_TRUE(first);
+  std::ofstream(file, std::ios::trunc) << "second";
+  EXPECT_EQ(Resources::Load<TextAsset>("Notes/edit")->text, "first");
+  Resources::Forget("Notes/edit", typeid(TextAsset));
+  auto second = Resources::Load<TextAsset>("Notes/edit");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text, "second");
+  EXPECT_EQ(first->text, "first") << "a holder of the old asset keeps it";
+  std::remove(file.c_str());
 }
 
 #include "engine/assets/json_record.h"

@@ -23,7 +23,6 @@ using levels::LevelSession;
 
 namespace {
 
-constexpr int kLevels = 8;
 // The level art's frame (tools/levels/make_levels.py): the floor's top, and the line above which
 // the HUD covers the screen (at the bodies' depth; the HUD's own edge is a little higher).
 constexpr float kHudLine = 8.5f;
@@ -170,5 +169,5 @@ TEST_P(FeelOnScreen, NoSingleLinkThrowsABodyOffTheScreen) {
   EXPECT_GT(made, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, FeelOnScreen, ::testing::Range(1, kLevels + 1),
+INSTANTIATE_TEST_SUITE_P(Shipped, FeelOnScreen, ::testing::Range(1, levels::LevelCount() + 1),
                          [](const auto& info) { return fmt::format("Level_{:03d}", info.param); });

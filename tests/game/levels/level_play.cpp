@@ -41,6 +41,14 @@ Json LoadJson(const std::string& path) {
   return Json::parse(in);
 }
 
+std::vector<std::string> LevelList() {
+  return LoadJson(std::string(GUMLAB_CONTENT) + "/Data/LevelMasterData.json")
+      .at("leveList")
+      .get<std::vector<std::string>>();
+}
+
+int LevelCount() { return static_cast<int>(LevelList().size()); }
+
 void RegisterAll() {
   Paths::SetContent(GUMLAB_CONTENT);
   static bool done = false;
@@ -60,7 +68,7 @@ void RegisterAll() {
   gumlab::RegisterEverything();
 }
 
-LevelSession::LevelSession(int levelIndex) {
+LevelSession::LevelSession(int levelIndex, IVec2 screen) {
   RegisterAll();
   Prefs::ResetForTest();
   Prefs::SetInt("LevelIndex", levelIndex);
@@ -74,7 +82,9 @@ LevelSession::LevelSession(int levelIndex) {
       if (errorLines_.size() < 10) errorLines_.push_back(text);
     }
   });
-  h_ = std::make_unique<engine::testing::Harness>();
+  engine::testing::HarnessOptions options;
+  if (screen.x > 0 && screen.y > 0) options.screenSize = screen;
+  h_ = std::make_unique<engine::testing::Harness>(options);
   if (!InstantiatePath("Scenes/Main")) Log::Error("the main scene did not start");
 }
 

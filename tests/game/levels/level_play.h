@@ -46,6 +46,10 @@ namespace levels {
 std::string SourcePath(const std::string& relative);
 std::string PlanPath(int number);
 std::string SolutionPath(int number);
+// The level list (content/Data/LevelMasterData.json, which tools/levels/make_levels.py writes),
+// read straight from the file so test suites can be sized by it before anything is registered.
+std::vector<std::string> LevelList();
+int LevelCount();
 
 // Registers everything the app registers (once per process) and points Paths at the content.
 void RegisterAll();
@@ -53,7 +57,8 @@ void RegisterAll();
 // The main scene running one level of the level list (index = number - 1).
 class LevelSession {
  public:
-  explicit LevelSession(int levelIndex);
+  // `screen`: the headless screen's size in pixels (the harness's default when zero).
+  explicit LevelSession(int levelIndex, engine::IVec2 screen = {0, 0});
   ~LevelSession();
   engine::testing::Harness& harness() { return *h_; }
   // Steps until the level is in the scene (its link manager started); false if it never came.

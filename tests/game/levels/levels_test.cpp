@@ -34,8 +34,6 @@ using levels::LevelSession;
 
 namespace {
 
-constexpr int kLevels = 8;
-
 std::vector<std::string> LevelPaths() {
   levels::RegisterAll();
   auto list = Resources::Load<Moldwork::LevelMasterData>("Data/LevelMasterData");
@@ -46,10 +44,16 @@ bool InMask(uint32_t mask, int layer) { return layer >= 0 && (mask & (1u << laye
 
 }  // namespace
 
-TEST(Levels, TheListHoldsTheEightLevelsInOrder) {
+// The game reads the same list the suites here are sized by, and the generator numbers it in
+// order, one plan per level.
+TEST(Levels, TheListNumbersTheLevelsInOrder) {
   auto paths = LevelPaths();
-  ASSERT_GE(paths.size(), static_cast<size_t>(kLevels));
-  for (int i = 0; i < kLevels; ++i) EXPECT_EQ(paths[i], fmt::format("Local/Resources/Level_{:03d}", i + 1));
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths, levels::LevelList());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(paths[i], fmt::format("Local/Resources/Level_{:03d}", i + 1));
+    EXPECT_TRUE(std::ifstream(levels::PlanPath(static_cast<int>(i) + 1)).good()) << paths[i] << " has no plan";
+  }
 }
 
 // Each template on its own: it instantiates and runs a second with no error or warning, has its
@@ -174,7 +178,7 @@ TEST_P(LevelPlay, TheSolvingScriptCompletesIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlay, ::testing::Range(1, kLevels + 1),
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlay, ::testing::Range(1, levels::LevelCount() + 1),
                          [](const auto& info) { return fmt::format("Level_{:03d}", info.param); });
 
 // The gear opening the settings window in the middle of a drag ends the drag as a release: the
