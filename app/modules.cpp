@@ -11,12 +11,13 @@
 #include "engine/ui/ui.h"
 #include "game/abtests/abtests.h"
 #include "game/audio_input/audio_input.h"
+#include "game/characters/characters.h"
 #include "game/core/core.h"
 #include "game/core/level_data.h"
 #include "game/core/main_system.h"
 #include "game/core/run_stats.h"
 #include "game/gimmicks/camera_framing.h"
-#include "game/gimmicks/goal_zone.h"
+#include "game/gimmicks/gimmicks.h"
 #include "game/links/links.h"
 #include "game/services/services.h"
 #include "game/ui/developer_tools.h"
@@ -59,6 +60,7 @@ void RegisterEverything() {
   RegisterDeveloperToolComponents();
   RegisterGameAbtestsComponents();
   RegisterGameLinksComponents();
+  RegisterGameCharactersComponents();
   RegisterGameGimmicksComponents();
   RegisterCameraFramingComponents();
   RegisterGameServicesComponents();

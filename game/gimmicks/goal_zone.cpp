@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/assets/archive.h"
-#include "engine/assets/registry.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/render/material.h"
@@ -86,5 +85,3 @@ void GoalZone::Serialize(Archive& ar) {
   ar.Field("reachedColor", reachedColor);
   ar.Field("fill", fill);
 }
-
-void RegisterGameGimmicksComponents() { ComponentRegistry::Register<GoalZone>("GoalZone"); }

@@ -1,0 +1,11 @@
+// Level gimmicks: the physical props levels are built from. So far the goal zone and the
+// collision reactions (contact, trigger and particle relays, impact bursts and pulses, impact
+// sounds by material). RegisterGameGimmicksComponents() registers them for templates.
+#pragma once
+
+#include "game/gimmicks/collision_effects.h"
+#include "game/gimmicks/collision_relays.h"
+#include "game/gimmicks/goal_zone.h"
+#include "game/gimmicks/object_sound_source.h"
+
+void RegisterGameGimmicksComponents();

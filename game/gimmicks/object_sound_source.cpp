@@ -1,0 +1,70 @@
+#include "game/gimmicks/object_sound_source.h"
+
+#include <algorithm>
+
+#include "engine/assets/archive.h"
+#include "game/core/event_emitter.h"
+#include "game/core/main_system.h"
+
+void ObjectMaterial::Serialize(engine::Archive& ar) {
+  Behaviour::Serialize(ar);
+  // "type" names the component in a template, so the field is read as "materialType".
+  ar.EnumField("materialType", type, {"Common", "Metal", "Toy", "Clay", "Soft", "Lightning"});
+  ar.Field("groupId", groupId);
+}
+
+std::string ObjectSoundSource::GetSoundName(::ObjectMaterial::Type type) {
+  using T = ::ObjectMaterial::Type;
+  switch (type) {
+    case T::Metal:
+      return "Lab/collision-metal";
+    case T::Toy:
+      return "Lab/collision-toy";
+    case T::Clay:
+      return "Lab/collision-clay";
+    case T::Soft:
+      return "Lab/collision-soft";
+    case T::Lightning:
+      return "Lab/lightning";
+    default:
+      return "Lab/collision-common";
+  }
+}
+
+float ObjectSoundSource::GetVolumeScale(::ObjectMaterial::Type type) {
+  return type == ::ObjectMaterial::Type::Clay ? 0.75f : 1.f;
+}
+
+float ObjectSoundSource::VolumeOf(float speed, ::ObjectMaterial::Type type) {
+  const float s = std::min(speed / 40.f, 1.f);
+  return (12.f * s - 18.f) * GetVolumeScale(type);
+}
+
+bool ObjectSoundSource::GetTryType(const engine::Collision& collision, ::ObjectMaterial::Type& result) const {
+  const ::ObjectMaterial* own = objectMaterial.get();
+  result = own ? own->type : ::ObjectMaterial::Type::Common;
+  const int ownGroup = own ? own->groupId : -1;
+  const ::ObjectMaterial* other =
+      collision.gameObject ? collision.gameObject->GetComponent<::ObjectMaterial>() : nullptr;
+  const int otherGroup = other ? other->groupId : -1;
+  return !(ownGroup == otherGroup && ownGroup != -1);
+}
+
+void ObjectSoundSource::HandleCollisionEnter(const engine::Collision& collision) {
+  const float v = engine::Magnitude(collision.relativeVelocity);
+  if (v < MIN_VELOCITY) return;
+  ::ObjectMaterial::Type type;
+  if (!GetTryType(collision, type)) return;
+  if (collision.contacts.empty()) return;
+  const engine::Vec3 p = collision.contacts.front().point;
+  Moldwork::MainSystem* main = Moldwork::MainSystem::Singleton();
+  if (!main) return;
+  if (main->PlayAttenuationSE2(p, GetSoundName(type), VolumeOf(v, type), true, false) == -1) return;
+  Moldwork::EventEmitter::Singleton().Emit(
+      SoundEventData{engine::Ref<engine::Transform>(transform()), p, std::min(v / 40.f, 1.f), 0});
+}
+
+void ObjectSoundSource::Serialize(engine::Archive& ar) {
+  Behaviour::Serialize(ar);
+  ar.Field("objectMaterial", objectMaterial);
+}
