@@ -32,6 +32,7 @@ class Transform;
 class Archive;
 struct Collision;
 class Collider;
+class Joint;
 
 // Shared between an object and the handles that point at it.
 struct ControlBlock {
@@ -185,7 +186,9 @@ class Behaviour : public Component {
   virtual void OnTriggerEnter(Collider*) {}
   virtual void OnTriggerStay(Collider*) {}
   virtual void OnTriggerExit(Collider*) {}
-  virtual void OnJointBreak(float breakForce) {}
+  // The joint that broke, so an object with several joints can tell which one went; it is alive
+  // during the call and its currentForce is the one from the breaking step.
+  virtual void OnJointBreak(Joint* joint, float breakForce) {}
   virtual void OnParticleCollision(GameObject* other) {}
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationFocus(bool focused) {}

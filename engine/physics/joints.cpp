@@ -50,12 +50,22 @@ void SpringSolver::convertJoints(btTypedConstraint** constraints, int numConstra
         if (!(sc.m_jacDiagABInv > 0)) continue;
         const btSolverBody& ba = m_tmpSolverBodyPool[sc.m_solverBodyIdA];
         const btSolverBody& bb = m_tmpSolverBodyPool[sc.m_solverBodyIdB];
-        btScalar A = 1.f / sc.m_jacDiagABInv;
+        // Bullet's diagonal ignores frozen axes (linear and angular factors): on a body that
+        // moves in a plane, with its anchor off that plane, it counts turns the body cannot
+        // make and takes the row for far lighter than it is. The row's real effective mass
+        // decides how implicit the spring is; Bullet's only undoes its own scaling of rhs.
+        const btScalar inv = sc.m_contactNormal1.dot(sc.m_contactNormal1 * ba.internalGetInvMass()) +
+                             sc.m_relpos1CrossNormal.dot(sc.m_angularComponentA) +
+                             sc.m_contactNormal2.dot(sc.m_contactNormal2 * bb.internalGetInvMass()) +
+                             sc.m_relpos2CrossNormal.dot(sc.m_angularComponentB);
+        if (!(inv > SIMD_EPSILON)) continue;
+        const btScalar bulletA = 1.f / sc.m_jacDiagABInv;
+        btScalar A = inv;
         btScalar u = sc.m_contactNormal1.dot(ba.m_linearVelocity + ba.m_externalForceImpulse) +
                      sc.m_relpos1CrossNormal.dot(ba.m_angularVelocity + ba.m_externalTorqueImpulse) +
                      sc.m_contactNormal2.dot(bb.m_linearVelocity + bb.m_externalForceImpulse) +
                      sc.m_relpos2CrossNormal.dot(bb.m_angularVelocity + bb.m_externalTorqueImpulse);
-        btScalar e = h * (sc.m_rhs * A + u);
+        btScalar e = h * (sc.m_rhs * bulletA + u);
         btScalar a = h * h * k * A;
         btScalar theta = a <= 2.f ? 0.f : 0.5f - 1.f / a;
         btScalar beta = h * (theta * h * k + c);
@@ -316,6 +326,9 @@ void SetRange(btGeneric6DofSpring2Constraint* c, int axis, ConfigurableJointMoti
 void WorldImpl::DropJoint(Joint* j) {
   JointState* js = j->state();
   if (!js || !js->c) return;
+  // Bullet leaves a sleeping island asleep when a constraint goes: the freed body would hang.
+  Wake(js->builtOwn);
+  Wake(js->builtConnected);
   dyn->removeConstraint(js->c.get());
   js->c.reset();
   js->builtOwn = js->builtConnected = nullptr;
@@ -398,7 +411,7 @@ void WorldImpl::BuildJoint(Joint* j) {
       b->jointed = true;
       Rigidbody* rb = b == so ? own : con;
       if (!rb->isKinematic()) {
-        b->rb->setMassProps(rb->mass(), ConditionInertia(b->localInertia));
+        b->rb->setMassProps(rb->mass(), b->Inertia());
         b->rb->updateInertiaTensor();
       }
     }

@@ -46,7 +46,8 @@
 //   already have when it is built, so bodies joined while touching are not pushed by it.
 // - Joint breaking compares |force| and |torque about the anchor| from Bullet's joint feedback
 //   (zeroed before each step) with breakForce / breakTorque; Bullet's own impulse threshold is
-//   not used. A broken joint is disabled at once, told (OnJointBreak) and destroyed.
+//   not used. A broken joint is disabled at once, told (OnJointBreak, with the joint itself and its
+//   break force) and destroyed.
 #pragma once
 
 #include "engine/physics/collider.h"

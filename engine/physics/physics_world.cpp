@@ -148,6 +148,14 @@ WorldImpl::WorldImpl(World& w, PhysicsWorld& p) : world(w), pw(p) {
   InstallGlobalCallbacks();
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<Dispatcher>(config.get());
+  // Bullet's sphere-sphere pair clears its manifold every step and adds a point only while the
+  // spheres overlap. A ball pressed onto a peg by a stiff link rests at a gap of exactly zero,
+  // so rounding alone lost the contact for a step now and then, and the link yanked the ball
+  // half into the peg (then the penetration push threw it round the peg). The general convex
+  // pair keeps its points within the contact threshold and warm-starts them.
+  dispatcher->registerCollisionCreateFunc(
+      SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+      config->getCollisionAlgorithmCreateFunc(CONVEX_SHAPE_PROXYTYPE, CONVEX_SHAPE_PROXYTYPE));
   broadphase = std::make_unique<btDbvtBroadphase>();
   filter = std::make_unique<Filter>();
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
@@ -191,7 +199,10 @@ void WorldImpl::RemoveBody(Rigidbody* rb) {
     if (js && (js->builtOwn == rb || js->builtConnected == rb)) DropJoint(j);
   }
   MarkJointsOf(rb);
-  if (st->inWorld) dyn->removeRigidBody(st->rb.get());
+  if (st->inWorld) {
+    WakeAround(st->rb.get());
+    dyn->removeRigidBody(st->rb.get());
+  }
   st->inWorld = false;
   for (Collider* c : colliders)
     if (c->state()->body == rb) {
@@ -219,7 +230,13 @@ void WorldImpl::RemoveCollider(Collider* c) {
   ColliderState* st = c->state_.get();
   if (!st) return;
   PurgePairs(c);
-  if (st->object && st->inObjectWorld) dyn->removeCollisionObject(st->object.get());
+  // Whatever slept on it has lost its support.
+  if (st->object && st->inObjectWorld) {
+    WakeAround(st->object.get());
+    dyn->removeCollisionObject(st->object.get());
+  } else if (st->body && st->body->state() && st->body->state()->inWorld && !c->isTrigger_) {
+    WakeAround(st->body->state()->rb.get());
+  }
   if (st->body) {
     if (BodyState* bs = st->body->state()) {
       bs->shapeDirty = true;
@@ -329,6 +346,20 @@ void WorldImpl::PlaceColliderObject(Collider* c) {
   if (st->inObjectWorld) dyn->updateSingleAabb(st->object.get());
 }
 
+void WorldImpl::Wake(Rigidbody* rb) {
+  if (rb && rb->state() && !rb->isKinematic_) rb->state()->rb->activate(true);
+}
+
+void WorldImpl::WakeJointPartners(Rigidbody* rb) {
+  for (Joint* j : joints) {
+    JointState* js = j->state();
+    if (js->c && (js->builtOwn == rb || js->builtConnected == rb)) {
+      Wake(js->builtOwn);
+      Wake(js->builtConnected);
+    }
+  }
+}
+
 void WorldImpl::WakeAround(const btCollisionObject* o) {
   struct Waker : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* p) override {
@@ -354,7 +385,7 @@ void WorldImpl::ApplyBodyMode(Rigidbody* rb) {
   else
     flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
   b->setCollisionFlags(flags);
-  btVector3 inertia = st->jointed ? ConditionInertia(st->localInertia) : st->localInertia;
+  btVector3 inertia = st->Inertia();
   if (rb->isKinematic_) {
     b->setMassProps(0, btVector3(0, 0, 0));
     b->setLinearVelocity(btVector3(0, 0, 0));
@@ -382,6 +413,7 @@ void WorldImpl::ApplyBodyMode(Rigidbody* rb) {
   dyn->addRigidBody(b, 1, -1);
   st->inWorld = true;
   b->setGravity(rb->useGravity_ && !rb->isKinematic_ ? ToBt(gravity) : btVector3(0, 0, 0));
+  WakeJointPartners(rb);
 }
 
 void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
@@ -602,6 +634,9 @@ void WorldImpl::Sync() {
     if (!rb->isKinematic_) {
       b->setInterpolationWorldTransform(wt);
       b->activate(true);
+    } else {
+      // Bullet lets a body sleep on a joint to a kinematic one, which then drags it nowhere.
+      WakeJointPartners(rb);
     }
     dyn->updateSingleAabb(b);
     int depth = DepthOf(rb->gameObject());
@@ -657,6 +692,48 @@ void WorldImpl::Sync() {
 
 // ------------------------------------------------------------------------------ stepping
 
+// A spring under tension T pulling at a point r off the centre of mass also stiffens the body's
+// turning about that point by about T |r| (the pull swings round with the anchor), and the
+// solver treats that part explicitly: a 0.3 kg ball pressed onto a peg by a gum at 2 kN,
+// anchored 25 cm off its centre, spun up to 120 rad/s and sat beside the peg instead of below
+// it. For the solve only, the body turns as if its inertia were h^2 T |r| larger, which makes
+// that stiffness implicit; its angular velocity is kept as it is, so nothing is added when the
+// inertia returns after the step. For a ball hanging by its own weight it is a few thousandths
+// of its inertia.
+void WorldImpl::TensionInertia(float dt) {
+  auto gather = [&](Rigidbody* rb, const btTransform& frame, float tension) {
+    if (!rb || rb->isKinematic_ || !(tension > 0)) return;
+    BodyState* st = rb->state();
+    btVector3 anchor = st->Pivot() * frame.getOrigin();
+    if (st->springInertia == 0) tensioned.push_back(rb);
+    st->springInertia += dt * dt * tension * (anchor - st->rb->getCenterOfMassPosition()).length();
+  };
+  for (Joint* j : joints) {
+    JointState* js = j->state();
+    if (!js->c || j->kind() != Joint::Kind::Spring) continue;
+    float tension = Magnitude(js->force);
+    gather(js->builtOwn, js->frameOwn, tension);
+    gather(js->builtConnected, js->frameConnected, tension);
+  }
+  for (Rigidbody* rb : tensioned) {
+    BodyState* st = rb->state();
+    st->rb->setMassProps(rb->mass_, st->Inertia());
+    st->rb->updateInertiaTensor();
+  }
+}
+
+void WorldImpl::RestoreInertia() {
+  for (Rigidbody* rb : tensioned) {
+    BodyState* st = rb->state();
+    if (!st) continue;
+    st->springInertia = 0;
+    if (rb->isKinematic_) continue;
+    st->rb->setMassProps(rb->mass_, st->Inertia());
+    st->rb->updateInertiaTensor();
+  }
+  tensioned.clear();
+}
+
 void WorldImpl::PreStep(float dt) {
   for (Joint* j : joints) {
     JointState* js = j->state();
@@ -667,12 +744,18 @@ void WorldImpl::PreStep(float dt) {
     if (js->c && j->kind() == Joint::Kind::Spring) {
       auto* s = static_cast<SpringLinkConstraint*>(js->c.get());
       auto* sj = static_cast<SpringJoint*>(j);
+      if (s->spring != sj->spring() || s->damper != sj->damper() || s->minDistance != sj->minDistance() ||
+          s->maxDistance != sj->maxDistance()) {
+        Wake(js->builtOwn);
+        Wake(js->builtConnected);
+      }
       s->spring = sj->spring();
       s->damper = sj->damper();
       s->minDistance = sj->minDistance();
       s->maxDistance = sj->maxDistance();
     }
   }
+  TensionInertia(dt);
   for (Rigidbody* rb : bodies) {
     BodyState* st = rb->state();
     btRigidBody* b = st->rb.get();
@@ -708,6 +791,20 @@ void WorldImpl::WriteBack() {
   }
 }
 
+// Bullet sleeps a body after 2 s under 0.1 m/s, also one that is still accelerating: a pendulum
+// or a spring swinging a few centimetres froze off its rest. A body whose velocity changed by
+// more than this over the step is still pulled, and its sleep timer starts again.
+constexpr float kSleepAcceleration = 0.25f;  // m/s^2
+
+void WorldImpl::KeepPulledAwake(float dt) {
+  for (Rigidbody* rb : bodies) {
+    btRigidBody* b = rb->state()->rb.get();
+    if (rb->isKinematic_ || !b->isActive()) continue;
+    if ((b->getLinearVelocity() - rb->state()->velBefore).length2() > kSleepAcceleration * kSleepAcceleration * dt * dt)
+      b->activate();
+  }
+}
+
 void WorldImpl::ReadJoints(std::vector<Joint*>& broken) {
   for (Joint* j : joints) {
     JointState* js = j->state();
@@ -726,6 +823,8 @@ void WorldImpl::ReadJoints(std::vector<Joint*>& broken) {
     if (Magnitude(f) >= j->breakForce_ || Magnitude(tq) >= j->breakTorque_) {
       js->broken = true;
       if (js->c) js->c->setEnabled(false);
+      Wake(js->builtOwn);
+      Wake(js->builtConnected);
       broken.push_back(j);
     }
   }
@@ -902,7 +1001,7 @@ void WorldImpl::Dispatch(std::map<PairKey, PairRecord>& cont, std::map<PairKey, 
   for (Joint* j : broken) {
     if (!Alive(j)) continue;
     float bf = j->breakForce_;
-    SendSafely(j->gameObject(), [&](Behaviour& b) { b.OnJointBreak(bf); });
+    SendSafely(j->gameObject(), [&](Behaviour& b) { b.OnJointBreak(j, bf); });
     if (Alive(j)) world.Destroy(j);
   }
 }
@@ -914,6 +1013,8 @@ void WorldImpl::Step(float dt) {
   dyn->stepSimulation(dt, 0, dt);
   stepping = false;
   ++steps;
+  RestoreInertia();
+  KeepPulledAwake(dt);
   WriteBack();
   std::vector<Joint*> broken;
   ReadJoints(broken);

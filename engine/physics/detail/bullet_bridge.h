@@ -75,6 +75,8 @@ class SpringSolver : public btSequentialImpulseConstraintSolver {
   btAlignedObjectArray<int> rigidRows_;  // joint rows that also bind the penetration push
 };
 
+btVector3 ConditionInertia(const btVector3& inertia);
+
 struct BodyState {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
@@ -88,7 +90,11 @@ struct BodyState {
   int depth = 0;
   bool inWorld = false;
   bool shapeDirty = true;
-  bool jointed = false;  // carries or anchors a non-spring joint (inertia conditioning)
+  bool jointed = false;     // carries or anchors a non-spring joint (inertia conditioning)
+  float springInertia = 0;  // added for one solve while tensioned springs pull off its centre
+  btVector3 Inertia() const {
+    return (jointed ? ConditionInertia(localInertia) : localInertia) + btVector3(1, 1, 1) * springInertia;
+  }
   btVector3 velBefore{0, 0, 0};
   btTransform Pivot() const { return rb->getWorldTransform() * principal.inverse(); }
 };
@@ -160,6 +166,7 @@ struct WorldImpl {
   int64_t steps = 0;
   bool stepping = false;
   std::map<PairKey, PairRecord> contacts, triggers;
+  std::vector<Rigidbody*> tensioned;  // bodies whose inertia TensionInertia raised for this step
 
   void AddBody(Rigidbody* rb);
   void RemoveBody(Rigidbody* rb);
@@ -184,12 +191,17 @@ struct WorldImpl {
   void ApplyJointLimits(Joint* j);
   void MarkJointsOf(Rigidbody* rb);
   void WakeAround(const btCollisionObject* o);
+  void Wake(Rigidbody* rb);                            // a dynamic body; null and kinematic ones are skipped
+  void WakeJointPartners(Rigidbody* rb);               // both bodies of every joint built on rb
   btTransform ColliderWorld(const Collider* c) const;  // shape frame in world, from transforms
   void PurgePairs(const Collider* c);
 
   // Step parts.
   void PreStep(float dt);
+  void TensionInertia(float dt);
+  void RestoreInertia();
   void WriteBack();
+  void KeepPulledAwake(float dt);
   void ReadJoints(std::vector<Joint*>& broken);
   void CollectPairs(std::map<PairKey, PairRecord>& cont, std::map<PairKey, PairRecord>& trig);
   void Dispatch(std::map<PairKey, PairRecord>& cont, std::map<PairKey, PairRecord>& trig,

@@ -148,7 +148,7 @@ TEST_F(Joints, SeveralBreaksInOneStepReportInJointCreationOrder) {
   std::vector<std::string> order;
   struct Tell : Behaviour {
     std::vector<std::string>* out;
-    void OnJointBreak(float) override { out->push_back(gameObject()->name()); }
+    void OnJointBreak(Joint*, float) override { out->push_back(gameObject()->name()); }
   };
   Rigidbody* anchor = BodyBox("Anchor", Vec3(0, 5, 0), Vec3(0.2f));
   anchor->SetIsKinematic(true);
@@ -282,6 +282,46 @@ TEST(JointLoads, LimbHoldsTogetherUnderTipLoadsUpTo15kN) {
     RecordProperty("gap_" + std::to_string(static_cast<int>(load)), std::to_string(gap));
     EXPECT_LT(gap, 0.05f) << load << " N";
   }
+}
+
+// A part held by two joints learns which one broke, while the joint can still be read.
+TEST_F(Joints, TheBreakNamesTheJointThatBrokeOnAPartWithTwo) {
+  struct Which : Behaviour {
+    std::vector<float> readForce;
+    std::vector<bool> alive;
+    void OnJointBreak(Joint* j, float) override {
+      readForce.push_back(Magnitude(j->currentForce()));
+      alive.push_back(Alive(j));
+    }
+  };
+  Rigidbody* left = BodyBox("Left", Vec3(-1, 5, 0), Vec3(0.2f));
+  Rigidbody* right = BodyBox("Right", Vec3(1, 5, 0), Vec3(0.2f));
+  left->SetIsKinematic(true);
+  right->SetIsKinematic(true);
+  Rigidbody* part = BodyBox("Part", Vec3(0, 4, 0), Vec3(0.2f));
+  auto* toLeft = part->gameObject()->AddComponent<HingeJoint>();
+  toLeft->SetConnectedBody(left);
+  auto* toRight = part->gameObject()->AddComponent<FixedJoint>();
+  toRight->SetConnectedBody(right);
+  Ref<Joint> rightHeld(toRight), leftHeld(toLeft);
+  auto* which = part->gameObject()->AddComponent<Which>();
+  auto* rec = part->gameObject()->AddComponent<Recorder>();
+  Run(10);
+  toRight->SetBreakForce(2.f);  // it carries part of the weight, about 5 N
+  Run(1);
+  ASSERT_EQ(rec->broken.size(), 1u);
+  EXPECT_EQ(rec->broken[0], toRight) << "the fixed joint broke, not the hinge found first";
+  EXPECT_EQ(rec->breaks[0], 2.f);
+  ASSERT_EQ(which->readForce.size(), 1u);
+  EXPECT_GE(which->readForce[0], 2.f) << "the joint's force from the step it broke in";
+  EXPECT_TRUE(which->alive[0]);
+  Run(1);
+  EXPECT_FALSE(rightHeld);
+  EXPECT_TRUE(leftHeld);
+  toLeft->SetBreakTorque(0);
+  Run(1);
+  ASSERT_EQ(rec->broken.size(), 2u);
+  EXPECT_EQ(rec->broken[1], toLeft);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ class Recorder : public Behaviour {
   std::vector<std::string> log;
   std::vector<Collision> enters;
   std::vector<float> breaks;
+  std::vector<Joint*> broken;
   std::function<void(const Collision&)> onEnter;
   std::function<void(Collider*)> onTriggerEnter;
 
@@ -88,8 +89,9 @@ class Recorder : public Behaviour {
   }
   void OnTriggerStay(Collider* c) override { log.push_back("tstay:" + c->gameObject()->name()); }
   void OnTriggerExit(Collider* c) override { log.push_back("texit:" + c->gameObject()->name()); }
-  void OnJointBreak(float f) override {
+  void OnJointBreak(Joint* j, float f) override {
     log.push_back("break");
+    broken.push_back(j);
     breaks.push_back(f);
   }
 
