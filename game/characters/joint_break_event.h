@@ -29,6 +29,8 @@ class JointBreakEvent : public engine::Behaviour {
   void Awake() override;
   // The physics broke `broken`, a joint on this object.
   void Report(engine::Joint* broken, float breakForce);
+  // The physics names the joint that broke; joints of this object not taken are ignored.
+  void OnJointBreak(engine::Joint* broken, float breakForce) override;
 
   void Serialize(engine::Archive& ar) override;
   const char* TypeName() const override { return "JointBreakEvent"; }
