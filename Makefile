@@ -8,10 +8,13 @@ GUMLAB_WERROR ?= OFF
 export GUMLAB_WERROR
 BIN := build/$(PRESET)/app/gumlab
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps test-deps configure clean
 
 deps:
 	@scripts/install-deps.sh
+
+test-deps:
+	@scripts/install-deps.sh --test
 
 configure:
 	@cmake --preset $(PRESET) >/dev/null
@@ -22,7 +25,7 @@ build: deps configure
 run: build
 	@scripts/run.sh $(BIN) $(ARGS)
 
-test: build
+test: test-deps build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
 clean:

@@ -23,10 +23,12 @@
 #include "engine/core/report.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/platform/crash_report.h"
 #include "engine/platform/device_facts.h"
 #include "engine/platform/input.h"
 #include "engine/platform/input_script.h"
 #include "engine/platform/platform.h"
+#include "sdk/analytics_backend.h"
 #include "sdk/network.h"
 #if __has_include("engine/render/render_system.h")
 #include "engine/render/gl_context.h"
@@ -36,6 +38,7 @@
 #if __has_include("engine/audio/audio.h")
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_device.h"
+#include "engine/core/json_text.h"
 #define GUMLAB_HAS_AUDIO 1
 #endif
 
@@ -75,7 +78,7 @@ bool WriteReport(const std::string& file, int64_t frames, const nlohmann::ordere
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out << r.dump(2) << "\n";
+    out << JsonText(r, 2) << "\n";
     if (!out) return false;
   }
   return std::rename(tmp.c_str(), file.c_str()) == 0;
@@ -116,9 +119,7 @@ std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
   return CreateHeadlessPlatform(po);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   gumlab::Options o;
   if (int code = gumlab::ParseOptions(argc, argv, o); code >= 0) return code;
   Log::SetLevel(o.logLevel);
@@ -141,10 +142,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   Log::OpenFile(Paths::Join(Paths::data(), "gumlab.log"));
+  if (auto crash = TakeCrashSinceLastStart(Paths::data()))
+    Log::Warning("the last run crashed; its backtrace is in " + *crash);
+  InstallCrashReport(Paths::data());
   if (!o.configDir.empty()) Paths::SetConfig(o.configDir);
   SeedSettings();
   Prefs::Open(Paths::Join(Paths::data(), "prefs.json"));
-  if (o.seed) Random::InitState(*o.seed);
+  if (o.seed) {
+    Random::InitState(*o.seed);
+    sdk::SeedRunId(*o.seed);
+  }
   if (o.level) {
     Prefs::SetInt("LevelIndex", *o.level);
     Prefs::Save();
@@ -240,4 +247,22 @@ int main(int argc, char** argv) {
   Platform::SetCurrent(nullptr);
   Log::CloseFile();
   return exitCode;
+}
+
+}  // namespace
+
+// An exception that no one handled would end the run through std::terminate with no word of what
+// went wrong: say what it was, in the log and on the terminal, and exit as a failed run.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("fatal: ") + e.what());
+    std::fprintf(stderr, "gumlab: fatal: %s\n", e.what());
+  } catch (...) {
+    Log::Error("fatal: an unknown exception");
+    std::fprintf(stderr, "gumlab: fatal: an unknown exception\n");
+  }
+  Log::CloseFile();
+  return 1;
 }

@@ -13,6 +13,7 @@
 #include "game/characters/characters.h"
 #include "game/core/core.h"
 #include "game/core/run_stats.h"
+#include "game/gimmicks/camera_framing.h"
 #include "game/gimmicks/gimmicks.h"
 #include "game/links/links.h"
 #include "game/services/services.h"
@@ -39,6 +40,7 @@ void RegisterEverything() {
   RegisterGameLinksComponents();
   RegisterGameCharactersComponents();
   RegisterGameGimmicksComponents();
+  RegisterCameraFramingComponents();
   RegisterGameServicesComponents();
   RegisterGameServicesIIComponents();
   using engine::RunReport;

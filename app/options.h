@@ -25,7 +25,8 @@ struct Options {
   std::string playSound;
 };
 
-// Parses argv; returns an exit code >= 0 when the program should stop (help, bad flags).
+// Parses argv; returns an exit code >= 0 when the program should stop: 0 after --help or
+// --version, 2 for every usage error (with one readable line on stderr), -1 to go on.
 int ParseOptions(int argc, char** argv, Options& o);
 
 }  // namespace gumlab

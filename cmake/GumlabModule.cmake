@@ -40,5 +40,5 @@ function(gumlab_tests dir)
     GUMLAB_CONTENT="${PROJECT_SOURCE_DIR}/content")
   gumlab_warnings(${exe})
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL}
-    ENVIRONMENT "GUMLAB_CONTENT=${PROJECT_SOURCE_DIR}/content")
+    ENVIRONMENT "GUMLAB_CONTENT=${PROJECT_SOURCE_DIR}/content;${GUMLAB_TEST_HOME_ENV}")
 endfunction()

@@ -39,6 +39,8 @@ std::optional<DependencyStatus> DependencyStatusFromString(std::string_view s) {
   return std::nullopt;
 }
 
+// The implicit members of a JSON value are flagged as throwing by the checker, but they do not.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct AnalyticsBackend::Record {
   nlohmann::ordered_json json;
 };

@@ -107,6 +107,10 @@ class DependencyCheck final : public engine::AsyncOperation {
   std::vector<std::function<void(DependencyStatus)>> callbacks_;
 };
 
+// The "run" id of analytics.jsonl and tracker.jsonl is random per process unless a seed is given
+// first: runs with the same seed (--seed) and input then write the same records.
+void SeedRunId(int seed);
+
 class AnalyticsBackend final : public engine::WorldService {
  public:
   explicit AnalyticsBackend(engine::World& world);

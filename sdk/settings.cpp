@@ -207,6 +207,10 @@ Settings Settings::FromText(std::string_view text, const std::string& fileName) 
     r.Problem("", "not valid JSON (near byte " + std::to_string(e.byte) +
                       "); SDK keys absent, SDK behaviour at its defaults");
     return s;
+  } catch (const json::exception&) {
+    // A number beyond a double (1e400) fails as out_of_range, after the syntax was fine.
+    r.Problem("", "holds a number too large to read; SDK keys absent, SDK behaviour at its defaults");
+    return s;
   }
   if (!root.is_object()) {
     r.Problem("", "expected an object; SDK keys absent, SDK behaviour at its defaults");

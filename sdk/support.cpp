@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <random>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "sdk/analytics_backend.h"
 
 namespace sdk::detail {
 
@@ -55,7 +58,7 @@ bool JsonLines::Append(nlohmann::ordered_json record) {
     }
   }
   Scrub(record);
-  std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string line = engine::JsonText(record);
   line += '\n';
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
     failed_ = true;
@@ -100,12 +103,30 @@ std::string UtcStamp() {
                      tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
 }
 
-const std::string& RunId() {
-  static const std::string id = [] {
-    std::random_device rd;
-    return fmt::format("{:08x}", rd());
-  }();
+namespace {
+std::optional<std::string>& RunIdSlot() {
+  static std::optional<std::string> id;
   return id;
+}
+}  // namespace
+
+const std::string& RunId() {
+  auto& id = RunIdSlot();
+  if (!id) id = fmt::format("{:08x}", std::random_device{}());
+  return *id;
 }
 
 }  // namespace sdk::detail
+
+namespace sdk {
+
+void SeedRunId(int seed) {
+  // splitmix64's finaliser: neighbouring seeds give unrelated-looking ids.
+  uint64_t z = static_cast<uint64_t>(static_cast<uint32_t>(seed)) + 0x9e3779b97f4a7c15ull;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  detail::RunIdSlot() = fmt::format("{:08x}", static_cast<uint32_t>(z));
+}
+
+}  // namespace sdk

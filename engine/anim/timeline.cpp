@@ -1,5 +1,7 @@
 #include "engine/anim/timeline.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -73,7 +75,7 @@ std::shared_ptr<TimelineAsset> TimelineAsset::FromJson(const Json& j, const std:
             if (path.empty()) ThrowExpected(file, cp, "an animation clip with \"clip\"", c);
             clip.animation = Resources::Load<AnimationClip>(path);
             if (!clip.animation)
-              throw ContentError(file + ": " + cp + "/clip: animation clip \"" + path + "\" not found");
+              throw ContentError(fmt::format("{}: {}/clip: animation clip \"{}\" not found", file, cp, path));
             clip.clipIn = Num(c, "clipIn", 0, file, cp);
             clip.speed = static_cast<float>(Num(c, "speed", 1, file, cp));
             if (dur < 0) dur = clip.speed > 0 ? std::max(0.0, (clip.animation->length - clip.clipIn) / clip.speed) : 0;
@@ -84,8 +86,9 @@ std::shared_ptr<TimelineAsset> TimelineAsset::FromJson(const Json& j, const std:
             if (dur < 0) {
               clip.audio = Resources::Load<AudioClip>(clip.audioPath);
               if (!clip.audio)
-                throw ContentError(file + ": " + cp + ": audio clip \"" + clip.audioPath +
-                                   "\" not found (give \"duration\" to load it later)");
+                throw ContentError(
+                    fmt::format("{}: {}: audio clip \"{}\" not found (give \"duration\" to load it later)", file, cp,
+                                clip.audioPath));
               dur = clip.audio->length();
             }
           } else if (dur < 0) {

@@ -6,12 +6,14 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/core/json_text.h"
+
 namespace engine {
 
 namespace {
 std::string Describe(const Json& j) {
   std::string t = j.type_name();
-  std::string d = j.dump();
+  std::string d = JsonText(j);
   if (d.size() > 40) d = d.substr(0, 37) + "...";
   return t + " " + d;
 }

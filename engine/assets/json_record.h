@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/assets/archive.h"
+#include "engine/core/json_text.h"
 
 namespace engine {
 
@@ -20,7 +21,7 @@ std::string ToJsonText(const T& record, bool pretty = false) {
   Json j = Json::object();
   Archive ar(Archive::Mode::Write, j, "record", "", nullptr);
   const_cast<T&>(record).Serialize(ar);
-  return pretty ? j.dump(2) : j.dump();
+  return JsonText(j, pretty ? 2 : -1);
 }
 
 template <ArchiveStruct T>

@@ -74,7 +74,9 @@ std::string FindFile(const std::string& path, const LoaderEntry& e) {
   if (!SafePath(path)) return "";
   std::string base = Paths::Join(Paths::content(), path);
   for (auto& ext : e.exts) {
-    std::string f = base + "." + ext;
+    std::string f = base;
+    f += '.';
+    f += ext;
     if (FileExists(f)) return f;
   }
   return "";
@@ -226,6 +228,9 @@ Json ParseJsonFile(const std::string& file, const std::string& bytes) {
     }
     throw ContentError(file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": invalid JSON (" + e.what() +
                        ")");
+  } catch (const Json::exception& e) {
+    // Valid syntax that cannot be held, such as a number beyond a double (1e400).
+    throw ContentError(file + ": invalid JSON (" + e.what() + ")");
   }
 }
 

@@ -1,9 +1,12 @@
 #include "engine/assets/template.h"
 
+#include <fmt/format.h>
+
 #include <unordered_map>
 
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -60,7 +63,7 @@ class Builder {
 
   [[noreturn]] static void Fail(const std::string& file, const std::string& ptr, const std::string& what,
                                 const Json& got) {
-    std::string d = got.dump();
+    std::string d = JsonText(got);
     if (d.size() > 40) d = d.substr(0, 37) + "...";
     throw ContentError(file + ": " + (ptr.empty() ? "/" : ptr) + ": expected " + what + ", got " + got.type_name() +
                        " " + d);
@@ -133,7 +136,7 @@ class Builder {
           continue;
         }
         auto comp = ComponentRegistry::Create(type);
-        if (!comp) throw ContentError(file + ": " + cp + "/type: unknown component \"" + type + "\"");
+        if (!comp) throw ContentError(fmt::format("{}: {}/type: unknown component \"{}\"", file, cp, type));
         Component* c = g->AttachComponent(std::move(comp));
         RegisterId(refs, cj, file, cp, c);
         ReadComponent(c, cj, file, cp, refs);

@@ -2,7 +2,7 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -26,7 +26,7 @@ struct Pending {
 struct LogState {
   std::mutex mutex;
   std::shared_ptr<spdlog::logger> logger;
-  std::shared_ptr<spdlog::sinks::basic_file_sink_mt> file;
+  std::shared_ptr<spdlog::sinks::rotating_file_sink_mt> file;
   std::vector<std::pair<int, Log::Listener>> listeners;
   int nextId = 1;
   std::vector<Pending> pending;
@@ -148,7 +148,11 @@ void Log::OpenFile(const std::string& path) {
   auto& sinks = s.logger->sinks();
   if (s.file) std::erase(sinks, s.file);
   try {
-    s.file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
+    // The run before a crash or a bug report is the one worth reading: each start moves the old
+    // logs along (gumlab.log -> gumlab.1.log -> gumlab.2.log) instead of truncating.
+    constexpr std::size_t kMaxBytes = 8 * 1024 * 1024;
+    constexpr std::size_t kOlderLogs = 2;
+    s.file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, kMaxBytes, kOlderLogs, true);
     s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e %l %v");
     sinks.push_back(s.file);
   } catch (const std::exception& e) {

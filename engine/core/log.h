@@ -50,7 +50,8 @@ class Log {
 
   // "trace", "debug", "info", "warn", "error", "off".
   static void SetLevel(std::string_view level);
-  // Adds a file sink (truncated at start). Safe to call again with another path.
+  // Adds a file sink. The last three runs' logs are kept: an existing file moves to <name>.1.<ext>
+  // and that one to <name>.2.<ext>. Safe to call again with another path.
   static void OpenFile(const std::string& path);
   static void CloseFile();
   // Delivers messages logged on other threads to subscribers (main thread).

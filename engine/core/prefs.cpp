@@ -13,6 +13,7 @@
 #include <sstream>
 #include <variant>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -137,14 +138,14 @@ void Prefs::DeleteAll() { S().values.clear(); }
 bool Prefs::SaveWithoutCommitForTest() {
   auto& s = S();
   if (s.path.empty()) return true;
-  return WriteTemp(s.path + ".tmp", ToJson().dump(1));
+  return WriteTemp(s.path + ".tmp", JsonText(ToJson(), 1));
 }
 
 bool Prefs::Save() {
   auto& s = S();
   if (s.path.empty()) return true;
   std::string tmp = s.path + ".tmp";
-  if (!WriteTemp(tmp, ToJson().dump(1))) {
+  if (!WriteTemp(tmp, JsonText(ToJson(), 1))) {
     Log::Error("cannot write preferences " + tmp + ": " + std::strerror(errno));
     ::unlink(tmp.c_str());
     return false;

@@ -11,6 +11,9 @@
 // - anyKeyDown also counts the primary pointer going down (a click or tap is "any key").
 // - Only the primary button is a mouse button here: GetMouseButton*(1 or 2) is always false.
 //   GetTouch with an index past the touches returns a Canceled touch rather than failing.
+// - At most kMaxPointers are tracked: a down beyond them is dropped with its moves and up, so a
+//   flood of presses (a broken driver, a hostile script) cannot make every frame's searches of
+//   the pointer list grow without bound.
 #include "engine/platform/input.h"
 
 #include <algorithm>
@@ -133,6 +136,7 @@ void Input::PointerDown(int id, Vec2 pos, bool isTouch) {
     return;
   }
   if (!p) {
+    if (S().pointers.size() >= Input::kMaxPointers) return;
     p = &Insert(id);
     p->position = pos;  // a new pointer starts with no delta
   }

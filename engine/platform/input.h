@@ -58,6 +58,8 @@ class Input {
 
   // Feeding (platforms, scripts, tests).
   static void BeginFrame();  // clears wentDown/wentUp and deltas, drops released pointers
+  // More than any phone tracks at once; further downs while this many are held are dropped.
+  static constexpr std::size_t kMaxPointers = 20;
   static void PointerDown(int id, Vec2 pos, bool isTouch = false);
   static void PointerMove(int id, Vec2 pos);
   static void PointerUp(int id, Vec2 pos);

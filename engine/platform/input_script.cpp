@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -65,7 +66,7 @@ InputScriptEvent ParseLine(const std::string& text, int line) {
   json j;
   try {
     j = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw Fail{"not JSON: " + ShortJsonError(e.what())};
   }
   if (!j.is_object()) throw Fail{"expected a JSON object"};
@@ -74,6 +75,8 @@ InputScriptEvent ParseLine(const std::string& text, int line) {
   if (!j.contains("frame")) throw Fail{"missing \"frame\""};
   e.frame = Integer(j, "frame");
   if (e.frame < 1) throw Fail{"\"frame\" must be 1 or more (frames count from 1)"};
+  if (e.frame > InputScript::kMaxFrame)
+    throw Fail{"\"frame\" must be at most " + std::to_string(InputScript::kMaxFrame)};
   auto ev = j.find("event");
   if (ev == j.end()) throw Fail{"missing \"event\""};
   if (!ev->is_string()) throw Fail{"\"event\" must be a string"};
@@ -179,6 +182,11 @@ InputScript InputScript::Parse(std::string_view text, const std::string& sourceN
 }
 
 InputScript InputScript::Load(const std::string& path) {
+  // Only a regular file of bounded size: a FIFO would hang the start and /dev/zero never ends.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw InputScriptError(path, 0, "not a regular file");
+  if (std::filesystem::file_size(path, ec) > kMaxBytes)
+    throw InputScriptError(path, 0, "larger than " + std::to_string(kMaxBytes / (1024 * 1024)) + " MiB");
   std::ifstream f(path, std::ios::binary);
   if (!f) throw InputScriptError(path, 0, "cannot read the input script");
   std::ostringstream ss;

@@ -52,10 +52,15 @@ class InputScriptError : public std::runtime_error {
 
 class InputScript {
  public:
+  // A frame beyond 10^12 (over 500 years at 60 Hz) is refused, so frame + 1 never overflows.
+  static constexpr int64_t kMaxFrame = 1'000'000'000'000;
+  static constexpr std::uintmax_t kMaxBytes = 64u * 1024 * 1024;
+
   InputScript() = default;
   // Throws InputScriptError ("<source>:<line>: <what>").
   static InputScript Parse(std::string_view text, const std::string& sourceName = "<input>");
-  // Throws InputScriptError (line 0 when the file cannot be read).
+  // Throws InputScriptError (line 0 when the file cannot be read, is not a regular file or is
+  // larger than kMaxBytes).
   static InputScript Load(const std::string& path);
 
   // Sorted by frame, file order within a frame.

@@ -2,6 +2,7 @@
 
 #include "engine/assets/archive.h"
 #include "engine/assets/resources.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/render/texture.h"
 
@@ -13,6 +14,8 @@ Material::Material(std::shared_ptr<Shader> shader) : shader_(shader ? std::move(
 
 Material::Material(const std::string& shaderName) : shader_(Shader::FindOrDefault(shaderName)) { AddDefaults(); }
 
+// An instance is a new asset of its own (own id, " (Instance)" name), so the base is not copied.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init)
 Material::Material(const Material& o)
     : Asset(), shader_(o.shader_), props_(o.props_), keywords_(o.keywords_), renderQueue_(o.renderQueue_) {
   SetName(o.name() + " (Instance)");
@@ -148,7 +151,7 @@ uint32_t Material::variantMask() const {
 
 namespace {
 [[noreturn]] void Bad(const std::string& file, const std::string& ptr, const std::string& expected, const Json& got) {
-  throw ContentError(file + ": " + ptr + ": expected " + expected + ", got " + got.dump());
+  throw ContentError(file + ": " + ptr + ": expected " + expected + ", got " + JsonText(got));
 }
 Vec4 ReadVec4(const Json& j, const std::string& file, const std::string& ptr) {
   if (!j.is_array() || j.size() < 3 || j.size() > 4) Bad(file, ptr, "3 or 4 numbers", j);

@@ -1,5 +1,7 @@
 #include "engine/render/post_effects.h"
 
+#include <fmt/format.h>
+
 #include "engine/assets/archive.h"
 #include "engine/core/world.h"
 #include "engine/render/render_system.h"
@@ -52,11 +54,13 @@ std::shared_ptr<PostProfile> PostProfile::FromJson(const Json& j, const std::str
     std::string ptr = "/effects/" + std::to_string(i);
     Json& e = effects[i];
     if (!e.is_object() || !e.contains("type") || !e["type"].is_string())
-      throw ContentError(file + ": " + ptr + "/type: expected \"Bloom\", \"Vignette\" or \"ColorAdjustments\"");
+      throw ContentError(
+          fmt::format("{}: {}/type: expected \"Bloom\", \"Vignette\" or \"ColorAdjustments\"", file, ptr));
     auto fx = MakeEffect(e["type"].get<std::string>());
     if (!fx)
-      throw ContentError(file + ": " + ptr + "/type: unknown effect \"" + e["type"].get<std::string>() +
-                         "\" (expected Bloom, Vignette or ColorAdjustments)");
+      throw ContentError(
+          fmt::format("{}: {}/type: unknown effect \"{}\" (expected Bloom, Vignette or ColorAdjustments)", file, ptr,
+                      e["type"].get<std::string>()));
     Archive ar(Archive::Mode::Read, e, file, ptr, nullptr);
     fx->Serialize(ar);
     p->effects.push_back(std::move(fx));

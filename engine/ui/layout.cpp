@@ -143,8 +143,11 @@ void LayoutGroup::SetLayoutInputForAxis(float totalMin, float totalPreferred, fl
 }
 
 float LayoutGroup::GetAlignmentOnAxis(int axis) const {
-  int a = int(childAlignment);
-  return axis == 0 ? (a % 3) * 0.5f : (a / 3) * 0.5f;
+  // The alignments run row by row, three to a row: the column is the horizontal, the row the vertical.
+  const int a = int(childAlignment);
+  const int column = a % 3;
+  const int row = a / 3;
+  return static_cast<float>(axis == 0 ? column : row) * 0.5f;
 }
 
 float LayoutGroup::GetStartOffset(int axis, float requiredSpaceWithoutPadding) const {

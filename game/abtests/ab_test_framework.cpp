@@ -145,7 +145,7 @@ bool AbTestValueList::ToBool(const std::string* value, bool defaultValue) {
 int AbTestValueList::ToInt(const std::string* value, int defaultValue) {
   if (!value || value->empty()) return defaultValue;
   std::string_view s = *value;
-  // Surrounding blanks and a leading '+' are accepted, as the phones' integer parser does.
+  // Surrounding blanks and a leading '+' are accepted, so a padded or hand-edited value reads.
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   if (s.size() > 1 && s.front() == '+' && std::isdigit(static_cast<unsigned char>(s[1]))) s.remove_prefix(1);

@@ -4,8 +4,8 @@
 // Decisions:
 // - An entry set is a vector indexed by slot; empty slots are null.
 // - C++ has no enumeration names at run time, so Set takes a parser from a name to its value
-//   (LocalAbTests passes its Names table). Like the phones' parser, it also accepts a decimal
-//   number.
+//   (LocalAbTests passes its Names table). The parser also accepts the value as a decimal
+//   number, so a test without a name in the table can still be set by its number.
 // - AbTestValueList reads the save record's list in place through a pointer (never copied); a
 //   null pointer reads as "nothing stored".
 #pragma once

@@ -16,13 +16,12 @@
 
 #include "engine/core/object.h"
 #include "game/abtests/ab_test_framework.h"
+#include "game/core/interfaces.h"
 
-class IAbTestUnit {
+class IAbTestUnit : public virtual Moldwork::ITestUnit {
  public:
-  virtual ~IAbTestUnit() = default;
   virtual int Name() const = 0;
   virtual std::string DefaultCase() const = 0;
-  virtual std::string AssignedCase() const = 0;
   virtual std::vector<std::string> Cases() const = 0;
   virtual void Assign(const std::string& value) = 0;
 };
@@ -66,7 +65,7 @@ struct TestUnit {
   void Serialize(engine::Archive& ar);
 };
 
-class AbTestManager : public engine::Component {
+class AbTestManager : public engine::Component, public Moldwork::ITestUnits {
  public:
   std::vector<TestUnit> units;
   LocalAbTests abTests;
@@ -84,6 +83,9 @@ class AbTestManager : public engine::Component {
     unit = nullptr;
     return false;
   }
+
+  int UnitCount() const override { return static_cast<int>(units.size()); }
+  Moldwork::ITestUnit* UnitAt(int index) const override { return units[static_cast<size_t>(index)].Unit.get(); }
 
   void Serialize(engine::Archive& ar) override;
   const char* TypeName() const override { return "AbTestManager"; }

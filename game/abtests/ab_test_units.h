@@ -47,7 +47,7 @@ class AbTestUnit : public engine::Component, public IAbTestUnit {
   std::vector<std::string> cases_;
 };
 
-class LevelTableTest : public AbTestUnit {
+class LevelTableTest : public AbTestUnit, public Moldwork::ILevelTableUnit {
  public:
   enum class Names {
     Off = 0,
@@ -90,6 +90,7 @@ class LevelTableTest : public AbTestUnit {
   std::vector<Item> items;
   std::shared_ptr<Moldwork::LevelMasterData> Data;
   std::shared_ptr<Moldwork::LevelMasterData> PickDataOrDefault(const std::string& value) const;
+  std::shared_ptr<Moldwork::LevelMasterData> LevelTable() const override { return Data; }
   void Serialize(engine::Archive& ar) override;
   const char* TypeName() const override { return "LevelTableTest"; }
 
@@ -97,7 +98,7 @@ class LevelTableTest : public AbTestUnit {
   void OnAssign(const std::string& value) override;
 };
 
-class KumiteTest : public AbTestUnit {
+class KumiteTest : public AbTestUnit, public Moldwork::IKumiteUnit {
  public:
   enum class Names { Off = 0, On = 1 };
   static const std::vector<const char*>& NamesText();

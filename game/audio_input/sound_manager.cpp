@@ -10,7 +10,6 @@
 #include <typeinfo>
 
 #include "engine/assets/archive.h"
-#include "engine/assets/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -533,8 +532,3 @@ void SoundPlayer::Serialize(engine::Archive& ar) {
 }
 
 }  // namespace Corvel::HyperCasual
-
-void RegisterAudioInputComponents() {
-  engine::ComponentRegistry::Register<Corvel::SoundManager>("SoundManager");
-  engine::ComponentRegistry::Register<Corvel::HyperCasual::SoundPlayer>("SoundPlayer");
-}

@@ -18,7 +18,6 @@
 #include "engine/render/renderer.h"
 #include "game/characters/hp_module.h"
 #include "game/characters/joint_break_event.h"
-#include "game/core/camera_framing.h"
 #include "game/core/main_system.h"
 
 using engine::Vec3;
@@ -171,12 +170,8 @@ void FragileRagdoll::Update() {
 }
 
 bool FragileRagdoll::IsKumiteTestOn() const {
-  auto* main = Moldwork::MainSystem::Singleton();
-  if (!main || !main->abTestManager) return false;
-  for (auto& u : main->abTestManager->units)
-    if (u.Unit && u.Unit->Name() == static_cast<int>(LocalAbTests::Names::Kumite))
-      return u.Unit->AssignedCase() == "On";
-  return false;
+  Moldwork::IKumiteUnit* unit = nullptr;
+  return Moldwork::MainSystem::TryGetTestUnit(unit) && unit->AssignedCase() == "On";
 }
 
 void FragileRagdoll::MonitorStress() {

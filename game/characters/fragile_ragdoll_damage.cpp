@@ -15,7 +15,6 @@
 #include "engine/render/renderer.h"
 #include "game/characters/fragile_ragdoll.h"
 #include "game/characters/hp_module.h"
-#include "game/core/camera_framing.h"
 #include "game/core/main_system.h"
 
 namespace {
@@ -166,7 +165,7 @@ void FragileRagdoll::PlayBreakEffect(const engine::Vec3& position) {
   auto* main = Moldwork::MainSystem::Singleton();
   if (!main) return;
   main->PlaySE2("Lab/break", VOICE_VOLUME, true, false);
-  if (Shaker* shaker = main->MainCameraShaker()) shaker->Shake(breakShakeDuration, breakShakeAmount);
+  if (Moldwork::IShaker* shaker = main->MainCameraShaker()) shaker->Shake(breakShakeDuration, breakShakeAmount);
   main->EmitHitStop(breakHitStopDuration, HIT_STOP_INTERVAL, HIT_STOP_TIME_SCALE);
 }
 

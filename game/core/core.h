@@ -1,6 +1,7 @@
 // The game core: start-up and the level cycle (MainSystem), the level base, level lists and
-// resource lookups, awaitable waits, the event bus, pools, tweens, randomness, utilities, the
-// service interfaces, full-screen touch input and camera framing.
+// resource lookups, awaitable waits, the event bus, pools, tweens, randomness, utilities, and
+// the interfaces through which it reaches the services, the HUD, the A/B tests, the touch input
+// and the camera shaker above it.
 //
 // RegisterGameCoreComponents() registers this module's components and the loaders of its data
 // assets (LevelMasterData, KumiteData, ResourceList); the app and the tests call it once before
@@ -8,12 +9,9 @@
 #pragma once
 
 #include "game/core/async.h"
-#include "game/core/camera_framing.h"
 #include "game/core/console.h"
 #include "game/core/event.h"
 #include "game/core/event_emitter.h"
-#include "game/core/full_screen_input.h"
-#include "game/core/input_handler_wrapper.h"
 #include "game/core/instant_tween.h"
 #include "game/core/interfaces.h"
 #include "game/core/level.h"

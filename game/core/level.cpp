@@ -8,7 +8,6 @@
 #include "game/core/event_emitter.h"
 #include "game/core/main_system.h"
 #include "game/core/utils.h"
-#include "game/ui/tutorial_ui.h"
 
 namespace Moldwork {
 

@@ -19,14 +19,13 @@
 
 #include "engine/core/object.h"
 #include "game/core/event.h"
+#include "game/core/interfaces.h"
 #include "game/core/randomize.h"
 
 namespace engine {
 class Material;
 class Rigidbody;
 }  // namespace engine
-
-class TutorialUI;
 
 namespace Moldwork {
 
@@ -147,7 +146,7 @@ class LocalLevel : public AbstractLevel {
 // The playable-advertisement variant: sets itself up at its own start, without a main system.
 class PlayableLevel : public AbstractLevel {
  public:
-  engine::Ref<TutorialUI> tutorialUI;
+  engine::Ref<ITutorialOverlay> tutorialUI;
   engine::Ref<GumManagerBase> gumManager;
 
   void HandleAchievedLevelCompleteCondition() override;

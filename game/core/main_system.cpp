@@ -19,12 +19,9 @@
 #include "engine/render/light.h"
 #include "engine/render/post_effects.h"
 #include "engine/render/quality.h"
-#include "game/abtests/ab_test_units.h"
-#include "game/core/camera_framing.h"
 #include "game/core/console.h"
 #include "game/core/run_stats.h"
 #include "game/core/utils.h"
-#include "game/ui/ui_manager.h"
 
 namespace Moldwork {
 
@@ -137,15 +134,16 @@ void MainSystem::SetupSubSystems() {
 }
 
 void MainSystem::SetupAbTests() {
-  LevelTableTest* unit = nullptr;
-  if (!TryGetTestUnit<LevelTableTest>(unit)) return;
-  if (!unit->Data) {
+  ILevelTableUnit* unit = nullptr;
+  if (!TryGetTestUnit<ILevelTableUnit>(unit)) return;
+  std::shared_ptr<LevelMasterData> table = unit->LevelTable();
+  if (!table) {
     engine::Log::Warning("[MainSystem] LevelTableTest has no level table for case " + unit->AssignedCase() +
                          "; the scene's level list stays.");
     return;
   }
-  engine::Log::Info("test: " + unit->Data->name());
-  levelMasterData = unit->Data;
+  engine::Log::Info("test: " + table->name());
+  levelMasterData = table;
 }
 
 void MainSystem::SetupInterstitialPlayer() {
@@ -316,6 +314,27 @@ void MainSystem::ReportLoadFailure(int levelIndex, const std::string& path, cons
   });
 }
 
+// The opening steps of both loads, normal and kumite: the old level goes, a frame passes,
+// unused assets are unloaded, a frame passes, then whatever level a load placed in the meantime
+// goes too (a frame after each), until none is left or a newer request has taken over.
+Task MainSystem::CoClearForLoad(int serial, CancellationToken token) {
+  Awaitable wait;
+  HideCompletePlayableDirector();
+  DisposeCurrentLevel();
+  wait = Promise::Delay(1, token);
+  co_await wait;
+  wait = Promise::UnloadUnusedAssetsAsync(token);
+  co_await wait;
+  wait = Promise::Delay(1, token);
+  co_await wait;
+  // One level at a time, and only the newest request loads (see the header comment).
+  while (serial == loadSerial_ && currentLevel) {
+    DisposeCurrentLevel();
+    wait = Promise::Delay(1, token);
+    co_await wait;
+  }
+}
+
 void MainSystem::LoadLevel(int levelIndex) { CoLoadLevel(levelIndex); }
 
 Task MainSystem::CoLoadLevel(int levelIndex) {
@@ -325,22 +344,9 @@ Task MainSystem::CoLoadLevel(int levelIndex) {
   std::string path;
   std::string failure;
   try {
-    HideCompletePlayableDirector();
-    DisposeCurrentLevel();
-    wait = Promise::Delay(1, token);
+    wait = CoClearForLoad(serial, token);
     co_await wait;
-    wait = Promise::UnloadUnusedAssetsAsync(token);
-    co_await wait;
-    wait = Promise::Delay(1, token);
-    co_await wait;
-    // One level at a time, and only the newest request loads (see the header comment).
-    while (true) {
-      if (serial != loadSerial_) co_return;
-      if (!currentLevel) break;
-      DisposeCurrentLevel();
-      wait = Promise::Delay(1, token);
-      co_await wait;
-    }
+    if (serial != loadSerial_) co_return;
 
     ILevel* local = nullptr;
     if (TryGetLocalLevel(local)) {
@@ -371,22 +377,9 @@ Task MainSystem::CoLoadKumiteLevel() {
   const int serial = ++loadSerial_;
   std::string failure;
   try {
-    HideCompletePlayableDirector();
-    DisposeCurrentLevel();
-    wait = Promise::Delay(1, token);
+    wait = CoClearForLoad(serial, token);
     co_await wait;
-    wait = Promise::UnloadUnusedAssetsAsync(token);
-    co_await wait;
-    wait = Promise::Delay(1, token);
-    co_await wait;
-    // One level at a time, and only the newest request loads (see the header comment).
-    while (true) {
-      if (serial != loadSerial_) co_return;
-      if (!currentLevel) break;
-      DisposeCurrentLevel();
-      wait = Promise::Delay(1, token);
-      co_await wait;
-    }
+    if (serial != loadSerial_) co_return;
 
     if (!kumiteData || kumiteData->Count() == 0) Fail("組み手データが未設定、または0件です。");
     int index = (kumiteIndex - 1) % kumiteData->Count();
@@ -449,8 +442,8 @@ Task MainSystem::CoGameEnd(bool isDebug, int levelIndexDiff, bool isKumite) {
       wait = Promise::Delay(500, token);
       co_await wait;
 
-      KumiteTest* kumite = nullptr;
-      if (interstitialPlayer && isAllowInterstitial && TryGetTestUnit<KumiteTest>(kumite)) {
+      IKumiteUnit* kumite = nullptr;
+      if (interstitialPlayer && isAllowInterstitial && TryGetTestUnit<IKumiteUnit>(kumite)) {
         if (kumite->AssignedCase() == "On") {
           float timer = interstitialMetrics ? interstitialMetrics->InterstitialTimer() : 0.f;
           if (isForceInterstitial || timer >= static_cast<float>(interstitialInterval)) {

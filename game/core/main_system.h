@@ -22,6 +22,8 @@
 //   vibration is off, missing interstitial metrics read as 0.
 // - A negative stored "LevelIndex" / "KumiteIndex" (a hand-edited store) reads as 0.
 // - RendererData is the active quality tier (the engine's pipeline settings).
+// - The HUD, the A/B test manager and the camera shaker live in libraries above the core: the
+//   scene's references to them are typed as the core's interfaces (IHud, ITestUnits, IShaker).
 #pragma once
 
 #include <limits>
@@ -32,7 +34,6 @@
 
 #include "engine/core/object.h"
 #include "engine/ui/event_system.h"
-#include "game/abtests/ab_test_manager.h"
 #include "game/core/async.h"
 #include "game/core/interfaces.h"
 #include "game/core/level.h"
@@ -46,9 +47,6 @@ class PostProfile;
 class TimelinePlayer;
 struct QualityTier;
 }  // namespace engine
-
-class Shaker;
-class UiManager;
 
 namespace Moldwork {
 
@@ -80,12 +78,12 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   engine::Ref<engine::Light> mainLight;
   engine::Ref<engine::GameObject> reflectionProbe;
   engine::Ref<engine::Camera> mainCamera;
-  engine::Ref<Shaker> mainCameraShaker;
+  engine::Ref<IShaker> mainCameraShaker;
   engine::Ref<engine::GameObject> mainCameraTarget;
   engine::Ref<engine::PostVolume> volume;
-  engine::Ref<AbTestManager> abTestManager;
+  engine::Ref<ITestUnits> abTestManager;
   engine::Ref<Moldwork::ResourceManager> resourceManager;
-  engine::Ref<UiManager> uiManager;
+  engine::Ref<IHud> uiManager;
   engine::Ref<engine::TimelinePlayer> completePlayableDirector;
   std::shared_ptr<LevelMasterData> levelMasterData;
   std::shared_ptr<KumiteData> kumiteData;
@@ -114,12 +112,12 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   engine::Light* MainLight() const { return mainLight.get(); }
   engine::GameObject* ReflectionProbe() const { return reflectionProbe.get(); }
   engine::Camera* MainCamera() const { return mainCamera.get(); }
-  Shaker* MainCameraShaker() const { return mainCameraShaker.get(); }
+  IShaker* MainCameraShaker() const { return mainCameraShaker.get(); }
   engine::GameObject* MainCameraTarget() const { return mainCameraTarget.get(); }
   std::shared_ptr<engine::PostProfile> VolumeProfile() const;
-  AbTestManager* GetAbTestManager() const { return abTestManager.get(); }
+  ITestUnits* GetAbTestManager() const { return abTestManager.get(); }
   Moldwork::ResourceManager* ResourceManager() const { return resourceManager.get(); }
-  UiManager* GetUiManager() const { return uiManager.get(); }
+  IHud* GetUiManager() const { return uiManager.get(); }
 
   // Pointer, read from the input handler.
   bool IsPointerDown() const;
@@ -152,12 +150,16 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   bool IsOpenSettingUi() const;
   void UpdateEnemyCount();
 
+  // The first unit taking part that is a T (a core interface such as IKumiteUnit, or a unit
+  // class for the libraries above the A/B tests).
   template <class T>
   static bool TryGetTestUnit(T*& unit) {
-    MainSystem* m = Singleton();
-    if (m && m->abTestManager && m->abTestManager->TryGetTestUnit<T>(unit)) return true;
     unit = nullptr;
-    return false;
+    MainSystem* m = Singleton();
+    ITestUnits* units = m ? m->abTestManager.get() : nullptr;
+    const int count = units ? units->UnitCount() : 0;
+    for (int i = 0; i < count && !unit; ++i) unit = dynamic_cast<T*>(units->UnitAt(i));
+    return unit != nullptr;
   }
 
   // Level cycle.
@@ -200,6 +202,7 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   void SetupTargetFrameRate();
   void SetupSubSystemsLate();
   [[noreturn]] void Fail(const std::string& message) const;
+  Task CoClearForLoad(int serial, CancellationToken token);
   ILevel* InstantiateLevel(const std::string& path, const std::string& notFoundMessage);
   void ReportLoadFailure(int levelIndex, const std::string& path, const std::string& message);
 

@@ -24,7 +24,7 @@ Randomize::Randomize(int32_t seed) {
 
 namespace {
 int32_t ClockSeed() {
-  // 100-nanosecond ticks, as the phones' date-time counts them.
+  // The wall clock in 100-nanosecond ticks, cut to 32 bits: an unseeded stream differs per run.
   auto ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ns / 100)));

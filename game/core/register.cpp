@@ -9,10 +9,5 @@ void RegisterGameCoreComponents() {
   ComponentRegistry::Register<Moldwork::Console>("Console");
   ComponentRegistry::Register<Moldwork::LocalLevel>("LocalLevel");
   ComponentRegistry::Register<Moldwork::PlayableLevel>("PlayableLevel");
-  ComponentRegistry::Register<Moldwork::InputHandlerWrapper>("InputHandlerWrapper");
-  ComponentRegistry::Register<Corvel::FullScreenInputHandler>("FullScreenInputHandler");
-  ComponentRegistry::Register<CameraSafeArea>("CameraSafeArea");
-  ComponentRegistry::Register<LookAtMainCamera>("LookAtMainCamera");
-  ComponentRegistry::Register<Shaker>("Shaker");
   Moldwork::RegisterLevelDataLoaders();
 }

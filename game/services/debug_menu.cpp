@@ -304,8 +304,11 @@ void DebugText::BuildMesh(std::vector<engine::MeshPart>& parts) {
       continue;
     }
     if (c > ' ' && fontTexture) {
-      const float u = static_cast<float>(c % 16) * cell;
-      const float vTop = 1.f - static_cast<float>(c / 16) * cell;
+      // The font texture is a 16 x 16 grid of glyphs in code order.
+      const int column = c % 16;
+      const int row = c / 16;
+      const float u = static_cast<float>(column) * cell;
+      const float vTop = 1.f - static_cast<float>(row) * cell;
       vh.AddQuad({x, y - 2.f * charWidth}, {x + charWidth, y}, {u, vTop - cell}, {u + cell, vTop}, tint);
     }
     x += charWidth + charSpace;

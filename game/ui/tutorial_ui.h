@@ -10,13 +10,14 @@
 #pragma once
 
 #include "engine/core/object.h"
+#include "game/core/interfaces.h"
 
 namespace engine {
 class CanvasGroup;
 class RectTransform;
 }  // namespace engine
 
-class TutorialUI : public engine::Behaviour {
+class TutorialUI : public engine::Behaviour, public Moldwork::ITutorialOverlay {
  public:
   engine::Ref<engine::CanvasGroup> canvasGroup;
   engine::Ref<engine::RectTransform> hand;
@@ -27,7 +28,7 @@ class TutorialUI : public engine::Behaviour {
   bool IsShowing() const;
   bool IsPlaying() const { return playing_; }
   // Hides the overlay (opacity 0) and stops the hand while it is showing.
-  void HandleTouchStart();
+  void HandleTouchStart() override;
   // Shows the overlay again and restarts the hand.
   void Show();
 

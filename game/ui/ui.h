@@ -1,6 +1,6 @@
-// The game's UI: the HUD (UiManager), the settings window and its buttons, and the tutorial
-// overlay, and the HUD's safe-area and fade helpers. RegisterGameUiComponents() registers them for templates; the app
-// and the tests call it once.
+// The game's UI: the HUD (UiManager), the settings window and its buttons, the tutorial overlay,
+// and the HUD's safe-area and fade helpers. RegisterGameUiComponents() registers them for
+// templates; the app and the tests call it once.
 #pragma once
 
 #include "game/ui/hud_widgets.h"

@@ -22,6 +22,7 @@
 #include "engine/core/routine.h"
 #include "game/core/async.h"
 #include "game/core/event.h"
+#include "game/core/interfaces.h"
 
 namespace engine {
 class Canvas;
@@ -30,15 +31,9 @@ class Button;
 class Template;
 }  // namespace engine
 
-namespace Moldwork {
-class MainSystem;
-class ISoundPlayer;
-class IVibrationPlayer;
-}  // namespace Moldwork
-
 class TutorialUI;
 
-class UiManager : public engine::Behaviour {
+class UiManager : public engine::Behaviour, public Moldwork::IHud {
  public:
   engine::Ref<engine::GameObject> resetButton;
   engine::Ref<engine::GameObject> settingButton;
@@ -67,20 +62,20 @@ class UiManager : public engine::Behaviour {
   engine::Ref<engine::Button> levelErrorRetryButton;
 
   TutorialUI* GetTutorialUI() const { return tutorialUi.get(); }
-  bool IsOpeningSettingWindow() const { return isOpeningSettingWindow; }
+  bool IsOpeningSettingWindow() const override { return isOpeningSettingWindow; }
   engine::Canvas* Canvas() const { return canvas_.get(); }
   void SetCanvas(engine::Canvas* c);
 
-  void SetNormalUi(Moldwork::MainSystem* main, int num);
-  void SetKumiteUi(Moldwork::MainSystem* main);
+  void SetNormalUi(Moldwork::MainSystem* main, int num) override;
+  void SetKumiteUi(Moldwork::MainSystem* main) override;
   void StartKumiteTimer(int seconds);
-  void UpdateEnemyCount();
+  void UpdateEnemyCount() override;
   void UpdateTimerText(int totalSeconds);
-  Moldwork::Task PlayNextSpecialStageBannerAsync(float durationSec, Moldwork::CancellationToken token);
+  Moldwork::Task PlayNextSpecialStageBannerAsync(float durationSec, Moldwork::CancellationToken token) override;
   void DeactivateNextSpecialStageBanner();
-  void OpenSettingWindow(Moldwork::IVibrationPlayer* vibrationPlayer, Moldwork::ISoundPlayer* soundPlayer);
+  void OpenSettingWindow(Moldwork::IVibrationPlayer* vibrationPlayer, Moldwork::ISoundPlayer* soundPlayer) override;
 
-  void ShowLevelLoadError(const std::string& title, const std::string& detail, std::function<void()> retry);
+  void ShowLevelLoadError(const std::string& title, const std::string& detail, std::function<void()> retry) override;
   void HideLevelLoadError();
 
   // "{0:00}:{1:00}" of minutes and seconds.

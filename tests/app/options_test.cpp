@@ -177,20 +177,30 @@ TEST_F(OptionsTest, BadArgumentsStopTheRunAndNameWhatWasWrong) {
       {{"--bogus"}, "--bogus"},
       {{"stray"}, "stray"},
       {{"--frames"}, "--frames"},
-      {{"--frames", "-1"}, "--frames"},
-      {{"--frames", "ten"}, "--frames"},
-      {{"--level", "-1"}, "--level"},
-      {{"--at-frame", "0"}, "--at-frame"},
-      {{"--seed", "abc"}, "--seed"},
+      {{"--frames", "-3"}, "--frames: expected a number of frames, 0 or more, got \"-3\""},
+      {{"--frames", "abc"}, "--frames: expected a number of frames, 0 or more, got \"abc\""},
+      {{"--frames", "12.5"}, "got \"12.5\""},
+      {{"--frames", "99999999999"}, "got \"99999999999\""},
+      {{"--level", "-1"}, "--level: expected a level index, 0 or more"},
+      {{"--at-frame", "0"}, "--at-frame: expected a frame number, 1 or more (the first frame is 1), got \"0\""},
+      {{"--seed", "abc"}, "--seed: expected a whole number, got \"abc\""},
       {{"--log-level", "loud"}, "--log-level"},
       {{"--input", script_ + ".missing"}, "--input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.args));
     Parsed p = Parse(c.args);
-    EXPECT_GT(p.code, 0) << "a bad command line must end the run with a failure code";
+    EXPECT_EQ(p.code, 2) << "every usage error ends the run with the one usage code";
     EXPECT_NE(p.err.find(c.named), std::string::npos) << p.err;
+    EXPECT_EQ(p.err.find("179769"), std::string::npos) << "ranges are said in words, not as doubles: " << p.err;
+    EXPECT_NE(p.err.find("--help"), std::string::npos) << "the message points at the help: " << p.err;
   }
+}
+
+TEST_F(OptionsTest, VersionPrintsTheProjectVersionAndStopsWithSuccess) {
+  Parsed p = Parse({"--version"});
+  EXPECT_EQ(p.code, 0);
+  EXPECT_EQ(p.out, std::string("gumlab ") + GUMLAB_VERSION + "\n");
 }
 
 TEST_F(OptionsTest, HelpStopsTheRunWithSuccess) {

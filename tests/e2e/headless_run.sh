@@ -29,3 +29,16 @@ test "$code" -ne 0
 grep -q ":2:" "$work/err.txt"
 test ! -e "$work/bad.json"
 echo "headless run ok"
+
+# The same seed names the run the same in the appended record files; another seed does not.
+run_id() {
+  rm -rf "$work/seeded"
+  "$bin" --headless --frames 120 --data-dir "$work/seeded" --config-dir "$work/config" --seed "$1" >/dev/null 2>&1
+  python3 -c 'import json,sys; print(sorted({json.loads(l)["run"] for f in sys.argv[1:] for l in open(f)}))' \
+    "$work/seeded/analytics.jsonl" "$work/seeded/tracker.jsonl"
+}
+a=$(run_id 7)
+b=$(run_id 7)
+c=$(run_id 8)
+test "$a" = "$b"
+test "$a" != "$c"

@@ -12,7 +12,7 @@ script="$src/tests/e2e/solutions/Level_004.jsonl"
 
 for frame in 30 172; do
   "$bin" --headless --level 3 --input "$script" --frames "$frame" --screenshot "$work/f$frame.png" \
-    --at-frame "$frame" --report "$work/r$frame.json" --data-dir "$work/data$frame" --seed 1
+    --at-frame "$frame" --report "$work/r$frame.json" --data-dir "$work/data$frame" --config-dir "$work/config$frame" --seed 1
 done
 
 python3 - "$work/f30.png" "$work/f172.png" <<'PY'

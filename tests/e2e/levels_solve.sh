@@ -20,7 +20,7 @@ for script in "${scripts[@]}"; do
   last=$(python3 -c 'import json,sys; print(max(json.loads(l)["frame"] for l in open(sys.argv[1]) if l.strip()))' "$script")
   frames=$((last + 420))
   "$bin" --headless --level $((number - 1)) --input "$script" --frames "$frames" \
-    --report "$work/$name.json" --data-dir "$work/data-$name" --seed 1
+    --report "$work/$name.json" --data-dir "$work/data-$name" --config-dir "$work/config-$name" --seed 1
   python3 - "$work/$name.json" "$name" "$frames" "$src" "$number" "$script" <<'PY'
 import json, os, sys
 r = json.load(open(sys.argv[1]))

@@ -127,6 +127,18 @@ TEST_F(SettingsTest, BrokenFileMessageNeverQuotesTheText) {
   EXPECT_FALSE(s.sdkKey("adMediation"));
 }
 
+TEST_F(SettingsTest, ANumberBeyondADoubleIsAProblemNotAnEscapingException) {
+  for (const char* number : {"1e309", "-1e400", "1e99999"}) {
+    SCOPED_TRACE(number);
+    std::string text = std::string("{\"ads\": {\"interstitialFillRate\": ") + number + "}}";
+    Settings s;
+    ASSERT_NO_THROW(s = Settings::FromText(text, "settings.json"));
+    ASSERT_EQ(s.problems().size(), 1u);
+    EXPECT_NE(s.problems()[0].find("settings.json"), std::string::npos) << s.problems()[0];
+    EXPECT_NE(s.problems()[0].find("too large"), std::string::npos) << s.problems()[0];
+  }
+}
+
 TEST_F(SettingsTest, ScrubRedactAndSecretNames) {
   WriteSettings(BaseSettings());
   const Settings& s = Settings::Current();

@@ -22,9 +22,11 @@ Decisions:
   blades on "Cutter", so neither can be linked nor block a press on a body behind them.
 - Pegs are kinematic anchors (no ReleaseByLink): linking a body to a peg pulls it there. Held
   bodies are kinematic with ReleaseByLink; a suction pad on the back wall shows where they hang.
-- The gum has a real damper (2.5) and bodies a little drag, so a fresh link snaps bodies together
-  without ringing around the anchor for seconds; springs still start at 100 + the distance bonus
-  and grow 200 per second up to 3000.
+- The gum pulls, it does not snap: springs start at 100 + the distance bonus and grow 200 per
+  second up to 3000 (the link manager's rules), so the bodies are heavy (PLAIN_MASS per plain body)
+  and the bonus comes late (SPRING_CURVE) for a pull the eye can follow; see README.md.
+- A goal counts a target only once it has rested inside for GOAL_HOLD seconds; its fill box rises
+  meanwhile, so the player sees the win coming and a body flung through wins nothing.
 - Pegs are slick (no friction): a body pulled onto one slides round to hang right below it, so
   snipping its gum drops it straight down instead of flinging it off sideways.
 - An invisible backstop behind the bodies gives the body cast something to hit everywhere, so the
@@ -42,6 +44,17 @@ PLANS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plans")
 # Freeze position z, rotation x and y.
 PLANAR = 8 | 16 | 32
 BODY_LAYERS = ["Default", "Ground", "Prop"]
+
+# The gum's feel; README.md ("The gum's feel") gives the measurements behind each number.
+# Masses in the level functions are in plain bodies: mass=5.0 is five plain balls.
+PLAIN_MASS = 20.0  # kg of a plain ball or crate
+DRAG = 1.0
+ANGULAR_DRAG = 2.0
+# Long links get their extra strength late: none at 1 unit, a quarter at 5.5, all of it at 10.
+SPRING_CURVE = {"keys": [[0, 0, 0, 0], [1, 1, 2, 2]]}
+# A goal counts a target that has rested inside it this long (s), moving no faster than this (units/s).
+GOAL_HOLD = 0.5
+GOAL_REST_SPEED = 1.0
 
 written = []
 
@@ -121,6 +134,7 @@ MATERIALS = {
     "LevelSawHub": lit([0.95, 0.25, 0.30, 1], smooth=0.6, specular=(0.4, 0.3, 0.3, 1)),
     "LevelWood": lit([0.93, 0.66, 0.38, 1], smooth=0.3, specular=(0.12, 0.1, 0.08, 1)),
     "LevelIron": lit([0.30, 0.32, 0.40, 1], smooth=0.8, specular=(0.55, 0.55, 0.6, 1), rim=(0.7, 0.75, 0.9, 0.3)),
+    "LevelGoalFill": transparent({"shader": "Unlit", "properties": {"_BaseColor": [0.45, 1.0, 0.6, 0.55]}}, 3010),
     "LevelGoal": transparent({"shader": "Unlit", "properties": {"_BaseColor": [1.0, 0.85, 0.3, 0.35],
                                                                "_BaseMap": "Textures/LevelGoal"}}),
 }
@@ -162,8 +176,8 @@ def visual(mesh, material, shadows=True, receive=True):
     return [{"type": "MeshFilter", "mesh": mesh}, mr]
 
 
-def body(mass, kinematic=False, drag=0.15, angular=0.4, gravity=True, id=None):
-    b = {"type": "Rigidbody", "mass": mass, "drag": drag, "angularDrag": angular, "useGravity": gravity and not kinematic,
+def body(mass, kinematic=False, drag=DRAG, angular=ANGULAR_DRAG, gravity=True, id=None):
+    b = {"type": "Rigidbody", "mass": round(mass * PLAIN_MASS, 4), "drag": drag, "angularDrag": angular, "useGravity": gravity and not kinematic,
          "isKinematic": kinematic, "constraints": PLANAR}
     if id:
         b["id"] = id
@@ -222,23 +236,31 @@ class Level:
         return (x0, x1, bottom, bottom + height)
 
     def goal(self, name, center, size, targets):
+        """A goal zone: each target must rest inside it for GOAL_HOLD seconds; its fill rises as they do."""
+        fill_id = self.uid(name + "Fill")
         comps = visual("Builtin/Cube", "LevelGoal", shadows=False, receive=False)
         comps += [{"type": "BoxCollider", "isTrigger": True},
-                  {"type": "GoalZone", "targets": ["#" + t for t in targets], "idleColor": [1.0, 0.86, 0.32, 0.42],
-                   "reachedColor": [0.4, 1.0, 0.55, 0.6]}]
+                  {"type": "GoalZone", "targets": ["#" + t for t in targets], "holdTime": GOAL_HOLD,
+                   "restSpeed": GOAL_REST_SPEED, "idleColor": [1.0, 0.86, 0.32, 0.42],
+                   "reachedColor": [0.4, 1.0, 0.55, 0.6], "fill": "#" + fill_id}]
+        # The fill: a box in the zone's own space that the zone grows from its bottom; it sits a
+        # little in front of the bodies' plane so it reads over a body resting inside.
+        fill = obj("Fill", pos=(0, 0, -0.2), scale=(0.98, 1.0, 0.6), id=fill_id, active=False,
+                   comps=visual("Builtin/Cube", "LevelGoalFill", shadows=False, receive=False))
         self.add({"template": "Local/Resources/Art/GoalStar", "name": name + "Star",
                   "position": r3((center[0], center[1] + size[1] / 2 + 0.75, -0.2))})
         return self.add(obj(name, pos=(center[0], center[1], 0), scale=(size[0], size[1], 1.4), comps=comps,
-                            layer="Ignore Raycast"))
+                            layer="Ignore Raycast", children=[fill]))
 
     def goal_in(self, name, inner, targets, margin=0.05):
         x0, x1, y0, y1 = inner
         return self.goal(name, ((x0 + x1) / 2, (y0 + y1) / 2), (x1 - x0 - 2 * margin, y1 - y0 - margin), targets)
 
     # -- bodies
-    def ball(self, name, pos, radius=0.66, mass=1.0, material="LevelBall", held=False):
+    def ball(self, name, pos, radius=0.66, mass=1.0, material="LevelBall", held=False, drag=DRAG,
+             angular=ANGULAR_DRAG):
         id = self.uid(name)
-        comps = [body(mass, kinematic=held, id=id + "Body"), {"type": "SphereCollider", "radius": 0.5}]
+        comps = [body(mass, kinematic=held, drag=drag, angular=angular, id=id + "Body"), {"type": "SphereCollider", "radius": 0.5}]
         comps = visual("Builtin/Sphere", material) + comps
         if held:
             comps.append({"type": "ReleaseByLink"})
@@ -327,7 +349,7 @@ class Level:
         gum = {
             "type": "GumManager", "container": "#links", "masterLineRenderer": "#preview",
             "sphereCastRadius": 0.3, "sphereCastDistance": 60, "spring": 100, "bonusSpring": 100,
-            "bonusMinDistance": 1, "bonusMaxDistance": 10, "damper": 2.5, "lineWidth": 0.34,
+            "bonusMinDistance": 1, "bonusMaxDistance": 10, "springCurve": SPRING_CURVE, "damper": 2.5, "lineWidth": 0.34,
             "numVertices": 4, "textureScale": [1.0, 1.0], "colliderScale": 0.6,
             "linkMaterial": "Materials/GumLink", "linkPrefab": "Prefabs/Gum/Link", "pointPrefab": "Prefabs/Gum/Point",
             "removeEffect": "#removeFx", "tearEffect": "#tearFx",
@@ -426,7 +448,7 @@ def level4():
     L.link("Ball", "GoalPeg")
     L.wait(30)
     L.snip("Ball", "HighPeg")
-    L.frames = 300
+    L.frames = 420
     return L
 
 
@@ -444,7 +466,8 @@ def level5():
               comps=visual("Builtin/Cylinder", "LevelSawHub")))
     right = px + length / 2
     L.box("Rest", (right - 0.3, py - 0.15 - 0.6), (0.8, 1.2), "LevelLedge", top="LevelLedgeTop")
-    L.ball("Ball", (px + 1.3, py + 0.15 + 0.62), radius=0.62)
+    # The ball has to roll down the tilted plank: with the plain angular drag it creeps down it.
+    L.ball("Ball", (px + 1.3, py + 0.15 + 0.62), radius=0.62, angular=0.4)
     inner = L.cup("Box", -4.6, -1.7, -7.5, 2.6)
     L.peg("BoxPeg", (-2.5, -6.6), radius=0.34)
     L.goal_in("Goal", inner, ["ball"])
@@ -476,7 +499,9 @@ def level7():
     pivot = (-0.8, 6.6)
     arm = 4.5
     ball_pos = (pivot[0], pivot[1] - arm)
-    ball = L.ball("WreckingBall", ball_pos, radius=0.7, mass=3.0, material="LevelIron")
+    # Iron hardly slows in the air, and the ball turns with its arm: with the plain bodies' drags
+    # its swing dies before it reaches the crate.
+    ball = L.ball("WreckingBall", ball_pos, radius=0.7, mass=3.0, material="LevelIron", drag=0.05, angular=0.05)
     s = 2 * 0.7  # the ball's scale: its local space is scaled
     L.component(ball, {"type": "HingeJoint", "anchor": r3((0, arm / s, 0)), "axis": [0, 0, 1]})
     # The arm, drawn only: a rod from the ball to the pivot.
@@ -492,7 +517,7 @@ def level7():
     L.link("WreckingBall", "PullPeg")
     L.wait(160)
     L.snip("WreckingBall", "PullPeg")
-    L.frames = 300
+    L.frames = 420
     return L
 
 

@@ -8,7 +8,7 @@
 # Vorbis, peak-normalised (effects to -1 dBFS, the softer material thuds lower so a pile of props
 # never drowns the gum sounds), with a short fade at both ends so nothing clicks. sox runs in
 # repeatable mode, so the same tools give the same files; the files are committed, the game never
-# runs this script.
+# runs this script. Needs sox and espeak-ng: scripts/install-deps.sh --content.
 #
 # Decisions:
 # - Everything is short (well under 2 s; fanfares the longest) because effects compete for four

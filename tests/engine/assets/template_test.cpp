@@ -129,6 +129,12 @@ TEST_F(Templates, ContentErrorsNameFilePointerAndExpectation) {
   EXPECT_EQ(Resources::Load<Template>("Fixtures/BadSyntax"), nullptr);
   EXPECT_EQ(Log::count(LogKind::Error), errors + 1);
   EXPECT_NE(Log::first(LogKind::Error).size(), 0u);
+  // Good syntax holding a number beyond a double fails in the parser's other exception type.
+  EXPECT_EQ(Resources::Load<Template>("Fixtures/HugeNumber"), nullptr);
+  ASSERT_EQ(Log::count(LogKind::Error), errors + 2);
+  bool named = false;
+  for (const auto& m : Log::first(LogKind::Error)) named |= m.find("HugeNumber.json") != std::string::npos;
+  EXPECT_TRUE(named) << "the error names the file";
   EXPECT_EQ(InstantiatePath("Fixtures/DoesNotExist"), nullptr);
   EXPECT_EQ(Resources::Load<TextAsset>("../secrets"), nullptr) << "paths never leave content/";
 }

@@ -2,6 +2,7 @@
 #include "engine/platform/input_script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -78,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"{\"frame\": \"3\", \"event\": \"down\", \"x\": 0.5, \"y\": 0.5}", "\"frame\" must be an integer"},
         BadLine{"{\"frame\": 3.5, \"event\": \"down\", \"x\": 0.5, \"y\": 0.5}", "\"frame\" must be an integer"},
         BadLine{"{\"frame\": 0, \"event\": \"down\", \"x\": 0.5, \"y\": 0.5}", "1 or more"},
+        BadLine{"{\"frame\": 9223372036854775807, \"event\": \"key\", \"key\": \"Left\"}", "at most"},
+        BadLine{"{\"frame\": 3, \"event\": \"down\", \"x\": 1e400, \"y\": 0.5}", "not JSON"},
         BadLine{"{\"frame\": 3, \"x\": 0.5, \"y\": 0.5}", "missing \"event\""},
         BadLine{"{\"frame\": 3, \"event\": \"tap\", \"x\": 0.5, \"y\": 0.5}", "unknown event \"tap\""},
         BadLine{"{\"frame\": 3, \"event\": \"down\", \"x\": 0.5}", "missing \"y\""},
@@ -127,6 +130,32 @@ TEST(InputScriptTest, LoadNamesThePathAndAMissingFileIsAnError) {
     EXPECT_EQ(std::string(e.what()).rfind(path + ":2: ", 0), 0u) << e.what();
   }
   EXPECT_THROW(InputScript::Load((dir / "missing.jsonl").string()), InputScriptError);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(InputScriptTest, LoadRefusesWhatIsNotABoundedRegularFile) {
+  auto dir = std::filesystem::temp_directory_path() / ("gumlab_script_kinds_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto fifo = (dir / "pipe.jsonl").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto big = (dir / "big.jsonl").string();
+  std::filesystem::resize_file((std::ofstream(big), big), InputScript::kMaxBytes + 1);
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "not a regular file"},  // reading it would wait for a writer forever
+      {"/dev/zero", "not a regular file"},
+      {dir.string(), "not a regular file"},
+      {big, "larger than 64 MiB"},
+  };
+  for (const auto& [path, expect] : cases) {
+    SCOPED_TRACE(path);
+    try {
+      InputScript::Load(path);
+      FAIL() << "accepted";
+    } catch (const InputScriptError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(path + ":0: ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(expect), std::string::npos) << e.what();
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 

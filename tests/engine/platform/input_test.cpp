@@ -32,6 +32,20 @@ TEST_F(InputTest, DownAndUpInOneFrameReportBothAndDropThePointerNextFrame) {
   EXPECT_EQ(Input::mousePosition(), Vec2(15, 30));  // the last primary position stays
 }
 
+TEST_F(InputTest, AFloodOfPressesIsCappedAndTheDroppedOnesLeaveNoTrace) {
+  Input::BeginFrame();
+  for (int id = 0; id < 50000; ++id) Input::PointerDown(id, {float(id), 1});
+  ASSERT_EQ(Input::pointers().size(), Input::kMaxPointers);
+  EXPECT_EQ(Input::pointers().back().id, int(Input::kMaxPointers) - 1) << "the first presses are the ones kept";
+  Input::PointerMove(40000, {1, 1});
+  Input::PointerUp(40000, {1, 1});
+  EXPECT_EQ(Input::pointer(40000), nullptr);
+  Input::PointerUp(3, {3, 1});
+  Input::BeginFrame();
+  Input::PointerDown(40000, {5, 5});
+  EXPECT_NE(Input::pointer(40000), nullptr) << "a released slot takes the next press";
+}
+
 TEST_F(InputTest, HeldPointerReportsDownOnceAndDeltaPerFrame) {
   Input::BeginFrame();
   Input::PointerDown(0, {100, 100});

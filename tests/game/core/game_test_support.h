@@ -16,6 +16,7 @@
 #include "engine/core/time.h"
 #include "engine/testing/harness.h"
 #include "game/abtests/abtests.h"
+#include "game/audio_input/audio_input.h"
 #include "game/core/core.h"
 
 namespace gametest {

@@ -15,11 +15,11 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render.h"
 #include "engine/testing/harness.h"
+#include "game/audio_input/full_screen_input.h"
+#include "game/audio_input/input_handler_wrapper.h"
 #include "game/characters/characters.h"
 #include "game/core/async.h"
 #include "game/core/event_emitter.h"
-#include "game/core/full_screen_input.h"
-#include "game/core/input_handler_wrapper.h"
 #include "game/core/main_system.h"
 #include "game/gimmicks/gimmicks.h"
 

@@ -15,6 +15,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
@@ -280,6 +281,70 @@ class Runner {
 };
 
 }  // namespace
+
+BodyTracker::BodyTracker(LevelSession& session) : s_(session) {
+  if (Transform* root = s_.levelRoot())
+    for (Rigidbody* b : root->gameObject()->GetComponentsInChildren<Rigidbody>()) {
+      if (b->isKinematic() && !b->GetComponent<ReleaseByLink>()) continue;
+      Track t;
+      t.name = b->gameObject()->name();
+      t.body = b;
+      tracks_.push_back(std::move(t));
+    }
+  firstFrame_ = s_.harness().frame() + 1;
+  // The hook runs before each frame, so it records the state the frame before left.
+  previous_ = s_.harness().beforeFrame;
+  s_.harness().beforeFrame = [this] {
+    if (previous_) previous_();
+    if (s_.harness().frame() >= firstFrame_) Record();
+  };
+}
+
+BodyTracker::~BodyTracker() { s_.harness().beforeFrame = previous_; }
+
+const BodyTracker::Track* BodyTracker::Find(const std::string& name) const {
+  for (const Track& t : tracks_)
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
+void BodyTracker::Record() {
+  for (Track& t : tracks_) {
+    Rigidbody* b = t.body.get();
+    if (!b) continue;
+    Bounds box;
+    bool any = false;
+    for (Collider* c : b->gameObject()->GetComponentsInChildren<Collider>()) {
+      if (c->isTrigger()) continue;
+      if (!any)
+        box = c->bounds();
+      else
+        box.Encapsulate(c->bounds());
+      any = true;
+    }
+    if (!any) box.center = b->transform()->position();
+    if (box.max().y > t.top) {
+      t.top = box.max().y;
+      t.topFrame = s_.harness().frame();
+    }
+    t.bottom = std::min(t.bottom, box.min().y);
+    t.left = std::min(t.left, box.min().x);
+    t.right = std::max(t.right, box.max().x);
+    t.path.push_back(b->transform()->position());
+    Camera* cam = Camera::main();
+    if (!cam) continue;
+    const IVec2 size = s_.harness().platform().screenSize();
+    for (int corner = 0; corner < 8; ++corner) {
+      Vec3 c = box.center + box.extents * Vec3(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+      Vec3 sp = cam->WorldToScreenPoint(c);
+      float x = sp.x / static_cast<float>(size.x), y = sp.y / static_cast<float>(size.y);
+      t.screenTop = std::max(t.screenTop, y);
+      t.screenBottom = std::min(t.screenBottom, y);
+      t.screenLeft = std::min(t.screenLeft, x);
+      t.screenRight = std::max(t.screenRight, x);
+    }
+  }
+}
 
 PlanResult RunPlan(LevelSession& session, const Json& plan, const InputScript* committed, float tolerance) {
   Runner r(session, committed, tolerance);

@@ -23,6 +23,7 @@
 //   so the test plays exactly what CI's binary plays.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,5 +84,36 @@ PlanResult RunPlan(LevelSession& session, const engine::Json& plan, const engine
                    float tolerance = 0.004f);
 
 engine::Json LoadJson(const std::string& path);
+
+// Where a level's moving bodies went: after every frame, each body that can move (dynamic, or
+// held until linked) has its colliders' world box, that box's outline on the screen and its
+// position recorded.
+class BodyTracker {
+ public:
+  struct Track {
+    std::string name;
+    engine::Ref<engine::Rigidbody> body;
+    float top = -1e9f, bottom = 1e9f, left = 1e9f, right = -1e9f;  // extremes of the box
+    int64_t topFrame = 0;
+    // The same box seen through the main camera, in screen fractions from the bottom-left.
+    float screenTop = -1e9f, screenBottom = 1e9f, screenLeft = 1e9f, screenRight = -1e9f;
+    std::vector<engine::Vec3> path;  // position after each tracked frame
+  };
+  // Starts tracking the bodies of the session's level; frames run through the session's harness.
+  explicit BodyTracker(LevelSession& session);
+  ~BodyTracker();
+  BodyTracker(const BodyTracker&) = delete;
+  BodyTracker& operator=(const BodyTracker&) = delete;
+  const std::vector<Track>& tracks() const { return tracks_; }
+  const Track* Find(const std::string& name) const;
+  int64_t firstFrame() const { return firstFrame_; }  // the frame path[0] was recorded after
+
+ private:
+  void Record();
+  LevelSession& s_;
+  std::vector<Track> tracks_;
+  int64_t firstFrame_ = 0;
+  std::function<void()> previous_;
+};
 
 }  // namespace levels

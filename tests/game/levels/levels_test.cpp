@@ -101,10 +101,12 @@ TEST(Levels, EveryTemplateBuildsAndIsWellFormed) {
         EXPECT_FALSE(g->IsReached()) << target->gameObject()->name() << " starts in its goal";
       }
     }
+    // Masses come in plain bodies of 20 kg, the weight that makes the gum's pull a visible
+    // stretch (tools/levels/README.md); a level uses half a plain body to five of them.
     for (auto* body : root->GetComponentsInChildren<Rigidbody>()) {
       if (body->isKinematic() && !body->GetComponent<ReleaseByLink>()) continue;
-      EXPECT_GE(body->mass(), 0.5f) << body->gameObject()->name();
-      EXPECT_LE(body->mass(), 5.f) << body->gameObject()->name();
+      EXPECT_GE(body->mass(), 10.f) << body->gameObject()->name();
+      EXPECT_LE(body->mass(), 100.f) << body->gameObject()->name();
     }
     for (auto* saw : root->GetComponentsInChildren<CuttingEvent>()) {
       EXPECT_EQ(saw->gameObject()->layer(), Layers::NameToLayer("Cutter"));

@@ -31,6 +31,7 @@
 #include "game/audio_input/audio_input.h"
 #include "game/audio_input/vibrator.h"
 #include "game/core/core.h"
+#include "game/gimmicks/camera_framing.h"
 #include "game/services/services.h"
 #include "game/services/services2.h"
 #include "sdk/network.h"
@@ -152,6 +153,7 @@ inline void RegisterAll() {
   engine::RegisterAudioComponents();
   RegisterAudioInputComponents();
   RegisterGameCoreComponents();
+  RegisterCameraFramingComponents();  // the main scene's camera rig
   RegisterGameAbtestsComponents();
   RegisterGameServicesComponents();
   RegisterGameServicesIIComponents();  // the scene's service object carries both halves

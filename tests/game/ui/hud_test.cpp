@@ -75,7 +75,7 @@ struct HudTest : ::testing::Test {
     if (engine::Transform* real = root->transform()->Find("SystemServices"))
       h->world().DestroyImmediate(real->gameObject());
     main = root->GetComponent<MainSystem>();
-    hud = main->uiManager.get();
+    hud = dynamic_cast<UiManager*>(main->uiManager.get());
     ASSERT_NE(hud, nullptr);
     if (fixtureLevels) {
       auto list = std::make_shared<LevelMasterData>();
@@ -98,8 +98,9 @@ struct HudTest : ::testing::Test {
     engine::GameObject* g = Find(path);
     return g ? g->GetComponent<engine::Text>() : nullptr;
   }
-  // Presses and releases on the centre of a UI object.
-  void Click(engine::GameObject* go) {
+  // Presses and releases on the centre of a UI object; afterEachFrame runs after the press's
+  // frame and after the release's.
+  void Click(engine::GameObject* go, const std::function<void()>& afterEachFrame = {}) {
     ASSERT_NE(go, nullptr);
     auto* rt = go->GetComponent<engine::RectTransform>();
     engine::Vec3 c[4];
@@ -109,8 +110,10 @@ struct HudTest : ::testing::Test {
     engine::Vec2 f(centre.x / static_cast<float>(screen.x), centre.y / static_cast<float>(screen.y));
     h->Down(f);
     h->Step(1);
+    if (afterEachFrame) afterEachFrame();
     h->Up(f);
     h->Step(1);
+    if (afterEachFrame) afterEachFrame();
   }
   std::string LevelName() const { return main->currentLevel ? main->currentLevel->sceneObject()->name() : ""; }
   UiSettingWindow* Window() const {
@@ -318,7 +321,7 @@ TEST_F(HudTest, AKumiteGameEndAnnouncesTheSpecialStageThenTriesTheInterstitialTh
   kumiteList->levelList = {"GameCore/Kumite_A"};
   main->kumiteData = kumiteList;
   KumiteTest* kumite = nullptr;
-  ASSERT_TRUE(main->abTestManager && main->abTestManager->TryGetTestUnit<KumiteTest>(kumite));
+  ASSERT_TRUE(MainSystem::TryGetTestUnit<KumiteTest>(kumite));
   engine::GameObject* banner = hud->nextSpesialStageGameObject.get();
   auto* bannerRect = banner->GetComponent<engine::RectTransform>();
   const float bannerY = bannerRect->anchoredPosition().y;
@@ -498,14 +501,36 @@ TEST_F(HudTest, ClosingDuringAHitStopResumesAtFullSpeed) {
 
 TEST_F(HudTest, SettingsAreBlockedDuringAGameEndAndLevelsPauseWhileOpen) {
   Start();
-  auto* level = dynamic_cast<AbstractLevel*>(main->currentLevel.get());
+  auto* level = dynamic_cast<LocalLevel*>(main->currentLevel.get());
+  ASSERT_NE(level, nullptr);
+  // The fixture level has no link manager: give it one that records the touches it is handed.
+  auto* gum = h->world().CreateObject("Gum", level->transform())->AddComponent<GumManagerBase>();
+  level->gumManager.Reset(gum);
+  int touches = 0;
+  auto countTouches = [&] { touches += int(gum->IsTouchStartFrame) + int(gum->IsTouchEndFrame); };
   main->OpenSettingUi();
   h->Step(3);
   float t = level->LevelCurrentTime;
   h->Step(30);
   EXPECT_FLOAT_EQ(level->LevelCurrentTime, t);
-  Window()->closeButton->justClicked = true;
+  // Clicks inside the open window work the window and never reach the link manager as a touch.
+  UiSettingWindow* w = Window();
+  ASSERT_NE(w, nullptr);
+  Click(w->soundButton->gameObject(), countTouches);
+  Click(w->vibrationButton->gameObject(), countTouches);
+  EXPECT_FALSE(services->sound);
+  EXPECT_FALSE(services->vibration);
+  EXPECT_EQ(touches, 0);
+  w->closeButton->justClicked = true;
   h->Step(3);
+  // Closed, a press and a release are touches of the link manager again.
+  h->Down({0.5f, 0.5f});
+  h->Step(1);
+  countTouches();
+  h->Up({0.5f, 0.5f});
+  h->Step(1);
+  countTouches();
+  EXPECT_EQ(touches, 2);
   for (auto* e : main->currentLevel->sceneObject()->GetComponentsInChildren<gametest::GameTestEnemy>()) e->Die();
   h->Step(2);
   main->OpenSettingUi();

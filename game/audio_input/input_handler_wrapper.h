@@ -3,7 +3,7 @@
 // frame), as the handler's owner.
 #pragma once
 
-#include "game/core/full_screen_input.h"
+#include "game/audio_input/full_screen_input.h"
 #include "game/core/interfaces.h"
 
 namespace Moldwork {

@@ -1,8 +1,9 @@
-#include "game/core/camera_framing.h"
+#include "game/gimmicks/camera_framing.h"
 
 #include <cmath>
 
 #include "engine/assets/archive.h"
+#include "engine/assets/registry.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
@@ -130,4 +131,11 @@ void Shaker::Serialize(engine::Archive& ar) {
   ar.Field("defaultShakeAmount", defaultShakeAmount);
   ar.Field("defaultShakeVibrato", defaultShakeVibrato);
   ar.Field("defaultShakeCurve", defaultShakeCurve);
+}
+
+void RegisterCameraFramingComponents() {
+  using engine::ComponentRegistry;
+  ComponentRegistry::Register<CameraSafeArea>("CameraSafeArea");
+  ComponentRegistry::Register<LookAtMainCamera>("LookAtMainCamera");
+  ComponentRegistry::Register<Shaker>("Shaker");
 }

@@ -1,4 +1,4 @@
-#include "game/core/full_screen_input.h"
+#include "game/audio_input/full_screen_input.h"
 
 #include <algorithm>
 

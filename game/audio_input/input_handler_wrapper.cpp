@@ -1,4 +1,4 @@
-#include "game/core/input_handler_wrapper.h"
+#include "game/audio_input/input_handler_wrapper.h"
 
 #include "engine/assets/archive.h"
 

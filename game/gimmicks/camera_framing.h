@@ -1,7 +1,10 @@
 // Camera framing and shake: CameraSafeArea pulls the camera back on screens wider than the
 // 1080 x 1920 reference so the whole reference frame stays in view; LookAtMainCamera keeps an
 // object facing the main camera; Shaker shakes a transform and is the main camera's shaker that
-// explosions and breaking enemies call.
+// explosions and breaking enemies call (libraries below this one reach it through the core's
+// IShaker, MainSystem::MainCameraShaker()).
+//
+// RegisterCameraFramingComponents() registers the three components under their class names.
 //
 // Decisions:
 // - The safe area relies on the engine's physical camera fitting the sensor horizontally (the
@@ -18,6 +21,7 @@
 
 #include "engine/anim/curve.h"
 #include "engine/core/object.h"
+#include "game/core/interfaces.h"
 
 namespace engine {
 class Camera;
@@ -57,7 +61,7 @@ class LookAtMainCamera : public engine::Behaviour {
   const char* TypeName() const override { return "LookAtMainCamera"; }
 };
 
-class Shaker : public engine::Behaviour {
+class Shaker : public engine::Behaviour, public Moldwork::IShaker {
  public:
   engine::Ref<engine::Transform> targetTransform;
   float defaultShakeDuration = 0.1f;
@@ -73,7 +77,7 @@ class Shaker : public engine::Behaviour {
 
   void Shake() { Shake(defaultShakeDuration); }
   void Shake(float duration) { Shake(duration, defaultShakeAmount); }
-  void Shake(float duration, float amount_) { Shake(duration, amount_, defaultShakeVibrato); }
+  void Shake(float duration, float amount_) override { Shake(duration, amount_, defaultShakeVibrato); }
   void Shake(float duration, float amount_, float vibrato_) { Shake(duration, amount_, vibrato_, defaultShakeCurve); }
   void Shake(float duration, float amount_, float vibrato_, const engine::Curve& curve_);
 
@@ -82,3 +86,5 @@ class Shaker : public engine::Behaviour {
   void Serialize(engine::Archive& ar) override;
   const char* TypeName() const override { return "Shaker"; }
 };
+
+void RegisterCameraFramingComponents();
