@@ -2,6 +2,8 @@
 # Runs the fuzz targets under clang's libFuzzer with address and undefined-behaviour sanitizers for
 # as long as asked, each in turn, keeping what it learns in build/fuzz/fuzz/corpus-<target>.
 #   tools/fuzz.sh <seconds per target> [target...]     (targets: input_script settings prefs template)
+# clang 14 cannot build coroutines with coverage and the "function" check together, so the preset
+# leaves that one check out.
 # A finding stops that target and leaves crash-*/leak-*/timeout-* beside the corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
