@@ -177,7 +177,9 @@ bool FragileRagdoll::IsKumiteTestOn() const {
 void FragileRagdoll::MonitorStress() {
   CurrentMaxForce = 0;
   CurrentMaxTorque = 0;
-  for (PartData& part : parts) {
+  if (glowMaterials.size() != parts.size()) FindGlowMaterials();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    PartData& part = parts[i];
     engine::Joint* j = part.Joint.get();
     const float f = j ? glm::length(j->currentForce()) : 0.f;
     const float t = j ? glm::length(j->currentTorque()) : 0.f;
@@ -185,7 +187,7 @@ void FragileRagdoll::MonitorStress() {
     CurrentMaxTorque = std::max(CurrentMaxTorque, t);
     const float ratio = std::max(Ratio(f, maxBreakForce), Ratio(t, maxBreakTorque));
     if (ratio >= STRESS_THRESHOLD) ++part.damageCount;
-    UpdateJointGlow(part.Rigidbody.get(), ratio);
+    UpdateJointGlow(i, ratio);
     UpdateSmoke(part);
   }
   if (headActor) {

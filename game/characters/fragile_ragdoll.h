@@ -17,6 +17,8 @@
 // - Optional references (camera shaker, joint container, animation player, hair parent, smoke
 //   templates) that are missing skip their step; nothing is dereferenced unchecked.
 // - The ground ray of the falling check skips the figure's own colliders, which stand in it.
+// - The joint glow's materials are looked up once, on the first frame (renderers and their
+//   instances are in place by then); a slot given another material later no longer glows.
 // - The material instances it writes are the renderers' own (JointRelationships::Materials,
 //   Renderer::material), so they go with the figure's renderers.
 #pragma once
@@ -165,7 +167,6 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   void ReactTo(const engine::Vec3& point);
 
   // Material effects (fragile_ragdoll_effects.cpp), public for the tests of their numbers.
-  void UpdateJointGlow(engine::Rigidbody* body, float ratio);
   void ApplyDeadColor(engine::Material* material) const;
   static void MakeTransparent(engine::Material* material);
 
@@ -190,6 +191,8 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   void Burn(engine::Rigidbody* body);
   void PlaySpark();
   void MonitorStress();
+  void FindGlowMaterials();
+  void UpdateJointGlow(size_t partIndex, float ratio);
   void UpdateSmoke(PartData& part);
   void CheckChicken();
   void CheckFalling();
@@ -226,6 +229,10 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   engine::Ref<engine::GameObject> activeHair;
   Moldwork::Event<> onComplete;
   std::vector<engine::Ref<engine::ParticleSystem>> smokeEffects;
+  // Per part, the glowing materials of its joint pieces, found on the first frame so that the
+  // per-frame glow neither searches components nor allocates; weak, so they still go with
+  // their renderers.
+  std::vector<std::vector<std::weak_ptr<engine::Material>>> glowMaterials;
   engine::RoutineHandle rotateCoroutine;
   Moldwork::EventEmitter::ListenerId soundListener = 0;
 };

@@ -124,20 +124,32 @@ FadingMaterial StartOf(const std::shared_ptr<engine::Material>& m) {
 
 }  // namespace
 
-void FragileRagdoll::UpdateJointGlow(engine::Rigidbody* body, float ratio) {
-  if (!body) return;
-  auto* rel = body->GetComponent<JointRelationships>();
-  if (!rel) return;
-  for (auto& renderer : rel->renderers) {
-    if (!renderer || !NameHasJoint(renderer->name())) continue;
-    for (auto& m : renderer->materials()) {
-      if (!m || !m->HasProperty("_BurnProgress")) break;
-      if (IsAlive)
-        m->SetFloat("_BurnProgress", ratio * kGlowFactor);
-      else if (!hasApplyBurn)
-        m->SetFloat("_BurnProgress",
-                    std::max(0.f, m->GetFloat("_BurnProgress") - engine::Time::deltaTime * kGlowFallOff));
+// A joint piece's glowing materials are its renderer's own, in order, up to the first that is
+// missing or has no "_BurnProgress".
+void FragileRagdoll::FindGlowMaterials() {
+  glowMaterials.assign(parts.size(), {});
+  for (size_t i = 0; i < parts.size(); ++i) {
+    JointRelationships* rel = parts[i].Relationships.get();
+    if (!rel) continue;
+    for (auto& renderer : rel->renderers) {
+      if (!renderer || !NameHasJoint(renderer->name())) continue;
+      for (auto& m : renderer->materials()) {
+        if (!m || !m->HasProperty("_BurnProgress")) break;
+        glowMaterials[i].push_back(m);
+      }
     }
+  }
+}
+
+void FragileRagdoll::UpdateJointGlow(size_t partIndex, float ratio) {
+  for (const std::weak_ptr<engine::Material>& slot : glowMaterials[partIndex]) {
+    std::shared_ptr<engine::Material> m = slot.lock();
+    if (!m) continue;
+    if (IsAlive)
+      m->SetFloat("_BurnProgress", ratio * kGlowFactor);
+    else if (!hasApplyBurn)
+      m->SetFloat("_BurnProgress",
+                  std::max(0.f, m->GetFloat("_BurnProgress") - engine::Time::deltaTime * kGlowFallOff));
   }
 }
 
