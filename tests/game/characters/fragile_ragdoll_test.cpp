@@ -169,6 +169,29 @@ TEST_F(Ragdolls, HitsOnWeaponsAndHairAreIgnored) {
   EXPECT_TRUE(Broken(r).empty());
 }
 
+// A gum on a part is a spring joint on the part's object: detaching the part leaves it holding.
+TEST_F(Ragdolls, BreakingALinkedPartLeavesItsLink) {
+  FragileRagdoll* r = Spawn("Clerk");
+  MakePhysical(r);
+  engine::Rigidbody* forearm = Part(r, "LowerArm_L");
+  engine::GameObject* post = Make("Post");
+  post->transform()->SetPosition(forearm->transform()->position() + Vec3(0, 1, 0));
+  auto* anchor = post->AddComponent<engine::Rigidbody>();
+  anchor->SetIsKinematic(true);
+  auto* link = forearm->gameObject()->AddComponent<engine::SpringJoint>();
+  link->SetConnectedBody(anchor);
+  link->SetSpring(100);
+  engine::Ref<engine::SpringJoint> held(link);
+  r->ReceiveAttack(forearm, 50, {});
+  h->Step(3);
+  EXPECT_EQ(Broken(r), std::vector<std::string>{"LowerArm_L"});
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(std::isinf(held->breakForce()));
+  r->BreakAllJoints();
+  h->Step(3);
+  EXPECT_TRUE(held);
+}
+
 TEST_F(Ragdolls, HitPointsTakeHalfOfEachHitAndBreakThePartAtZero) {
   FragileRagdoll* r = Spawn("Clerk", Vec3(0), {{"maxHP", 3}});
   engine::Rigidbody* shin = Part(r, "LowerLeg_R");
