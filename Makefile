@@ -2,13 +2,14 @@
 #   make run    install what is missing, build (release), play
 #   make test   install what is missing, build (release), run every test
 #   make build  build only (release preset)
+#   make package  build a .deb (CPack) of the release build
 PRESET ?= release
 JOBS ?= $(shell nproc)
 GUMLAB_WERROR ?= OFF
 export GUMLAB_WERROR
 BIN := build/$(PRESET)/app/gumlab
 
-.PHONY: run test build deps test-deps configure clean
+.PHONY: run test build package deps test-deps configure clean
 
 deps:
 	@scripts/install-deps.sh
@@ -30,3 +31,7 @@ test: test-deps build
 
 clean:
 	rm -rf build
+
+# A Debian package of the release build (build/$(PRESET)/package/gumlab_<version>_<arch>.deb).
+package: build
+	@cd build/$(PRESET) && cpack -G DEB

@@ -3,10 +3,14 @@
 // Decisions:
 // - The input script is parsed in full before anything starts: a bad line stops the run with
 //   exit code 2 and a message naming the line.
-// - Without a display the SDL platform cannot open; the app then says so and runs headless.
+// - Without a display the SDL platform cannot open. With --windowed that ends the run (exit 1):
+//   a window was asked for. Otherwise the app says so once and runs headless.
+// - A scene that cannot be started ends the run at once with exit 1 (the report still written).
 // - Headless frames are a fixed 1/60 s; windowed frames use the measured frame time (vsync when
 //   the driver gives it, else paced to the display's refresh rate).
-// - --level N writes "LevelIndex" before the scene starts, as a saved game would hold it.
+// - --level N must name a level of the main scene's list (else a usage error naming the range).
+//   It starts the run there and leaves the stored progress alone; --save-level stores N (and
+//   the run's progress) as a saved game would hold it.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -15,7 +19,9 @@
 #include "app/frame_stats.h"
 #include "app/modules.h"
 #include "app/options.h"
+#include "app/window_memory.h"
 #include "engine/assets/template.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
@@ -38,7 +44,6 @@
 #if __has_include("engine/audio/audio.h")
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_device.h"
-#include "engine/core/json_text.h"
 #define GUMLAB_HAS_AUDIO 1
 #endif
 
@@ -101,16 +106,29 @@ void SeedSettings() {
   if (std::rename(tmp.c_str(), file.c_str()) == 0) Log::Info("created " + file + " from the example settings");
 }
 
+// Null when --windowed was asked for and no window can be opened (said on stderr).
 std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
   PlatformOptions po;
   po.width = o.width;
   po.height = o.height;
   po.fullscreen = o.fullscreen;
   if (!o.headless) {
+    gumlab::Options remembered = o;
+    gumlab::ApplyRememberedWindow(remembered);
+    PlatformOptions wo = po;
+    wo.width = remembered.width;
+    wo.height = remembered.height;
+    wo.fullscreen = remembered.fullscreen;
+    wo.iconFile = Paths::Join(Paths::content(), "Icons/gumlab.png");
     try {
-      return CreateSdlPlatform(po);
+      return CreateSdlPlatform(wo);
     } catch (const std::exception& e) {
-      Log::Warning(std::string("no display (") + e.what() + "): running headless");
+      // The platform's message already says "no display" or "cannot create the window".
+      if (o.windowed) {
+        std::fprintf(stderr, "gumlab: --windowed: %s\n", e.what());
+        return nullptr;
+      }
+      Log::Warning(std::string(e.what()) + ": running headless");
       o.headless = true;
       if (o.frames < 0) o.frames = 600;
     }
@@ -119,10 +137,28 @@ std::unique_ptr<Platform> MakePlatform(gumlab::Options& o) {
   return CreateHeadlessPlatform(po);
 }
 
+// A usage error (exit 2) when --level is past the last level of the main scene's list.
+bool CheckLevel(const gumlab::Options& o) {
+  if (!o.level) return true;
+  int count = gumlab::ShippedLevelCount();
+  if (*o.level < count) return true;
+  if (count == 0)
+    std::fprintf(stderr, "gumlab: --level %d: the level list Data/LevelMasterData has no levels\n", *o.level);
+  else
+    std::fprintf(stderr, "gumlab: --level %d: expected a level index from 0 to %d (%d levels)\n", *o.level, count - 1,
+                 count);
+  return false;
+}
+
 int Run(int argc, char** argv) {
   gumlab::Options o;
   if (int code = gumlab::ParseOptions(argc, argv, o); code >= 0) return code;
   Log::SetLevel(o.logLevel);
+  if (o.dumpSchema) {
+    gumlab::RegisterEverything();
+    std::string text = JsonText(TemplateSchema(), 1) + "\n";
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
+  }
 
   InputScriptPlayer script;
   if (!o.input.empty()) {
@@ -142,6 +178,7 @@ int Run(int argc, char** argv) {
     return 1;
   }
   Log::OpenFile(Paths::Join(Paths::data(), "gumlab.log"));
+  Log::Info("content: " + Paths::content());
   if (auto crash = TakeCrashSinceLastStart(Paths::data()))
     Log::Warning("the last run crashed; its backtrace is in " + *crash);
   InstallCrashReport(Paths::data());
@@ -152,12 +189,10 @@ int Run(int argc, char** argv) {
     Random::InitState(*o.seed);
     sdk::SeedRunId(*o.seed);
   }
-  if (o.level) {
-    Prefs::SetInt("LevelIndex", *o.level);
-    Prefs::Save();
-  }
 
   gumlab::RegisterEverything();
+  if (!CheckLevel(o)) return 2;
+  if (o.level) gumlab::StartAtLevel(*o.level, o.saveLevel);
 
 #ifdef GUMLAB_HAS_AUDIO
   if (!o.playSound.empty()) return PlaySoundOnce(o.playSound) ? 0 : 1;
@@ -170,6 +205,7 @@ int Run(int argc, char** argv) {
 
   if (o.headless && o.frames < 0) o.frames = 600;
   auto platform = MakePlatform(o);
+  if (!platform) return 1;
   Platform::SetCurrent(platform.get());
   Time::Reset();
 
@@ -199,11 +235,15 @@ int Run(int argc, char** argv) {
     };
     platform->onFocus = [&world](bool focused) { world.SendApplicationFocus(focused); };
     sdk::Network::InstallDebugKey(world);  // F8: host -> offline -> online, to try the offline notice
-    if (!InstantiatePath(o.scene)) Log::Error("the scene \"" + o.scene + "\" could not be started");
+    bool started = InstantiatePath(o.scene);
+    if (!started) {
+      Log::Error("the scene \"" + o.scene + "\" could not be started");
+      exitCode = 1;
+    }
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    bool quit = false;
+    bool quit = !started;
     while (!quit && (o.frames < 0 || frame < o.frames)) {
       Input::BeginFrame();
       if (!platform->PollEvents()) quit = true;
@@ -235,6 +275,7 @@ int Run(int argc, char** argv) {
       exitCode = 1;
     }
     game = GameFields();
+    gumlab::RememberWindow(*platform);
     Prefs::Save();
     world.Clear();
     platform->onPause = nullptr;

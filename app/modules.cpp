@@ -4,6 +4,7 @@
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/core/report.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
@@ -12,6 +13,8 @@
 #include "game/audio_input/audio_input.h"
 #include "game/characters/characters.h"
 #include "game/core/core.h"
+#include "game/core/level_data.h"
+#include "game/core/main_system.h"
 #include "game/core/run_stats.h"
 #include "game/gimmicks/camera_framing.h"
 #include "game/gimmicks/gimmicks.h"
@@ -48,6 +51,21 @@ void RegisterEverything() {
                      [] { return nlohmann::ordered_json(Moldwork::GetRunStats().currentLevelIndex); });
   RunReport::Provide("levelsStarted", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().levelsStarted); });
   RunReport::Provide("levelsCompleted", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().levelsCompleted); });
+}
+
+int ShippedLevelCount() {
+  try {
+    auto list = engine::Resources::Load<Moldwork::LevelMasterData>("Data/LevelMasterData");
+    return list ? list->Count() : 0;
+  } catch (const std::exception& e) {
+    engine::Log::Error(e.what());
+    return 0;
+  }
+}
+
+void StartAtLevel(int index, bool storeProgress) {
+  if (storeProgress) Moldwork::MainSystem::SetSavedLevelIndex(index);
+  Moldwork::MainSystem::StartAtLevel(index, storeProgress);
 }
 
 }  // namespace gumlab

@@ -34,12 +34,13 @@ bool ReadSize(const std::string& size, Options& o, std::string& error) {
   char x = 0;
   // %n: the height must end the argument, or "540x960px" would pass as 540x960.
   if (std::sscanf(size.c_str(), "%d%c%d%n", &w, &x, &h, &end) != 3 || end != static_cast<int>(size.size()) ||
-      (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 || h > 16384) {
+      (x != 'x' && x != 'X') || w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide) {
     error = "--size: expected WxH such as 540x960 (each side 16 to 16384), got \"" + size + "\"";
     return false;
   }
   o.width = w;
   o.height = h;
+  o.sizeGiven = true;
   return true;
 }
 
@@ -84,7 +85,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   app.add_flag("--windowed", o.windowed, "Open a window (the default when a display exists)");
   app.add_option("--frames", t.frames, "Stop after N frames")->type_name("N");
-  app.add_option("--level", t.level, "Start at level index N (0-based), stored as the saved level")->type_name("N");
+  app.add_option("--level", t.level, "Start at level index N (0-based); the saved progress is kept")->type_name("N");
+  app.add_flag("--save-level", o.saveLevel, "Store --level as the saved progress, and store the run's progress")
+      ->needs("--level");
   app.add_option("--input", o.input, "Input script: JSON lines of pointer and key events")->check(CLI::ExistingFile);
   app.add_option("--report", o.report, "Write a JSON summary of the run to FILE at exit");
   app.add_option("--screenshot", o.screenshot, "Write a PNG of frame --at-frame (default: the last frame)");
@@ -97,6 +100,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
   app.add_option("--size", t.size, "Window or headless screen size WxH (default 540x960)");
   app.add_option("--scene", o.scene, "Scene template to start (resource path)");
   app.add_option("--play-sound", o.playSound, "Play one sound by name (e.g. Lab/gum-start) and exit");
+  app.add_flag("--dump-schema", o.dumpSchema, "Write the JSON Schema of content templates (every component) and exit");
   app.get_option("--headless")->excludes(app.get_option("--windowed"));
   try {
     app.parse(argc, argv);

@@ -6,12 +6,16 @@
 
 namespace gumlab {
 
+// The sides --size accepts, in points.
+constexpr int kMinSide = 16, kMaxSide = 16384;
+
 struct Options {
   bool headless = false;
   bool fullscreen = false;
   bool windowed = false;
   int frames = -1;  // -1: until the window closes (headless default: 600)
   std::optional<int> level;
+  bool saveLevel = false;  // --level also becomes the stored progress
   std::string input;
   std::string report;
   std::string screenshot;
@@ -21,8 +25,10 @@ struct Options {
   std::optional<int> seed;
   std::string logLevel = "info";
   int width = 540, height = 960;
+  bool sizeGiven = false;  // --size was on the command line
   std::string scene = "Scenes/Main";
   std::string playSound;
+  bool dumpSchema = false;  // write the template schema to stdout and stop
 };
 
 // Parses argv; returns an exit code >= 0 when the program should stop: 0 after --help or

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs, in three sets:
 #   install-deps.sh            build and play (what `make run` needs)
-#   install-deps.sh --test     also what `make test` needs (test checks, format and static checks)
+#   install-deps.sh --test     also what `make test` needs (test checks, format and static checks,
+#                              the desktop-entry and AppStream validators)
 #   install-deps.sh --content  also what regenerating sounds needs (sox, espeak-ng)
 # Idempotent: only missing packages are installed. As root it runs apt-get, waiting for another
 # install to let go of the package manager's lock; otherwise it prints the exact command to run
@@ -22,7 +23,7 @@ BUILD=(
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-TEST=(git python3 clang-format clang-tidy clang libclang-rt-14-dev)
+TEST=(git python3 clang-format clang-tidy clang libclang-rt-14-dev desktop-file-utils appstream)
 CONTENT=(sox libsox-fmt-all espeak-ng python3)
 
 PACKAGES=("${BUILD[@]}")

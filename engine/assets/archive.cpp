@@ -1,5 +1,6 @@
 #include "engine/assets/archive.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/core/json_text.h"
+#include "engine/core/log.h"
 
 namespace engine {
 
@@ -131,8 +133,14 @@ void Archive::EnumFieldInt(const char* name, int& v, const std::vector<const cha
       node_[name] = names[static_cast<size_t>(v)];
     else
       node_[name] = v;
+    if (schema_) {
+      Json list = Json::array();
+      for (auto* n : names) list.push_back(n);
+      (*schema_)["properties"][name] = Json{{"anyOf", Json::array({Json{{"enum", list}}, schema::Of("integer")})}};
+    }
     return;
   }
+  seen_.push_back(name);
   auto it = node_.find(name);
   if (it == node_.end()) return;
   std::string p = Child(name);
@@ -151,6 +159,60 @@ void Archive::EnumFieldInt(const char* name, int& v, const std::vector<const cha
   Read(*it, x, p);
   v = static_cast<int>(x);
 }
+
+void Archive::WarnUnknownFields(const std::vector<std::string>& structural) const {
+  if (!reading() || !node_.is_object()) return;
+  for (auto& [key, value] : node_.items()) {
+    auto known = [&key](const std::vector<std::string>& names) {
+      return std::find(names.begin(), names.end(), key) != names.end();
+    };
+    if (known(seen_) || known(structural)) continue;
+    Log::Warning(file_ + ": " + Child(key) + ": unknown field \"" + key + "\" (ignored)");
+  }
+}
+
+namespace {
+// The JSON Schema type name of what was written, for keys a Serialize writes without Field.
+Json SchemaOfWritten(const Json& j) {
+  if (j.is_boolean()) return schema::Of("boolean");
+  if (j.is_number_integer() || j.is_number_unsigned()) return schema::Of("integer");
+  if (j.is_number()) return schema::Of("number");
+  if (j.is_string()) return schema::Of("string");
+  if (j.is_array()) return schema::Of("array");
+  if (j.is_object()) return schema::Of("object");
+  return Json::object();  // null: the type is not known from a default
+}
+}  // namespace
+
+Json Archive::SchemaOfFields(const std::function<void(Archive&)>& serialize) {
+  Json written = Json::object();
+  Json schema = {{"type", "object"}, {"properties", Json::object()}, {"additionalProperties", false}};
+  Archive ar(Mode::Write, written, "", "", nullptr);
+  ar.schema_ = &schema;
+  serialize(ar);
+  for (auto& [key, value] : written.items())
+    if (!schema["properties"].contains(key)) schema["properties"][key] = SchemaOfWritten(value);
+  return schema;
+}
+
+namespace schema {
+Json Of(const char* type) { return Json{{"type", type}}; }
+Json NumberArray(int n) { return Json{{"type", "array"}, {"items", Of("number")}, {"minItems", n}, {"maxItems", n}}; }
+Json Quat() {
+  Json euler = {{"type", "object"},
+                {"properties", {{"euler", NumberArray(3)}}},
+                {"required", Json::array({"euler"})},
+                {"additionalProperties", false}};
+  return Json{{"anyOf", Json::array({NumberArray(4), euler})}};
+}
+Json Color() {
+  Json rgb = {{"type", "array"}, {"items", Of("number")}, {"minItems", 3}, {"maxItems", 4}};
+  Json hex = {{"type", "string"}, {"pattern", "^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"}};
+  return Json{{"anyOf", Json::array({rgb, hex})}};
+}
+Json Reference() { return Json{{"anyOf", Json::array({Json{{"type", "string"}, {"pattern", "^#."}}, Of("null")})}}; }
+Json AssetPath() { return Json{{"type", Json::array({"string", "null"})}}; }
+}  // namespace schema
 
 double Archive::ShortFloat(float v) {
   if (!std::isfinite(v)) return static_cast<double>(v);

@@ -20,6 +20,15 @@
 // resolved after the whole document is built; an unknown "#id" is an error, null is allowed.
 // Writing (clone / inspect): references to objects inside the tree being written become "#id"s
 // the reader maps to the new copies; references outside it keep pointing at the same object.
+//
+// Unknown fields: reading records every field name asked for (Field, EnumField, Known), so the
+// reader can warn about the keys nobody asked for (WarnUnknownFields: the file, the JSON pointer
+// and the key) - a misspelt "mas" is never silently ignored. Nested structs warn by themselves.
+// A Serialize that reads a key straight from node() says so with Known(name).
+//
+// Schema: an archive made by SchemaOf writes a default object and, beside it, a JSON Schema of
+// every field from its C++ type (see SchemaOf and WithSchema), so the schema of the content
+// comes from the same declarations that read it.
 #pragma once
 
 #include <cstdint>
@@ -87,13 +96,34 @@ class Archive {
   template <class T>
   void Field(const char* name, T& value) {
     if (reading()) {
+      seen_.push_back(name);
       auto it = node_.find(name);
       if (it == node_.end()) return;
       Read(*it, value, Child(name));
     } else {
       Write(node_[name], value, Child(name));
+      if (schema_) (*schema_)["properties"][name] = SchemaOf<T>();
     }
   }
+  // A key read without Field (straight from node()), so it counts as known.
+  void Known(const char* name) {
+    if (reading()) seen_.push_back(name);
+  }
+  // Writing a schema: the schema of a key whose content form is not its C++ type's (a number
+  // or an object, a list of layer names for a mask). Does nothing otherwise.
+  void FieldSchema(const char* name, Json schema) {
+    if (schema_) (*schema_)["properties"][name] = std::move(schema);
+  }
+  // Keys of this archive's node that no field asked for, except `structural` (keys the caller
+  // reads itself, such as "type" and "id"), each logged as a warning with file and pointer.
+  void WarnUnknownFields(const std::vector<std::string>& structural = {}) const;
+
+  // JSON Schema of a field type (see the header's decisions).
+  template <class T>
+  static Json SchemaOf();
+  // The schema of a Serialize: writes a default-made object with an archive that also collects
+  // the schema of each field; keys written without Field get the type of what was written.
+  static Json SchemaOfFields(const std::function<void(Archive&)>& serialize);
   // Enum stored as one of `names` (index = value); integers are accepted on read too.
   template <class E>
   void EnumField(const char* name, E& value, const std::vector<const char*>& names) {
@@ -195,6 +225,7 @@ class Archive {
     if (!j.is_object()) Fail(ptr, "an object", j);
     Archive sub(Mode::Read, const_cast<Json&>(j), file_, ptr, refs_);
     s.Serialize(sub);
+    sub.WarnUnknownFields();
   }
 
   void Write(Json& j, const bool& v, const std::string&) { j = v; }
@@ -294,7 +325,67 @@ class Archive {
   std::string file_;
   std::string pointer_;
   ReferenceTable* refs_;
+  std::vector<std::string> seen_;  // reading: the field names asked for
+  Json* schema_ = nullptr;         // writing a schema: {"properties": {...}}
 };
+
+namespace schema {
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+concept AssetPointer = requires {
+  typename T::element_type;
+}
+&&std::is_base_of_v<Asset, typename T::element_type>;
+
+Json Of(const char* type);  // {"type": type}
+Json NumberArray(int n);
+Json Quat();
+Json Color();
+Json Reference();
+Json AssetPath();
+}  // namespace schema
+
+template <class T>
+Json Archive::SchemaOf() {
+  if constexpr (std::is_same_v<T, bool>)
+    return schema::Of("boolean");
+  else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+    return schema::Of("integer");
+  else if constexpr (std::is_floating_point_v<T>)
+    return schema::Of("number");
+  else if constexpr (std::is_same_v<T, std::string>)
+    return schema::Of("string");
+  else if constexpr (std::is_same_v<T, Vec2>)
+    return schema::NumberArray(2);
+  else if constexpr (std::is_same_v<T, Vec3>)
+    return schema::NumberArray(3);
+  else if constexpr (std::is_same_v<T, Vec4>)
+    return schema::NumberArray(4);
+  else if constexpr (std::is_same_v<T, Quat>)
+    return schema::Quat();
+  else if constexpr (std::is_same_v<T, Color>)
+    return schema::Color();
+  else if constexpr (schema::AssetPointer<T>)
+    return schema::AssetPath();
+  else if constexpr (schema::IsRef<T>::value)
+    return schema::Reference();
+  else if constexpr (schema::IsVector<T>::value)
+    return Json{{"type", "array"}, {"items", SchemaOf<typename T::value_type>()}};
+  else if constexpr (ArchiveStruct<T>)
+    return SchemaOfFields([](Archive& ar) {
+      T value{};
+      value.Serialize(ar);
+    });
+  else
+    return Json::object();  // a field type of its own Write: anything goes
+}
 
 // "#id" may name an object or a component: a component type is looked up on the object.
 template <class T>

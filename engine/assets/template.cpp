@@ -53,6 +53,11 @@ class DocRefs final : public ReferenceTable {
   }
 };
 
+// Keys the builder reads itself, beside the fields of the transform or the component.
+const std::vector<std::string> kObjectKeys = {"id",       "name",      "active",     "tag",     "layer",
+                                              "template", "overrides", "components", "children"};
+const std::vector<std::string> kComponentKeys = {"type", "id", "enabled"};
+
 class Builder {
  public:
   World& world;
@@ -101,6 +106,7 @@ class Builder {
     }
     Archive ar(Archive::Mode::Read, node, file, ptr, &refs);
     SerializeTransform(*g->transform(), ar);
+    ar.WarnUnknownFields(kObjectKeys);
   }
 
   void ReadComponent(Component* c, Json& cj, const std::string& file, const std::string& ptr, DocRefs& refs) {
@@ -110,6 +116,7 @@ class Builder {
     }
     Archive ar(Archive::Mode::Read, cj, file, ptr, &refs);
     c->Serialize(ar);
+    ar.WarnUnknownFields(kComponentKeys);
   }
 
   GameObject* Build(Json& node, const std::string& file, const std::string& ptr, Transform* parent, DocRefs& refs) {
@@ -132,6 +139,7 @@ class Builder {
         if (type == "Transform") {
           Archive ar(Archive::Mode::Read, cj, file, cp, &refs);
           SerializeTransform(*g->transform(), ar);
+          ar.WarnUnknownFields(kComponentKeys);
           RegisterId(refs, cj, file, cp, g->transform());
           continue;
         }
@@ -208,6 +216,7 @@ class Builder {
         if (auto* tr = dynamic_cast<Transform*>(target)) {
           Archive ar(Archive::Mode::Read, *f, file, ptr + "/fields", &refs);
           SerializeTransform(*tr, ar);
+          ar.WarnUnknownFields();
         } else {
           ReadComponent(target, *f, file, ptr + "/fields", refs);
         }
@@ -374,6 +383,95 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
     Log::Error(e.what());
     return nullptr;
   }
+}
+
+// ---------------------------------------------------------------- schema
+
+namespace {
+
+Json DefRef(const std::string& pointer) { return Json{{"$ref", "#/definitions/" + pointer}}; }
+
+// The fields of one registered component, read from a live one on a scratch object (a
+// Serialize may look at its object while writing).
+Json ComponentFields(World& world, const std::string& type) {
+  GameObject* g = world.CreateObject("Schema", nullptr, false);
+  Component* c = g->AttachComponent(ComponentRegistry::Create(type));
+  Json s = Archive::SchemaOfFields([c](Archive& ar) { c->Serialize(ar); });
+  world.DestroyImmediate(g);
+  return s;
+}
+
+Json TransformFields() {
+  return Archive::SchemaOfFields([](Archive& ar) {
+    Vec3 p{0}, sc{1};
+    Quat r{1, 0, 0, 0};
+    ar.Field("position", p);
+    ar.Field("rotation", r);
+    ar.Field("scale", sc);
+  });
+}
+
+Json ObjectSchema(const Json& transform) {
+  Json p = transform["properties"];
+  p["id"] = Json{{"type", "string"}, {"minLength", 1}};
+  p["name"] = Json{{"type", "string"}};
+  p["active"] = Json{{"type", "boolean"}};
+  p["tag"] = Json{{"type", "string"}};
+  p["layer"] = Json{{"type", Json::array({"string", "integer"})}};
+  p["template"] = Json{{"type", "string"}};
+  p["components"] = Json{{"type", "array"}, {"items", DefRef("component")}};
+  p["children"] = Json{{"type", "array"}, {"items", DefRef("object")}};
+  p["overrides"] = Json{{"type", "array"}, {"items", DefRef("override")}};
+  return Json{{"type", "object"}, {"properties", p}, {"additionalProperties", false}};
+}
+
+}  // namespace
+
+Json TemplateSchema() {
+  World world;
+  Json transform = TransformFields();
+  Json byType = Json::object();
+  byType["Transform"] = transform;
+  for (const std::string& type : ComponentRegistry::Names()) byType[type] = ComponentFields(world, type);
+
+  Json names = Json::array();
+  Json componentCases = Json::array(), overrideCases = Json::array();
+  for (auto& [type, fields] : byType.items()) {
+    names.push_back(type);
+    Json whole = fields;
+    whole["properties"]["type"] = Json{{"const", type}};
+    whole["properties"]["id"] = Json{{"type", "string"}, {"minLength", 1}};
+    whole["properties"]["enabled"] = Json{{"type", "boolean"}};
+    fields = whole;
+    Json isType = {{"properties", {{"type", {{"const", type}}}}}};
+    componentCases.push_back(Json{{"if", isType}, {"then", DefRef("components/" + type)}});
+    Json namesType = {{"properties", {{"component", {{"const", type}}}}}, {"required", Json::array({"component"})}};
+    Json fieldsOf = {{"properties", {{"fields", DefRef("components/" + type)}}}};
+    overrideCases.push_back(Json{{"if", namesType}, {"then", fieldsOf}});
+  }
+  Json component = {{"type", "object"},
+                    {"required", Json::array({"type"})},
+                    {"properties", {{"type", {{"enum", names}}}}},
+                    {"allOf", componentCases}};
+  Json objectFields = ObjectSchema(transform);
+  Json override = {{"type", "object"},
+                   {"properties",
+                    {{"path", {{"type", "string"}}},
+                     {"component", {{"enum", names}}},
+                     {"index", {{"type", "integer"}, {"minimum", 0}}},
+                     {"fields", {{"type", "object"}}},
+                     {"active", {{"type", "boolean"}}}}},
+                   {"additionalProperties", false},
+                   {"allOf", overrideCases}};
+  // Object keys in an override without a component: the object's own keys.
+  Json objectKeys = objectFields;
+  override["allOf"].push_back(Json{{"if", {{"not", {{"required", Json::array({"component"})}}}}},
+                                   {"then", {{"properties", {{"fields", objectKeys}}}}}});
+  return Json{{"$schema", "http://json-schema.org/draft-07/schema#"},
+              {"title", "gumlab template"},
+              {"allOf", Json::array({DefRef("object")})},
+              {"definitions",
+               {{"object", objectFields}, {"component", component}, {"override", override}, {"components", byType}}}};
 }
 
 }  // namespace engine

@@ -49,4 +49,9 @@ requires std::is_base_of_v<Component, T> T* Instantiate(const T* originalCompone
 // Serialises a live tree into a template document (inspection, clone).
 Json SerializeTree(const GameObject* root);
 
+// A JSON Schema (draft 7) of template documents: the object keys the builder reads, and for each
+// registered component type the fields its Serialize declares (Archive::SchemaOfFields), also
+// for override fields naming that component. Unknown keys are not allowed anywhere.
+Json TemplateSchema();
+
 }  // namespace engine

@@ -57,12 +57,17 @@ std::string Paths::content() {
   if (!S().content.empty()) return S().content;
   std::string env = Env("GUMLAB_CONTENT");
   if (!env.empty() && IsDir(env)) return S().content = env;
-  // An installed or copied build: content/ beside or above the executable.
+  // A copied build: content/ beside or above the executable. An installed one: share/gumlab
+  // where the install put it, relative to the executable's bin/ folder.
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
   if (n > 0) {
     std::string dir(buf, static_cast<size_t>(n));
     dir = dir.substr(0, dir.rfind('/'));
+#ifdef GUMLAB_INSTALL_CONTENT
+    if (std::string installed = Join(dir, GUMLAB_INSTALL_CONTENT); IsDir(Join(installed, "Scenes")))
+      return S().content = installed;
+#endif
     for (int up = 0; up < 4 && !dir.empty(); ++up) {
       if (IsDir(Join(dir, "content/Settings")) || IsDir(Join(dir, "content/Scenes")))
         return S().content = Join(dir, "content");

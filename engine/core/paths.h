@@ -4,8 +4,9 @@
 //         ($XDG_DATA_HOME/gumlab/); --data-dir overrides it.
 // config: settings.json ($XDG_CONFIG_HOME/gumlab/ or ~/.config/gumlab/).
 // cache:  $XDG_CACHE_HOME/gumlab/.
-// content: the read-only content/ folder (GUMLAB_CONTENT env, else next to the executable,
-//         else the source tree's content/ as compiled in).
+// content: the read-only content/ folder (GUMLAB_CONTENT env, else the installed share/gumlab
+//         beside the executable's bin/, else content/ next to or above the executable, else the
+//         source tree's content/ as compiled in).
 #pragma once
 
 #include <string>

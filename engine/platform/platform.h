@@ -8,6 +8,8 @@
 // - Refresh rate is a fraction: SDL reports an integer n, so it is n/1; 0 falls back to 60/1.
 //   The headless platform can be set to any fraction (60000/1001 for 59.94 Hz).
 // - Screen sizes are drawable pixels (HiDPI-aware).
+// - The desktop's full-screen keys belong to the platform, not to a scene: F11 and Alt+Enter
+//   toggle full screen on the SDL platform (the keys still reach Input as well).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,8 @@ struct PlatformOptions {
   int width = 540, height = 960;
   std::string title = "gumlab";
   float headlessFrameTime = 1.f / 60.f;
+  // PNG shown as the window's icon; empty or unreadable: the system's default icon.
+  std::string iconFile;
   // SDL falls back to its offscreen or dummy video driver when there is no display; that is
   // "no display" for the app, but tests may ask for such a window on purpose.
   bool allowOffscreen = false;
@@ -71,6 +75,9 @@ class Platform {
   // SDL_Window* for the renderer, or nullptr (headless).
   virtual void* nativeWindow() const { return nullptr; }
   virtual void SetFullscreen(bool) {}
+  virtual bool fullscreen() const { return false; }
+  // The window's size in points when it is not full screen (what a next start should reopen).
+  virtual IVec2 windowedSize() const { return windowSize(); }
   virtual void SetTitle(const std::string&) {}
 
   // Application events (pause on minimise, focus, low memory), main thread.

@@ -6,6 +6,10 @@
 // - The window is made with SDL_WINDOW_OPENGL and GL 3.3 core attributes set beforehand, so the
 //   renderer can create its context on it; resizable and HiDPI-aware. --fullscreen uses the
 //   desktop mode (borderless, no mode switch). Destroy the renderer before the platform.
+// - F11 and Alt+Enter toggle full screen. windowedSize() is the last size the window had while
+//   not full screen, so leaving full screen (or the next start) gets the player's own size back.
+// - The icon is a PNG read with stb_image; one that cannot be read keeps SDL's default with a
+//   warning, since a missing icon is no reason to stop the game.
 // - SDL's mouse<->touch emulation is off (both hints "0"): a press is one SDL event. Mouse events
 //   still marked as coming from touch are dropped all the same.
 // - Mouse: the left button is pointer 0; other buttons are not pointers. A move with no button
@@ -31,6 +35,7 @@
 // - dpi, refresh rate and safe area are read when asked, from the display the window is on
 //   now; the safe area of a desktop window is the whole drawable.
 #include <SDL.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +85,8 @@ class SdlPlatform final : public Platform {
       throw std::runtime_error("cannot create the window: " + why);
     }
     windowId_ = SDL_GetWindowID(window_);
+    windowedSize_ = {std::max(1, o.width), std::max(1, o.height)};
+    if (!o.iconFile.empty()) SetIcon(o.iconFile);
     start_ = last_ = SDL_GetPerformanceCounter();
   }
 
@@ -162,13 +169,42 @@ class SdlPlatform final : public Platform {
   bool paused() const override { return paused_; }
   void* nativeWindow() const override { return window_; }
   void SetFullscreen(bool on) override {
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    if (on == fullscreen()) return;
+    if (on) windowedSize_ = windowSize();
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
       Log::Warningf("Platform: fullscreen {} failed: {}", on ? "on" : "off", SDL_GetError());
+      return;
+    }
+    // Not every video driver gives the window its size back on leaving full screen.
+    if (!on) SDL_SetWindowSize(window_, windowedSize_.x, windowedSize_.y);
   }
+  bool fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+  IVec2 windowedSize() const override { return fullscreen() ? windowedSize_ : windowSize(); }
   void SetTitle(const std::string& t) override { SDL_SetWindowTitle(window_, t.c_str()); }
 
  private:
   int Display() const { return std::max(0, SDL_GetWindowDisplayIndex(window_)); }
+
+  void SetIcon(const std::string& file) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (!pixels) {
+      Log::Warningf("Platform: window icon {} cannot be read: {}", file, stbi_failure_reason());
+      return;
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, 4 * w, SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+      SDL_SetWindowIcon(window_, icon);  // SDL copies the pixels
+      SDL_FreeSurface(icon);
+    }
+    stbi_image_free(pixels);
+  }
+
+  // F11, or Enter with either Alt held.
+  static bool IsFullscreenKey(const SDL_KeyboardEvent& k) {
+    return !k.repeat && (k.keysym.sym == SDLK_F11 || ((k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER) &&
+                                                      (k.keysym.mod & KMOD_ALT) != 0));
+  }
 
   // Window points -> drawable pixels, y up.
   Vec2 FromWindow(float x, float y) const {
@@ -277,6 +313,9 @@ class SdlPlatform final : public Platform {
           case SDL_WINDOWEVENT_FOCUS_LOST:
             SetFocused(false);
             break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!fullscreen()) windowedSize_ = windowSize();
+            break;
           case SDL_WINDOWEVENT_CLOSE:
             if (e.window.windowID == windowId_) return false;
             break;
@@ -317,6 +356,7 @@ class SdlPlatform final : public Platform {
         }
         break;
       case SDL_KEYDOWN:
+        if (IsFullscreenKey(e.key)) SetFullscreen(!fullscreen());
         if (!e.key.repeat) Input::KeyDown(SDL_GetKeyName(e.key.keysym.sym));
         break;
       case SDL_KEYUP:
@@ -332,6 +372,7 @@ class SdlPlatform final : public Platform {
 
   SDL_Window* window_ = nullptr;
   Uint32 windowId_ = 0;
+  IVec2 windowedSize_{1, 1};
   Uint64 start_ = 0, last_ = 0;
   bool first_ = true;
   bool focused_ = true;

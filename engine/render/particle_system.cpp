@@ -23,6 +23,7 @@ constexpr float kPi = 3.14159265f;
 // Accepts a number (constant) or {"min": a, "max": b}.
 void MinMaxField(Archive& ar, const char* name, MinMax& m) {
   if (ar.reading()) {
+    ar.Known(name);
     auto it = ar.node().find(name);
     if (it == ar.node().end()) return;
     if (it->is_number()) {
@@ -32,6 +33,7 @@ void MinMaxField(Archive& ar, const char* name, MinMax& m) {
     }
   }
   ar.Field(name, m);
+  ar.FieldSchema(name, Json{{"anyOf", Json::array({Archive::SchemaOf<float>(), Archive::SchemaOf<MinMax>()})}});
 }
 }  // namespace
 

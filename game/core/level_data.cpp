@@ -141,6 +141,7 @@ void RegisterJsonLoader() {
     auto a = std::make_shared<T>();
     engine::Archive ar(engine::Archive::Mode::Read, j, src.file, "", nullptr);
     a->Serialize(ar);
+    ar.WarnUnknownFields();
     // Named as the file is, like any editor-made asset ("LevelMasterData", not its folder).
     auto slash = src.path.find_last_of('/');
     a->SetName(slash == std::string::npos ? src.path : src.path.substr(slash + 1));

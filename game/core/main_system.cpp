@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <optional>
 
 #include "engine/anim/timeline.h"
 #include "engine/assets/archive.h"
@@ -82,13 +83,31 @@ int MainSystem::LoopCount() const {
   return n == 0 ? 0 : CurrentLevelIndex / n;
 }
 
+namespace {
+struct StartLevel {
+  std::optional<int> index;
+  bool storeProgress = true;
+};
+StartLevel& startLevel() {
+  static StartLevel s;
+  return s;
+}
+}  // namespace
+
+void MainSystem::StartAtLevel(int levelIndex, bool storeProgress) {
+  startLevel() = {std::max(0, levelIndex), storeProgress};
+}
+void MainSystem::ClearStartLevel() { startLevel() = {}; }
+
 int MainSystem::SavedLevelIndex() { return std::max(0, engine::Prefs::GetInt(LEVEL_INDEX_KEY, 0)); }
 void MainSystem::SetSavedLevelIndex(int v) {
+  if (!startLevel().storeProgress) return;
   engine::Prefs::SetInt(LEVEL_INDEX_KEY, v);
   engine::Prefs::Save();
 }
 int MainSystem::SavedKumiteIndex() { return std::max(0, engine::Prefs::GetInt(KUMITE_INDEX_KEY, 0)); }
 void MainSystem::SetSavedKumiteIndex(int v) {
+  if (!startLevel().storeProgress) return;
   engine::Prefs::SetInt(KUMITE_INDEX_KEY, v);
   engine::Prefs::Save();
 }
@@ -109,7 +128,7 @@ void MainSystem::Start() {
     SetupVibrationPlayer();
     SetupInputHandler();
     SetupTargetFrameRate();
-    CurrentLevelIndex = SavedLevelIndex();
+    CurrentLevelIndex = startLevel().index.value_or(SavedLevelIndex());
     kumiteIndex = SavedKumiteIndex();
     SetupSubSystemsLate();
     if (Console* console = Console::Singleton()) console->SetIsActive(isUseConsole);

@@ -21,6 +21,9 @@
 // - Missing players are quiet: no sound player means sound is off, no vibration player means
 //   vibration is off, missing interstitial metrics read as 0.
 // - A negative stored "LevelIndex" / "KumiteIndex" (a hand-edited store) reads as 0.
+// - A run may be started at a chosen level (the command line's --level): the main system then
+//   starts there instead of at the stored index, and stores no level index during the run unless
+//   asked to (neither index), so trying a level never costs the player their progress.
 // - RendererData is the active quality tier (the engine's pipeline settings).
 // - The HUD, the A/B test manager and the camera shaker live in libraries above the core: the
 //   scene's references to them are typed as the core's interfaces (IHud, ITestUnits, IShaker).
@@ -128,6 +131,9 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   static void SetSavedLevelIndex(int v);
   static int SavedKumiteIndex();
   static void SetSavedKumiteIndex(int v);
+  // Where the next main system starts (see the header's decisions); ClearStartLevel undoes it.
+  static void StartAtLevel(int levelIndex, bool storeProgress);
+  static void ClearStartLevel();
 
   // Sound and vibration front.
   int PlaySE(const std::string& name, float volume = 0, bool loop = false, bool stopSame = true,

@@ -61,6 +61,7 @@ void GumManager::Serialize(Archive& ar) {
   // Masks may be written as a list of layer names in content.
   for (auto [name, mask] : {std::pair{"layerMask", &layerMask}, std::pair{"lineLayerMask", &lineLayerMask}}) {
     if (ar.reading()) {
+      ar.Known(name);
       auto it = ar.node().find(name);
       if (it != ar.node().end() && it->is_array()) {
         uint32_t m = 0;
@@ -75,6 +76,8 @@ void GumManager::Serialize(Archive& ar) {
       }
     }
     ar.Field(name, *mask);
+    engine::Json names = {{"type", "array"}, {"items", {{"type", "string"}}}};
+    ar.FieldSchema(name, engine::Json{{"anyOf", engine::Json::array({engine::Archive::SchemaOf<uint32_t>(), names})}});
   }
   ar.Field("initLinkDataList", initLinkDataList);
 }

@@ -8,6 +8,7 @@
 #include "engine/assets/archive.h"
 #include "engine/assets/template.h"
 #include "engine/core/time.h"
+#include "engine/platform/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -61,11 +62,14 @@ void UiManager::Start() {
     });
   if (levelErrorRetryButton)
     wiredRetry_ = levelErrorRetryButton->onClick.AddListener([self] {
-      if (!self) return;
-      auto retry = std::move(self->retry_);
-      self->HideLevelLoadError();
-      if (retry) retry();
+      if (self) self->RetryLevelLoad();
     });
+}
+
+void UiManager::RetryLevelLoad() {
+  auto retry = std::move(retry_);
+  HideLevelLoadError();
+  if (retry) retry();
 }
 
 void UiManager::OnDestroy() {
@@ -256,8 +260,22 @@ engine::Routine UiManager::CoOpenSettingWindow(engine::Ref<Moldwork::IVibrationP
     if (go) engine::Destroy(go);
     co_return;
   }
+  settingWindow_.Reset(window);
   engine::Routine open = window->CoOpen(vibrationPlayer.get(), soundPlayer.get());
   co_await open;
+}
+
+void UiManager::Update() {
+  if (!engine::Input::GetKeyDown("Escape")) return;
+  if (isOpeningSettingWindow) {
+    if (settingWindow_ && settingWindow_->IsOpen()) settingWindow_->Close();
+    return;
+  }
+  if (levelErrorPanel && levelErrorPanel->activeInHierarchy()) {
+    RetryLevelLoad();
+    return;
+  }
+  if (auto* m = Main()) m->OpenSettingUi();
 }
 
 // ---------------------------------------------------------------- load errors

@@ -12,6 +12,10 @@
 // - A second press of the settings button while the window is open is ignored; the window
 //   routine puts the time scale back to 1 however it ends (also if the HUD is destroyed).
 // - OnCompleted fires when a kumite countdown reaches zero, before the level end is requested.
+// - Esc is the desktop's back key: it closes the settings window when it is open, and opens it
+//   (pausing the game) when nothing is. While the window is still popping up, Esc waits. The
+//   level-load error panel is closed by Esc the way its one button closes it (a retry): closed
+//   any other way it would leave the player with no level and no way to ask for one.
 #pragma once
 
 #include <functional>
@@ -32,6 +36,7 @@ class Template;
 }  // namespace engine
 
 class TutorialUI;
+class UiSettingWindow;
 
 class UiManager : public engine::Behaviour, public Moldwork::IHud {
  public:
@@ -77,6 +82,8 @@ class UiManager : public engine::Behaviour, public Moldwork::IHud {
 
   void ShowLevelLoadError(const std::string& title, const std::string& detail, std::function<void()> retry) override;
   void HideLevelLoadError();
+  // What the error panel's retry button does: hide the panel and try the level again.
+  void RetryLevelLoad();
 
   // "{0:00}:{1:00}" of minutes and seconds.
   static std::string FormatTime(int totalSeconds);
@@ -84,6 +91,7 @@ class UiManager : public engine::Behaviour, public Moldwork::IHud {
 
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
   void Serialize(engine::Archive& ar) override;
   const char* TypeName() const override { return "UiManager"; }
@@ -99,6 +107,7 @@ class UiManager : public engine::Behaviour, public Moldwork::IHud {
   static void SetShown(const engine::Ref<engine::GameObject>& go, bool shown);
 
   engine::Ref<engine::Canvas> canvas_;
+  engine::Ref<UiSettingWindow> settingWindow_;  // the open one, if any
   std::function<void()> retry_;
   int wiredReset_ = 0, wiredSetting_ = 0, wiredRetry_ = 0;
 };

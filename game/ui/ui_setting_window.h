@@ -112,6 +112,8 @@ class UiSettingWindow : public engine::Behaviour {
   engine::Ref<UiSettingCreditButton> creditButton;
 
   bool IsOpen() const { return isOpen_; }
+  // As the close button does: the window's routine ends it in its next frame.
+  void Close() { isOpen_ = false; }
 
   engine::Routine CoOpen(Moldwork::IVibrationPlayer* vibrationPlayer, Moldwork::ISoundPlayer* soundPlayer);
   static engine::Routine CoOutBack(float duration, std::function<void(float)> onUpdate, bool realTime);

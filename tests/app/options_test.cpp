@@ -58,6 +58,8 @@ TEST_F(OptionsTest, NoArgumentsGiveTheDefaultsTheGameStartsWith) {
   EXPECT_FALSE(p.o.fullscreen);
   EXPECT_EQ(p.o.frames, -1) << "no frame limit unless asked (headless picks its own later)";
   EXPECT_FALSE(p.o.level.has_value()) << "the saved level is kept";
+  EXPECT_FALSE(p.o.sizeGiven) << "the remembered window size applies";
+  EXPECT_FALSE(p.o.dumpSchema);
   EXPECT_FALSE(p.o.seed.has_value()) << "the generator keeps its own seed";
   EXPECT_EQ(p.o.atFrame, -1);
   EXPECT_EQ(p.o.width, 540);
@@ -94,7 +96,16 @@ TEST_F(OptionsTest, EachFlagSetsItsField) {
       {{"--windowed", "--fullscreen"}, [](const O& o) { EXPECT_TRUE(o.windowed && o.fullscreen); }},
       {{"--frames", "120"}, [](const O& o) { EXPECT_EQ(o.frames, 120); }},
       {{"--frames", "0"}, [](const O& o) { EXPECT_EQ(o.frames, 0); }},
-      {{"--level", "3"}, [](const O& o) { EXPECT_EQ(o.level, 3); }},
+      {{"--level", "3"},
+       [](const O& o) {
+         EXPECT_EQ(o.level, 3);
+         EXPECT_FALSE(o.saveLevel) << "trying a level keeps the stored progress";
+       }},
+      {{"--level", "3", "--save-level"},
+       [](const O& o) {
+         EXPECT_EQ(o.level, 3);
+         EXPECT_TRUE(o.saveLevel);
+       }},
       // Level 0 is a real request (write the first level), unlike no --level at all.
       {{"--level", "0"}, [](const O& o) { EXPECT_EQ(o.level, 0); }},
       {{"--input", script_}, [this](const O& o) { EXPECT_EQ(o.input, script_); }},
@@ -135,6 +146,8 @@ TEST_F(OptionsTest, EachFlagSetsItsField) {
        }},
       {{"--scene", "Scenes/Lab"}, [](const O& o) { EXPECT_EQ(o.scene, "Scenes/Lab"); }},
       {{"--play-sound", "Lab/gum-start"}, [](const O& o) { EXPECT_EQ(o.playSound, "Lab/gum-start"); }},
+      {{"--dump-schema"}, [](const O& o) { EXPECT_TRUE(o.dumpSchema); }},
+      {{"--size", "800x600"}, [](const O& o) { EXPECT_TRUE(o.sizeGiven) << "a remembered window size must not win"; }},
       {{"--headless", "--frames", "4500", "--report", "r.json", "--data-dir", "d", "--config-dir", "c", "--seed", "1",
         "--level", "2", "--size", "1080x1920"},
        [](const O& o) {
@@ -182,6 +195,7 @@ TEST_F(OptionsTest, BadArgumentsStopTheRunAndNameWhatWasWrong) {
       {{"--frames", "12.5"}, "got \"12.5\""},
       {{"--frames", "99999999999"}, "got \"99999999999\""},
       {{"--level", "-1"}, "--level: expected a level index, 0 or more"},
+      {{"--save-level"}, "--level"},
       {{"--at-frame", "0"}, "--at-frame: expected a frame number, 1 or more (the first frame is 1), got \"0\""},
       {{"--seed", "abc"}, "--seed: expected a whole number, got \"abc\""},
       {{"--log-level", "loud"}, "--log-level"},

@@ -15,8 +15,17 @@
 using namespace engine;
 
 namespace {
+struct Range {
+  float lo = 0, hi = 1;
+  void Serialize(Archive& ar) {
+    ar.Field("lo", lo);
+    ar.Field("hi", hi);
+  }
+};
+
 struct Probe : Behaviour {
   float mass = 1;
+  Range range;
   std::string label;
   std::vector<Vec3> points;
   Ref<GameObject> target;
@@ -31,6 +40,7 @@ struct Probe : Behaviour {
     ar.Field("target", target);
     ar.Field("other", other);
     ar.Field("note", note);
+    ar.Field("range", range);
   }
   void Awake() override { awakeSawTarget = target ? 1 : 0; }
 };
@@ -137,6 +147,57 @@ TEST_F(Templates, ContentErrorsNameFilePointerAndExpectation) {
   EXPECT_TRUE(named) << "the error names the file";
   EXPECT_EQ(InstantiatePath("Fixtures/DoesNotExist"), nullptr);
   EXPECT_EQ(Resources::Load<TextAsset>("../secrets"), nullptr) << "paths never leave content/";
+}
+
+// A misspelt key is ignored as before (the class default stays) but never silently: one warning
+// per key, naming the file and the JSON pointer, in objects, components, nested structs and
+// override fields alike; a clean template warns about nothing.
+TEST_F(Templates, UnknownFieldsWarnWithFileAndPointer) {
+  Log::ResetCounters();
+  ASSERT_NE(InstantiatePath("Fixtures/Shelf"), nullptr);
+  EXPECT_EQ(Log::count(LogKind::Warning), 0)
+      << (Log::first(LogKind::Warning).empty() ? "" : Log::first(LogKind::Warning)[0]);
+
+  GameObject* g = InstantiatePath("Fixtures/Misspelt");
+  ASSERT_NE(g, nullptr);
+  auto* probe = g->GetComponent<Probe>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->mass, 1.f) << "\"mas\" is not mass";
+  EXPECT_EQ(probe->label, "kept");
+  EXPECT_EQ(probe->range.lo, 0.5f);
+  EXPECT_EQ(probe->range.hi, 1.f);
+  std::vector<std::string> want = {"Misspelt.json: /nmae: unknown field \"nmae\"",
+                                   "Misspelt.json: /components/0/mas: unknown field \"mas\"",
+                                   "Misspelt.json: /components/0/range/hgh: unknown field \"hgh\"",
+                                   "Misspelt.json: /children/0/overrides/0/fields/lable: unknown field \"lable\""};
+  const auto& got = Log::first(LogKind::Warning);
+  EXPECT_EQ(Log::count(LogKind::Warning), static_cast<int64_t>(want.size()));
+  for (const auto& w : want) {
+    bool found = false;
+    for (const auto& m : got) found |= m.find(w) != std::string::npos;
+    EXPECT_TRUE(found) << w;
+  }
+}
+
+// The schema of a component comes from its field declarations: each C++ type has its JSON form.
+TEST(ArchiveSchema, FieldsGiveTheirTypesAndNothingElseIsAllowed) {
+  Json s = Archive::SchemaOfFields([](Archive& ar) {
+    Probe p;
+    p.Serialize(ar);
+  });
+  EXPECT_EQ(s["type"], "object");
+  EXPECT_EQ(s["additionalProperties"], false);
+  const Json& f = s["properties"];
+  EXPECT_EQ(f["mass"], Json({{"type", "number"}}));
+  EXPECT_EQ(f["label"], Json({{"type", "string"}}));
+  EXPECT_EQ(f["points"]["type"], "array");
+  EXPECT_EQ(f["points"]["items"]["minItems"], 3);
+  EXPECT_EQ(f["points"]["items"]["maxItems"], 3);
+  EXPECT_EQ(f["note"]["type"], Json::array({"string", "null"}));
+  EXPECT_EQ(f["target"]["anyOf"][0]["pattern"], "^#.");
+  EXPECT_EQ(f["range"]["properties"]["hi"], Json({{"type", "number"}}));
+  EXPECT_EQ(f["range"]["additionalProperties"], false);
+  EXPECT_FALSE(f.contains("mas"));
 }
 
 TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {

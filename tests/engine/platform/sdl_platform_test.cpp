@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/platform/device_facts.h"
 #include "engine/platform/input.h"
@@ -80,12 +81,13 @@ class SdlPlatformTest : public ::testing::Test {
     e.tfinger.pressure = 1;
     Push(e);
   }
-  void Key(Uint32 type, SDL_Keycode sym, bool repeat = false) {
+  void Key(Uint32 type, SDL_Keycode sym, bool repeat = false, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = type;
     e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat;
     e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
     Push(e);
   }
@@ -250,6 +252,37 @@ TEST_F(SdlPlatformTest, KeysUseSdlNamesAndRepeatsAreNoPresses) {
   EXPECT_TRUE(Input::GetKeyDown("Space"));
 }
 
+TEST_F(SdlPlatformTest, F11AndAltEnterToggleFullScreenAndTheWindowedSizeIsKept) {
+  ASSERT_FALSE(platform->fullscreen());
+  SDL_SetWindowSize(Window(), 600, 800);
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+  Frame();
+  EXPECT_EQ(platform->windowedSize(), IVec2(600, 800));
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mod;
+    bool repeat;
+    bool toggles;
+  };
+  for (Case c : {Case{SDLK_F11, KMOD_NONE, false, true}, Case{SDLK_RETURN, KMOD_LALT, false, true},
+                 Case{SDLK_RETURN, KMOD_RALT, false, true}, Case{SDLK_KP_ENTER, KMOD_LALT, false, true},
+                 Case{SDLK_RETURN, KMOD_NONE, false, false}, Case{SDLK_RETURN, KMOD_LCTRL, false, false},
+                 Case{SDLK_F11, KMOD_NONE, true, false}, Case{SDLK_F10, KMOD_NONE, false, false}}) {
+    SCOPED_TRACE(std::string(SDL_GetKeyName(c.sym)) + " mod " + std::to_string(c.mod) + (c.repeat ? " repeat" : ""));
+    bool before = platform->fullscreen();
+    Key(SDL_KEYDOWN, c.sym, c.repeat, c.mod);
+    Key(SDL_KEYUP, c.sym, false, c.mod);
+    Frame();
+    Frame();
+    EXPECT_EQ(platform->fullscreen(), c.toggles ? !before : before);
+    EXPECT_EQ((SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0, platform->fullscreen());
+    // Full screen or not, the size to come back to is the player's window.
+    EXPECT_EQ(platform->windowedSize(), IVec2(600, 800));
+  }
+  platform->SetFullscreen(false);
+  EXPECT_FALSE(platform->fullscreen());
+}
+
 TEST_F(SdlPlatformTest, MinimisePausesFocusLossReleasesTheMouseLowMemoryAndQuit) {
   std::vector<std::string> calls;
   platform->onPause = [&](bool p) { calls.push_back(p ? "pause" : "resume"); };
@@ -321,6 +354,21 @@ TEST_F(SdlPlatformTest, AMinimisedGameWaitsForTheRestoreAndDoesNotCountTheTimeAw
     EXPECT_FALSE(platform->paused());
     EXPECT_FLOAT_EQ(platform->FrameTime(), float(1.0 / platform->refreshRate().value()));
     Frame();  // what SDL queued for the window meanwhile
+  }
+}
+
+// The shipped icon is read; a missing one leaves SDL's default icon and says which file it was.
+TEST(SdlPlatformIconTest, TheIconFileIsReadOrNamedInAWarning) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  for (std::string file : {std::string(GUMLAB_CONTENT) + "/Icons/gumlab.png", std::string("no/such/icon.png")}) {
+    PlatformOptions o;
+    o.allowOffscreen = true;
+    o.iconFile = file;
+    Log::ResetCounters();
+    auto p = CreateSdlPlatform(o);
+    bool missing = file.rfind("no/", 0) == 0;
+    ASSERT_EQ(Log::count(LogKind::Warning), missing ? 1 : 0) << file;
+    if (missing) EXPECT_NE(Log::first(LogKind::Warning)[0].find("no/such/icon.png"), std::string::npos);
   }
 }
 

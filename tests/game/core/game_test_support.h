@@ -159,6 +159,7 @@ inline void ResetGlobals() {
   RegisterFixtures();
   Moldwork::EventEmitter::Singleton().Clear();
   Moldwork::MainSystem::isInSlowMotion = false;
+  Moldwork::MainSystem::ClearStartLevel();
   Moldwork::ResetRunStats();
 }
 

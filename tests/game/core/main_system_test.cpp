@@ -167,6 +167,27 @@ TEST_F(MainSystemTest, LevelsAdvanceWrapAndTheIndexIsStored) {
   EXPECT_EQ(stats.levelsCompleted, 4);
 }
 
+TEST_F(MainSystemTest, AChosenStartLevelIsPlayedAndStoresProgressOnlyWhenAsked) {
+  for (bool store : {false, true}) {
+    h.reset();
+    gametest::ResetGlobals();
+    h = std::make_unique<Harness>();
+    engine::Prefs::SetInt(MainSystem::LEVEL_INDEX_KEY, 0);
+    engine::Prefs::SetInt(MainSystem::KUMITE_INDEX_KEY, 0);
+    MainSystem::StartAtLevel(1, store);
+    MainScene scene;
+    scene.Build(h->world());
+    h->Step(4);
+    EXPECT_EQ(scene.LevelName(), "Level_B") << "store " << store;
+    scene.KillAll();
+    h->Step(Frames(0.5f) + 4);
+    EXPECT_EQ(scene.LevelName(), "Level_C") << "store " << store;
+    EXPECT_EQ(scene.main->CurrentLevelIndex, 2);
+    EXPECT_EQ(GetRunStats().levelsCompleted, 1);
+    EXPECT_EQ(engine::Prefs::GetInt(MainSystem::LEVEL_INDEX_KEY), store ? 2 : 0) << "store " << store;
+  }
+}
+
 TEST_F(MainSystemTest, IndexFortyNineOfFiftyLoopsAndNinetyNineDoesNot) {
   auto list = std::make_shared<LevelMasterData>();
   for (int i = 0; i < 50; ++i) list->leveList.push_back(i == 0 ? "GameCore/Level_B" : "GameCore/Level_A");

@@ -67,6 +67,7 @@ struct HudTest : ::testing::Test {
   void TearDown() override { h.reset(); }
 
   // Instantiates the main scene; optionally with fixture levels and the stand-in services.
+  engine::GameObject* ShowMissingLevel();
   void Load(bool fixtureLevels = true, bool withServices = true) {
     root = engine::InstantiatePath("Scenes/Main");
     ASSERT_NE(root, nullptr);
@@ -450,6 +451,31 @@ TEST_F(HudTest, SettingsWindowPausesPopsUpTogglesAndCloses) {
   EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
 }
 
+TEST_F(HudTest, EscapeOpensTheSettingsWhenNothingIsOpenAndClosesThem) {
+  Start();
+  h->Key("Escape");
+  h->Step(2);
+  EXPECT_TRUE(hud->IsOpeningSettingWindow());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 0) << "the settings pause the game";
+  // Pressed again while the window still pops up: it waits, rather than opening a second one.
+  h->Key("Escape");
+  h->Step(2);
+  h->Step(20);
+  UiSettingWindow* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->IsOpen());
+  h->Key("Escape");
+  h->Step(4);
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_FALSE(hud->IsOpeningSettingWindow());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+  // Closed, the next Esc opens them again.
+  h->Key("Escape");
+  h->Step(22);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_TRUE(Window()->IsOpen());
+}
+
 TEST_F(HudTest, CloseAndToggleInOneFrameAppliesTheToggleThenCloses) {
   Start();
   main->OpenSettingUi();
@@ -559,27 +585,44 @@ TEST_F(HudTest, CompletionPresentationPlaysBeforeTheNextLevel) {
   EXPECT_DOUBLE_EQ(director->time(), 0);
 }
 
-TEST_F(HudTest, ALevelThatCannotLoadShowsAnErrorPanelWithRetry) {
+// A level missing from content shows the error panel; the level then appears (a content fix),
+// so the panel's answer can load it.
+engine::GameObject* HudTest::ShowMissingLevel() {
   Load(/*fixtureLevels*/ false);
   auto list = std::make_shared<LevelMasterData>();
   list->leveList = {"GameCore/Level_Missing"};
   main->levelMasterData = list;
   h->Step(4);
   engine::GameObject* panel = hud->levelErrorPanel.get();
+  if (!panel || !panel->activeInHierarchy()) return nullptr;
+  held.push_back(FixtureTemplate("Level_C"));
+  engine::Resources::Add("GameCore/Level_Missing", typeid(engine::Template), held.back());
+  return panel;
+}
+
+TEST_F(HudTest, ALevelThatCannotLoadShowsAnErrorPanelWithRetry) {
+  engine::GameObject* panel = ShowMissingLevel();
   ASSERT_NE(panel, nullptr);
-  EXPECT_TRUE(panel->activeInHierarchy());
   std::string text = hud->levelErrorText->text();
   EXPECT_NE(text.find("Lv 1 could not be loaded"), std::string::npos) << text;
   EXPECT_NE(text.find("GameCore/Level_Missing"), std::string::npos) << text;
   EXPECT_EQ(main->currentLevel, nullptr);
-  // The level appears (a content fix); the retry button loads it.
-  held.push_back(FixtureTemplate("Level_C"));
-  engine::Resources::Add("GameCore/Level_Missing", typeid(engine::Template), held.back());
   Click(hud->levelErrorRetryButton->gameObject());
   h->Step(4);
   EXPECT_FALSE(panel->activeInHierarchy());
   EXPECT_EQ(LevelName(), "Level_C");
   EXPECT_EQ(hud->levelUi->text(), "Lv 1");
+}
+
+// Esc answers the error panel as its one button does, rather than opening the settings over it.
+TEST_F(HudTest, EscapeOnTheLoadErrorPanelRetries) {
+  engine::GameObject* panel = ShowMissingLevel();
+  ASSERT_NE(panel, nullptr);
+  h->Key("Escape");
+  h->Step(4);
+  EXPECT_FALSE(panel->activeInHierarchy());
+  EXPECT_FALSE(hud->IsOpeningSettingWindow());
+  EXPECT_EQ(LevelName(), "Level_C");
 }
 
 TEST_F(HudTest, SafeAreaKeepsTheTopBarBelowANotch) {
