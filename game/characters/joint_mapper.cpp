@@ -28,7 +28,9 @@ int JointMapper::Map(engine::Rigidbody* body) {
 void JointMapper::Mapping(engine::Transform* root) {
   Dispose();
   if (!root) return;
-  for (engine::Joint* j : root->gameObject()->GetComponentsInChildren<engine::Joint>()) joints.emplace_back(j);
+  // Inactive joints count too: a ragdoll maps itself while it wakes, before its children are
+  // active in the scene.
+  for (engine::Joint* j : root->gameObject()->GetComponentsInChildren<engine::Joint>(true)) joints.emplace_back(j);
   for (auto& ref : joints) {
     engine::Joint* j = ref.get();
     engine::Rigidbody* b = j->GetComponent<engine::Rigidbody>();

@@ -75,5 +75,9 @@ void RegisterGameCharactersComponents() {
   ComponentRegistry::Register<LookAtEmitter>("LookAtEmitter");
   ComponentRegistry::Register<Eyes>("Eyes");
   ComponentRegistry::Register<AnimationPlayer>("AnimationPlayer");
+  ComponentRegistry::Register<FragileRagdoll>("FragileRagdoll");
+  ComponentRegistry::Register<HairManager>("HairManager");
+  ComponentRegistry::Register<LocalFragileRagdoll>("LocalFragileRagdoll");
+  ComponentRegistry::Register<FragileRagdollParent>("FragileRagdollParent");
   RegisterEyeShader();
 }

@@ -9,3 +9,5 @@
 #include "game/gimmicks/object_sound_source.h"
 
 void RegisterGameGimmicksComponents();
+// Gives every fragile ragdoll part its collision sound (RegisterGameGimmicksComponents calls it).
+void InstallRagdollPartSounds();

@@ -1,4 +1,5 @@
 #include "engine/assets/registry.h"
+#include "game/characters/fragile_ragdoll.h"
 #include "game/gimmicks/gimmicks.h"
 
 void RegisterGameGimmicksComponents() {
@@ -11,4 +12,23 @@ void RegisterGameGimmicksComponents() {
   ComponentRegistry::Register<ScaleByCollision>("ScaleByCollision");
   ComponentRegistry::Register<ObjectMaterial>("ObjectMaterial");
   ComponentRegistry::Register<ObjectSoundSource>("ObjectSoundSource");
+  InstallRagdollPartSounds();
+}
+
+// A ragdoll part sounds as a common material of the ragdoll's own group (its parts never sound
+// against each other) through a contact relay bound to its sound source.
+void InstallRagdollPartSounds() {
+  FragileRagdoll::PartSoundMaker = [](engine::GameObject* part, bool withSound) {
+    auto* material = part->AddComponent<ObjectMaterial>();
+    material->type = ObjectMaterial::Type::Common;
+    material->groupId = FragileRagdoll::PART_MATERIAL_GROUP;
+    if (!withSound) return;
+    auto* relay = part->AddComponent<Moldwork::CollisionEvent>();
+    auto* source = part->AddComponent<ObjectSoundSource>();
+    source->objectMaterial.Reset(material);
+    engine::Ref<ObjectSoundSource> target(source);
+    relay->OnCollisionEnterEvent() += [target](const engine::Collision& c) {
+      if (target) target->HandleCollisionEnter(c);
+    };
+  };
 }

@@ -23,7 +23,9 @@ A figure (object tree, paths from the template root):
   Meshes/<Part>, Meshes/Joint_<Name>   skinned pieces (the joint pieces are the glowing ones)
   HeadWrapper/Hairs/<Style>    hair variants, kept on the head by HeadActor.headWrapper
   Effects/Break, Effects/Lightning     particle systems
-The root carries the AnimationPlayer; the head bone carries HeadActor.
+The root carries the AnimationPlayer and the enemy: FragileRagdoll (head and chest important),
+its link listener LocalFragileRagdoll and the root marker FragileRagdollParent; the head bone
+carries HeadActor; each hair variant carries a HairManager.
 
 Physics: masses from the skeleton (a 68 kg figure), one body per part with the colliders of the
 bones that ride on it, character joints at the bone origins with the bone's rest axes and the
@@ -491,8 +493,30 @@ def hair_objects(look, build):
                                    # bodies would push each other apart once the figure is physical.
                                    {"type": "BoxCollider", "center": [0, 0.15, -0.01], "size": [0.3, 0.06, 0.3]},
                                    {"type": "MeshFilter", "mesh": "Characters/Meshes/Parts/Hair" + style},
-                                   {"type": "MeshRenderer", "material": mat_path(look["name"], "hair")}]})
+                                   {"type": "MeshRenderer", "material": mat_path(look["name"], "hair")},
+                                   {"type": "HairManager"}]})
     return out
+
+
+# Parts whose loss kills the figure: the head (its joint is the neck) and the chest (the spine;
+# the pelvis is the root and has no joint to lose).
+IMPORTANT_PARTS = ["Head", "Chest"]
+# Layer mask of the figures' parts: the neighbours a figure looks for when the level starts.
+RAGDOLL_LAYER_MASK = 1 << 11
+
+
+def ragdoll_components(look):
+    hairs = ["#hair" + style for style in look["hairs"]]
+    return [
+        {"type": "FragileRagdoll", "id": "fragileRagdoll", "animationPlayer": "#animationPlayer",
+         "jointContainer": "#rig", "meshContainer": "#meshes",
+         "importantParts": ["#bone" + p for p in IMPORTANT_PARTS],
+         "breakEffect": "#breakEffect", "lightningEffect": "#lightningEffect",
+         "smokeEffectPrefabs": ["Prefabs/Characters/SmokeLight", "Prefabs/Characters/SmokeHeavy"],
+         "hairs": hairs, "headActor": "#headActor", "detectionLayer": RAGDOLL_LAYER_MASK},
+        {"type": "LocalFragileRagdoll", "body": "#fragileRagdoll"},
+        {"type": "FragileRagdollParent", "fragileRagdoll": "#fragileRagdoll"},
+    ]
 
 
 def figure(sk, look, pieces):
@@ -502,7 +526,8 @@ def figure(sk, look, pieces):
            "children": [bone_object(sk, "Pelvis", look, build, pieces)]}
     return {
         "name": "Humanoid_" + look["name"],
-        "components": [{"type": "AnimationPlayer", "id": "animationPlayer", "animator": "#animator"}],
+        "components": [{"type": "AnimationPlayer", "id": "animationPlayer", "animator": "#animator"}]
+        + ragdoll_components(look),
         "children": [
             rig,
             {"name": "Meshes", "id": "meshes", "children": mesh_objects(look, look["build"], pieces)},
