@@ -20,8 +20,6 @@ void JointBreakEvent::Report(engine::Joint* broken, float breakForce) {
   onJointBreak.Invoke(broken, breakForce);
 }
 
-void JointBreakEvent::OnJointBreak(engine::Joint* broken, float breakForce) { Report(broken, breakForce); }
-
 void JointBreakEvent::Serialize(engine::Archive& ar) {
   Behaviour::Serialize(ar);
   ar.Field("joint", joint);

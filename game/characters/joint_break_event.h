@@ -31,8 +31,6 @@ class JointBreakEvent : public engine::Behaviour {
   void OnJointBreak(engine::Joint* broken, float breakForce) override { Report(broken, breakForce); }
   // Raises the event for `broken` if it is one of this part's joints not yet reported.
   void Report(engine::Joint* broken, float breakForce);
-  // The physics names the joint that broke; joints of this object not taken are ignored.
-  void OnJointBreak(engine::Joint* broken, float breakForce) override;
 
   void Serialize(engine::Archive& ar) override;
   const char* TypeName() const override { return "JointBreakEvent"; }

@@ -74,6 +74,10 @@ class FigureViews : public chartest::CharacterWorld, public ::testing::WithParam
     face->GetComponent<engine::Animator>()->SetEnabled(false);
     h->Step(30);
     face->GetComponent<Eyes>()->openProgress = 1;
+    // The ragdoll shows hair only on every other play of a level; the views show the look's first.
+    engine::Transform* hairs = figure->transform()->Find("HeadWrapper/Hairs");
+    ASSERT_TRUE(hairs && hairs->childCount() > 0);
+    hairs->GetChild(0)->gameObject()->SetActive(true);
     h->Step();
   }
 
