@@ -6,7 +6,9 @@ src="$1"
 build="$2"
 command -v clang-tidy >/dev/null || { echo "check_tidy: clang-tidy is not installed (scripts/install-deps.sh --test)" >&2; exit 1; }
 cd "$src"
-python3 - "$build/compile_commands.json" <<'PY' | xargs -0 -r -n 4 -P "$(nproc)" clang-tidy -p "$build" --quiet 2>/dev/null
+# The compile commands are gcc's: clang does not know some of its warning options (-Wno-restrict).
+python3 - "$build/compile_commands.json" <<'PY' | xargs -0 -r -n 4 -P "$(nproc)" clang-tidy -p "$build" --quiet \
+  --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 import json, os, sys
 root = os.getcwd()
 seen = set()

@@ -184,7 +184,7 @@ class Archive {
       if (id.empty() || id[0] != '#') Fail(ptr, "a reference \"#id\" or null", j);
       Ref<T>* slot = &v;
       std::string file = file_;
-      refs_->Defer([this, slot, id, ptr, file, refs = refs_] {
+      refs_->Defer([slot, id, ptr, file, refs = refs_] {
         Object* o = refs->Resolve(id.substr(1));
         if (!o) throw ContentError(file + ": " + ptr + ": unknown reference \"" + id + "\"");
         T* t = CastRef<T>(o);

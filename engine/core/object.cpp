@@ -72,13 +72,17 @@ uint64_t Transform::version() const { return version_; }
 void Transform::UpdateWorld() const {
   if (!dirty_) return;
   Mat4 local = TRS(localPosition_, localRotation_, localScale_);
+  bool uniform = localScale_.x == localScale_.y && localScale_.x == localScale_.z;
+  float scale = uniform ? localScale_.x : 0.f;
   if (parent_) {
     world_ = parent_->localToWorldMatrix() * local;
     worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    scale *= parent_->worldUniformScale_;
   } else {
     world_ = local;
     worldRotation_ = localRotation_;
   }
+  worldUniformScale_ = scale;
   dirty_ = false;
 }
 
@@ -101,7 +105,13 @@ const Mat4& Transform::localToWorldMatrix() const {
   UpdateWorld();
   return world_;
 }
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Mat4 Transform::worldToLocalMatrix() const {
+  UpdateWorld();
+  if (worldUniformScale_ == 0.f) return glm::inverse(world_);
+  Mat4 inv(glm::transpose(glm::mat3_cast(worldRotation_)) * (1.f / worldUniformScale_));
+  inv[3] = Vec4(-(Mat3(inv) * Vec3(world_[3])), 1.f);
+  return inv;
+}
 
 Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
 Quat Transform::rotation() const {
@@ -133,7 +143,9 @@ void Transform::SetUp(const Vec3& u) { SetRotation(FromToRotation(vec3::up, u));
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
-  return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(p, 1));
+  UpdateWorld();
+  if (worldUniformScale_ == 0.f) return Vec3(glm::inverse(world_) * Vec4(p, 1));
+  return glm::conjugate(worldRotation_) * (p - Vec3(world_[3])) * (1.f / worldUniformScale_);
 }
 Vec3 Transform::TransformDirection(const Vec3& d) const { return rotation() * d; }
 Vec3 Transform::InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }

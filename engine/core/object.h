@@ -288,6 +288,10 @@ class Transform final : public Component {
   mutable bool dirty_ = true;
   mutable Mat4 world_{1.f};
   mutable Quat worldRotation_{1, 0, 0, 0};
+  // The world scale when it is the same on all three axes down the whole chain, else 0: then the
+  // world matrix is a rotation times that scale, and its inverse is the rotation's transpose
+  // over the scale (bodies write their pose back under their parent every step).
+  mutable float worldUniformScale_ = 1.f;
   mutable uint64_t version_ = 1;
   static inline uint64_t changeCount_ = 0;
 };

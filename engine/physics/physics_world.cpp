@@ -835,7 +835,7 @@ void WorldImpl::TensionInertia(float dt) {
   auto gather = [&](Rigidbody* rb, const btTransform& frame, float tension) {
     if (!rb || rb->isKinematic_ || !(tension > 0)) return;
     BodyState* st = rb->state();
-    btVector3 anchor = st->Pivot() * frame.getOrigin();
+    btVector3 anchor = st->PivotPoint(frame.getOrigin());
     if (st->springInertia == 0) tensioned.push_back(rb);
     st->springInertia += dt * dt * tension * (anchor - st->rb->getCenterOfMassPosition()).length();
   };
@@ -946,7 +946,7 @@ void WorldImpl::ReadLoad(const Joint* j) {
   if (CarriesLoad(js)) {
     btRigidBody& b = js->c->getRigidBodyB();
     btVector3 F = js->fb.m_appliedForceBodyB;
-    btVector3 anchor = js->builtOwn->state()->Pivot() * js->frameOwn.getOrigin();
+    btVector3 anchor = js->builtOwn->state()->PivotPoint(js->frameOwn.getOrigin());
     btVector3 T = js->fb.m_appliedTorqueBodyB - (anchor - b.getCenterOfMassPosition()).cross(F);
     f = FromBt(F);
     tq = FromBt(T);

@@ -52,7 +52,8 @@ void Clip::ManualUpdate() {
   }
   std::string message;
   if (asset) {
-    message = "the asset is not AudioClip type=" + ReadableTypeName(typeid(*asset));
+    const auto& found = *asset;
+    message = "the asset is not AudioClip type=" + ReadableTypeName(typeid(found));
   } else if (engine::Resources::Exists(resourcePath_, typeid(engine::TextAsset))) {
     // Typed loads never hand back another type; a text or data file under the name is the one
     // way this engine has of holding "an asset of another type" there.

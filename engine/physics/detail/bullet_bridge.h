@@ -97,6 +97,9 @@ struct BodyState {
   }
   btVector3 velBefore{0, 0, 0};
   btTransform Pivot() const { return rb->getWorldTransform() * principal.inverse(); }
+  // A point given in the object's frame, in world space: the springs' anchors each step, where
+  // building the whole pivot transform and its inverse costs more than the point itself.
+  btVector3 PivotPoint(const btVector3& local) const { return rb->getWorldTransform()(principal.invXform(local)); }
 };
 
 struct ColliderState {

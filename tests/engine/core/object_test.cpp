@@ -186,6 +186,46 @@ TEST(TransformTest, ParentingKeepsOrSetsWorldPlacement) {
   EXPECT_EQ(p->transform()->parent(), nullptr);
 }
 
+// The world-to-local mapping takes a rotation-and-scale shortcut when every scale down the chain
+// is uniform; a non-uniform scale anywhere above must send it back to the full inverse.
+TEST(Transforms, WorldToLocalUndoesLocalToWorldForEveryScaleChain) {
+  struct Case {
+    const char* name;
+    Vec3 parentScale, childScale;
+  };
+  const Case cases[] = {
+      {"uniform", {2, 2, 2}, {0.5f, 0.5f, 0.5f}},
+      {"mirrored", {-1.5f, -1.5f, -1.5f}, {1, 1, 1}},
+      {"non-uniform parent", {1, 3, 1}, {2, 2, 2}},
+      {"non-uniform child", {1, 1, 1}, {1, 0.5f, 4}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    World w;
+    auto* p = w.CreateObject("p");
+    p->transform()->SetPosition({1, -2, 3});
+    p->transform()->SetRotation(Euler({30, 70, -20}));
+    p->transform()->SetLocalScale(k.parentScale);
+    auto* c = w.CreateObject("c");
+    c->transform()->SetParent(p->transform(), false);
+    c->transform()->SetLocalPosition({0.5f, 1, -2});
+    c->transform()->SetLocalRotation(Euler({-40, 15, 60}));
+    c->transform()->SetLocalScale(k.childScale);
+    Transform* t = c->transform();
+    Mat4 full = glm::inverse(t->localToWorldMatrix());
+    Mat4 inv = t->worldToLocalMatrix();
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row < 4; ++row) EXPECT_NEAR(inv[col][row], full[col][row], kEps);
+    for (Vec3 q : {Vec3(0, 0, 0), Vec3(1, 2, 3), Vec3(-4, 0.5f, 2)})
+      ExpectNear(t->InverseTransformPoint(t->TransformPoint(q)), q);
+    // A body writing its pose back under the parent lands where it was asked to.
+    Vec3 target(2, 5, -1);
+    Quat turn = glm::normalize(Euler({10, 20, 30}));
+    t->SetPositionAndRotation(target, turn);
+    ExpectNear(t->position(), target);
+  }
+}
+
 TEST(Lifecycle, ActivationCallsAndReparentUnderInactive) {
   World w;
   std::vector<std::string> log;

@@ -368,7 +368,9 @@ TEST(SdlPlatformIconTest, TheIconFileIsReadOrNamedInAWarning) {
     auto p = CreateSdlPlatform(o);
     bool missing = file.rfind("no/", 0) == 0;
     ASSERT_EQ(Log::count(LogKind::Warning), missing ? 1 : 0) << file;
-    if (missing) EXPECT_NE(Log::first(LogKind::Warning)[0].find("no/such/icon.png"), std::string::npos);
+    if (missing) {
+      EXPECT_NE(Log::first(LogKind::Warning)[0].find("no/such/icon.png"), std::string::npos);
+    }
   }
 }
 
