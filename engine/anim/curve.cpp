@@ -172,8 +172,10 @@ Json Curve::KeysToJson() const {
 
 void Curve::Serialize(Archive& ar) {
   for (const char* key : {"keys", "preset", "asset"}) ar.Known(key);
-  ar.FieldSchema("preset", Json{{"enum", Json::array({"Linear", "LinearDown", "EaseInOut", "Zero", "One"})}});
-  ar.FieldSchema("asset", Archive::SchemaOf<std::string>());
+  ar.FieldSchema("preset", [] {
+    return Json{{"enum", Json::array({"Linear", "LinearDown", "EaseInOut", "Zero", "One"})}};
+  });
+  ar.FieldSchema("asset", [] { return Archive::SchemaOf<std::string>(); });
   if (ar.reading()) {
     const Json& n = ar.node();
     // An object without any of the known keys leaves the class default in place.

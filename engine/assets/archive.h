@@ -122,9 +122,11 @@ class Archive {
     if (reading()) seen_.push_back(name);
   }
   // Writing a schema: the schema of a key whose content form is not its C++ type's (a number
-  // or an object, a list of layer names for a mask). Does nothing otherwise.
-  void FieldSchema(const char* name, Json schema) {
-    if (schema_) (*schema_)["properties"][name] = std::move(schema);
+  // or an object, a list of layer names for a mask), made by `make` (a callable returning Json).
+  // Does nothing otherwise, so reading a template never builds schemas it throws away.
+  template <class MakeSchema>
+  void FieldSchema(const char* name, MakeSchema make) {
+    if (schema_) (*schema_)["properties"][name] = make();
   }
   // Keys of this archive's node that no field asked for, except `structural` (keys the caller
   // reads itself, such as "type" and "id"), each logged as a warning with file and pointer.

@@ -20,6 +20,7 @@ namespace {
 struct LoaderEntry {
   std::vector<std::string> exts;
   AssetLoader loader;
+  Retention retention = Retention::Rounds;
 };
 struct Pending {
   std::shared_ptr<ResourceRequest> req;
@@ -29,6 +30,7 @@ struct Pending {
 struct Cached {
   std::shared_ptr<Asset> asset;
   uint64_t usedInRound = 0;  // the unload round in which it was last loaded or asked for
+  Retention retention = Retention::Rounds;
 };
 struct State {
   std::unordered_map<std::type_index, LoaderEntry> loaders;
@@ -95,7 +97,7 @@ std::shared_ptr<Asset> Decode(const LoadSource& src, std::type_index type, const
       return nullptr;
     }
     a->SetPath(src.path);
-    S().cache[{src.path, type}] = {a, S().round};
+    S().cache[{src.path, type}] = {a, S().round, e.retention};
     return a;
   } catch (const std::exception& ex) {
     Log::Error(ex.what());
@@ -104,8 +106,9 @@ std::shared_ptr<Asset> Decode(const LoadSource& src, std::type_index type, const
 }
 }  // namespace
 
-void Resources::RegisterLoader(std::type_index type, std::vector<std::string> exts, AssetLoader loader) {
-  S().loaders[type] = {std::move(exts), std::move(loader)};
+void Resources::RegisterLoader(std::type_index type, std::vector<std::string> exts, AssetLoader loader,
+                               Retention retention) {
+  S().loaders[type] = {std::move(exts), std::move(loader), retention};
 }
 
 bool Resources::Exists(const std::string& path, std::type_index type) {
@@ -213,7 +216,10 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets(UnloadScope scope)
   while (removed) {
     removed = false;
     for (auto it = S().cache.begin(); it != S().cache.end();) {
-      if (it->second.asset.use_count() == 1 && it->second.usedInRound < keepFrom) {
+      const Cached& c = it->second;
+      const bool expired =
+          c.retention == Retention::Rounds ? c.usedInRound < keepFrom : scope == UnloadScope::Everything;
+      if (c.asset.use_count() == 1 && expired) {
         it = S().cache.erase(it);
         removed = true;
       } else {
@@ -264,14 +270,17 @@ void Resources::RegisterCoreLoaders() {
     a->data = ParseJsonFile(s.file, s.bytes);
     return a;
   });
-  RegisterLoader<Template>({"json"}, [](const LoadSource& s) {
-    auto a = std::make_shared<Template>();
-    a->doc = ParseJsonFile(s.file, s.bytes);
-    a->file = s.file;
-    if (!a->doc.is_object())
-      throw ContentError(s.file + ": /: expected a template object, got " + std::string(a->doc.type_name()));
-    return a;
-  });
+  RegisterLoader<Template>(
+      {"json"},
+      [](const LoadSource& s) {
+        auto a = std::make_shared<Template>();
+        a->doc = ParseJsonFile(s.file, s.bytes);
+        a->file = s.file;
+        if (!a->doc.is_object())
+          throw ContentError(s.file + ": /: expected a template object, got " + std::string(a->doc.type_name()));
+        return a;
+      },
+      Retention::UntilLowMemory);
 }
 
 }  // namespace engine

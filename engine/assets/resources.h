@@ -8,6 +8,9 @@
 //   material, mesh and texture the two levels share only to decode them again a frame later.
 //   Memory stays bounded by the assets of the last two levels. UnloadScope::Everything (low
 //   memory) drops everything unused at once.
+// - A loader may declare its assets kept until low memory instead (Retention::UntilLowMemory):
+//   templates are parsed text, a few kilobytes per level, yet parsing a level's file again when
+//   the game comes back to it was a third of the load; levels return after the whole list.
 // - LoadAsync reads the file on a worker thread; the decode finishes on the main thread at the
 //   next Poll (World post queue), because GL / AL objects are made there. isDone() turns true
 //   only after that, so a routine awaiting the request sees a finished asset.
@@ -39,6 +42,12 @@ struct LoadSource {
 // Decodes an asset from its bytes (main thread). Throws ContentError / runtime_error on bad data.
 using AssetLoader = std::function<std::shared_ptr<Asset>(const LoadSource&)>;
 
+// How long an unused asset of a loader's type stays cached across the unloads between levels.
+enum class Retention {
+  Rounds,          // until an unload finds it unused since the unload before (UnloadScope above)
+  UntilLowMemory,  // until an UnloadScope::Everything unload finds it unused
+};
+
 enum class UnloadScope {
   KeepRecent,  // keep unused assets that were loaded or asked for since the previous unload
   Everything,  // drop every asset nobody holds
@@ -64,10 +73,12 @@ class ResourceRequest : public AsyncOperation {
 class Resources {
  public:
   // Extensions are tried in order ("ogg", "wav").
-  static void RegisterLoader(std::type_index type, std::vector<std::string> extensions, AssetLoader loader);
+  static void RegisterLoader(std::type_index type, std::vector<std::string> extensions, AssetLoader loader,
+                             Retention retention = Retention::Rounds);
   template <class T>
-  static void RegisterLoader(std::vector<std::string> extensions, AssetLoader loader) {
-    RegisterLoader(typeid(T), std::move(extensions), std::move(loader));
+  static void RegisterLoader(std::vector<std::string> extensions, AssetLoader loader,
+                             Retention retention = Retention::Rounds) {
+    RegisterLoader(typeid(T), std::move(extensions), std::move(loader), retention);
   }
 
   static std::shared_ptr<Asset> Load(const std::string& path, std::type_index type);

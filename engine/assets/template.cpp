@@ -312,8 +312,9 @@ GameObject* InstantiateOrThrow(const std::shared_ptr<Template>& t, Transform* pa
   if (NestsDeeperThan(t->doc, kMaxJsonNesting))
     throw ContentError(file + ": nests objects and arrays more than " + std::to_string(kMaxJsonNesting) +
                        " levels deep");
-  Json doc = t->doc;  // the builder may read through non-const accessors
-  return BuildFrom(doc, file, parent);
+  // Built in place, as nested instances are: the builder only reads the document (its archives
+  // look keys up with find), and copying a level's document was a sixth of a level load.
+  return BuildFrom(t->doc, file, parent);
 }
 
 GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent) {

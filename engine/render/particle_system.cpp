@@ -33,7 +33,9 @@ void MinMaxField(Archive& ar, const char* name, MinMax& m) {
     }
   }
   ar.Field(name, m);
-  ar.FieldSchema(name, Json{{"anyOf", Json::array({Archive::SchemaOf<float>(), Archive::SchemaOf<MinMax>()})}});
+  ar.FieldSchema(name, [] {
+    return Json{{"anyOf", Json::array({Archive::SchemaOf<float>(), Archive::SchemaOf<MinMax>()})}};
+  });
 }
 }  // namespace
 

@@ -25,9 +25,15 @@ void RegisterRenderComponents() {
   Resources::RegisterLoader<Cubemap>({"cubemap"}, [](const LoadSource& s) -> std::shared_ptr<Asset> {
     return Cubemap::FromJson(ParseJsonFile(s.file, s.bytes), s.file);
   });
-  Resources::RegisterLoader<Mesh>({"mesh"}, [](const LoadSource& s) -> std::shared_ptr<Asset> {
-    return Mesh::FromJson(ParseJsonFile(s.file, s.bytes), s.file);
-  });
+  // Mesh files are vertex lists in JSON, tens of kilobytes, but parsing one costs more than a
+  // whole level's materials: a mesh that two levels far apart share (the saw blade) would be
+  // parsed again each time the game came back to it, so meshes stay until memory runs low.
+  Resources::RegisterLoader<Mesh>(
+      {"mesh"},
+      [](const LoadSource& s) -> std::shared_ptr<Asset> {
+        return Mesh::FromJson(ParseJsonFile(s.file, s.bytes), s.file);
+      },
+      Retention::UntilLowMemory);
   Resources::RegisterLoader<Material>({"mat", "json"}, [](const LoadSource& s) -> std::shared_ptr<Asset> {
     return Material::FromJson(ParseJsonFile(s.file, s.bytes), s.file);
   });

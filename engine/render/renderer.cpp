@@ -83,8 +83,8 @@ void Renderer::Serialize(Archive& ar) {
     ar.Field("castShadows", c);
     SetCastShadows(c);
   }
-  ar.FieldSchema("castShadows", Archive::SchemaOf<bool>());
-  ar.FieldSchema("material", Archive::SchemaOf<std::shared_ptr<Material>>());
+  ar.FieldSchema("castShadows", [] { return Archive::SchemaOf<bool>(); });
+  ar.FieldSchema("material", [] { return Archive::SchemaOf<std::shared_ptr<Material>>(); });
   ar.Field("receiveShadows", receiveShadows);
   ar.Field("sortingOrder", sortingOrder);
 }

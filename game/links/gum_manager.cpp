@@ -76,8 +76,10 @@ void GumManager::Serialize(Archive& ar) {
       }
     }
     ar.Field(name, *mask);
-    engine::Json names = {{"type", "array"}, {"items", {{"type", "string"}}}};
-    ar.FieldSchema(name, engine::Json{{"anyOf", engine::Json::array({engine::Archive::SchemaOf<uint32_t>(), names})}});
+    ar.FieldSchema(name, [] {
+      engine::Json names = {{"type", "array"}, {"items", {{"type", "string"}}}};
+      return engine::Json{{"anyOf", engine::Json::array({engine::Archive::SchemaOf<uint32_t>(), names})}};
+    });
   }
   ar.Field("initLinkDataList", initLinkDataList);
 }

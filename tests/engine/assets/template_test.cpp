@@ -289,6 +289,7 @@ TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
   }
   EXPECT_TRUE(done);
   std::weak_ptr<Template> crate = req->get<Template>();
+  std::weak_ptr<DataAsset> data = Resources::Load<DataAsset>("Fixtures/Crate");
   auto held = Resources::Load<TextAsset>("Fixtures/note");
   req.reset();
   // The game awaits the unload between levels; nothing unused may survive it.
@@ -302,9 +303,10 @@ TEST_F(Templates, AsyncLoadFinishesOnTheMainThreadAndUnloadDropsUnused) {
   EXPECT_TRUE(unloaded);
   // The unload between levels keeps what was asked for since the unload before, so a level
   // that shares it with the next one does not decode it twice.
-  EXPECT_FALSE(crate.expired()) << "loaded since the last unload: kept for the next level";
+  EXPECT_FALSE(data.expired()) << "loaded since the last unload: kept for the next level";
   Resources::UnloadUnusedAssets();
-  EXPECT_TRUE(crate.expired()) << "unused for a whole round: the cache let go of it";
+  EXPECT_TRUE(data.expired()) << "unused for a whole round: the cache let go of it";
+  EXPECT_FALSE(crate.expired()) << "a parsed template stays until memory runs low";
   EXPECT_EQ(Resources::Load<TextAsset>("Fixtures/note"), held) << "a held asset stays cached";
 }
 
@@ -331,17 +333,22 @@ TEST_F(Templates, AForgottenPathIsReadAgainFromItsFile) {
 }
 
 TEST_F(Templates, UnloadKeepsWhatTheNextLevelAskedForAndLowMemoryDropsEverythingUnused) {
-  std::weak_ptr<Template> shared = Resources::Load<Template>("Fixtures/Crate");
+  std::weak_ptr<DataAsset> shared = Resources::Load<DataAsset>("Fixtures/Crate");
   std::weak_ptr<TextAsset> once = Resources::Load<TextAsset>("Fixtures/note");
+  std::weak_ptr<Template> level = Resources::Load<Template>("Fixtures/Shelf");
   Resources::UnloadUnusedAssets();  // between level one and level two
   ASSERT_FALSE(shared.expired());
   ASSERT_FALSE(once.expired());
-  EXPECT_EQ(Resources::Load<Template>("Fixtures/Crate"), shared.lock()) << "level two reuses it: no second decode";
+  EXPECT_EQ(Resources::Load<DataAsset>("Fixtures/Crate"), shared.lock()) << "level two reuses it: no second decode";
   Resources::UnloadUnusedAssets();  // between level two and level three
   EXPECT_FALSE(shared.expired()) << "asked for by level two";
   EXPECT_TRUE(once.expired()) << "only level one used it";
+  Resources::UnloadUnusedAssets();  // between level three and level four
+  EXPECT_TRUE(shared.expired()) << "level three did not ask for it";
+  EXPECT_EQ(Resources::Load<Template>("Fixtures/Shelf"), level.lock())
+      << "a level's template stays parsed for the next time the game comes back to it";
   Resources::UnloadUnusedAssets(UnloadScope::Everything);
-  EXPECT_TRUE(shared.expired()) << "a low-memory unload keeps nothing unused";
+  EXPECT_TRUE(level.expired()) << "a low-memory unload keeps nothing unused";
 }
 
 #include "engine/assets/json_record.h"

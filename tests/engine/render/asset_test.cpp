@@ -216,6 +216,20 @@ TEST_F(AssetTest, TexturesKnowTheirSizeAtOnceAndDecodeOnFirstUse) {
   EXPECT_NE(errors[0].find("Textures/Cut.png"), std::string::npos) << errors[0];
 }
 
+// The unloads between levels keep a parsed mesh for a later level that shares it, however many
+// levels lie between; a material follows the one-level window; low memory drops both.
+TEST_F(AssetTest, MeshesOutliveTheUnloadsBetweenLevelsUntilMemoryRunsLow) {
+  std::weak_ptr<Mesh> blade = Resources::Load<Mesh>("Prefabs/Gum/SawBlade");
+  std::weak_ptr<Material> saw = Resources::Load<Material>("Materials/LevelSaw");
+  ASSERT_FALSE(blade.expired());
+  ASSERT_FALSE(saw.expired());
+  for (int level = 0; level < 3; ++level) Resources::UnloadUnusedAssets();
+  EXPECT_TRUE(saw.expired()) << "a material unused for a level is decoded again when asked for";
+  EXPECT_EQ(Resources::Load<Mesh>("Prefabs/Gum/SawBlade"), blade.lock()) << "the same mesh, not a second parse";
+  Resources::UnloadUnusedAssets(UnloadScope::Everything);
+  EXPECT_TRUE(blade.expired());
+}
+
 TEST_F(AssetTest, RenderComponentsLoadFromTemplates) {
   auto t = std::make_shared<Template>();
   t->file = "Test/Scene.json";

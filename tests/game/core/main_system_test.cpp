@@ -391,14 +391,13 @@ TEST_F(MainSystemTest, TheLargestStoredIndexDoesNotWrapWhenItsLevelEnds) {
 TEST_F(MainSystemTest, LeftArrowAtLevelZeroReloadsItWithoutWaitsOrReports) {
   Start();
   s.services->trace.clear();
-  // A handle, not the address: a reloaded level may be built where the old one was.
+  // A handle, not an address: the new level may be built where the old one was freed.
   engine::Ref<engine::GameObject> before(s.Level());
   h->Key("Left");
   h->Step(4);
   EXPECT_EQ(s.main->CurrentLevelIndex, 0);
   EXPECT_EQ(s.LevelName(), "Level_A");
-  EXPECT_FALSE(before.get()) << "the level was not reloaded";
-  EXPECT_TRUE(s.Level());
+  EXPECT_FALSE(before) << "the level was built again, not kept";
   EXPECT_EQ(s.services->trace, (std::vector<std::string>{"GameStart"}));
   EXPECT_TRUE(s.services->intervals.empty());
 }
@@ -441,11 +440,10 @@ TEST_F(MainSystemTest, TwoQuickArrowPressesLeaveOneLevelAndItsAwakeListenerSurvi
 
 TEST_F(MainSystemTest, RestartIsBlockedFromGameEndUntilTheNextStart) {
   Start();
-  engine::Ref<engine::GameObject> level(s.Level());  // a handle: the reload may reuse the address
+  engine::Ref<engine::GameObject> level(s.Level());
   s.main->CallGameRestart();
   h->Step(4);
-  EXPECT_FALSE(level.get()) << "restart reloads the same index";
-  EXPECT_TRUE(s.Level());
+  EXPECT_FALSE(level) << "restart reloads the same index";
   EXPECT_EQ(s.LevelName(), "Level_A");
   s.KillAll();
   h->Step(10);  // inside the game end's waits

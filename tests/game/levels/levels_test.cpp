@@ -71,12 +71,15 @@ TEST(Levels, EveryTemplateBuildsAndIsWellFormed) {
     });
     auto t = Resources::Load<Template>(path);
     ASSERT_TRUE(t) << "missing";
+    const Json authored = t->doc;
     GameObject* root = nullptr;
     EXPECT_NO_THROW(root = InstantiateOrThrow(t));
     ASSERT_TRUE(root);
     h.Step(60);
     Log::Unsubscribe(id);
     EXPECT_TRUE(complaints.empty()) << complaints.front();
+    // The cache hands the same document to every later load of the level: building reads it only.
+    EXPECT_EQ(t->doc, authored);
 
     EXPECT_TRUE(root->GetComponent<Moldwork::LocalLevel>());
     auto gums = root->GetComponentsInChildren<GumManager>();

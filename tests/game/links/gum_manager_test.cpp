@@ -598,7 +598,8 @@ TEST_F(Links, ABrokenLinkObjectIsDroppedAndTheNextLinkIsWhole) {
     ASSERT_EQ(gm->liveLinkCount(), 1);
     auto& l = *gm->links[0];
     EXPECT_TRUE(l.LineRenderer && l.CapsuleCollider && l.PointObjectA && l.PointObjectB);
-    EXPECT_NE(l.LineRenderer->gameObject(), brokenLine.raw());
+    // By handle: a fresh object may sit where the broken one was freed.
+    EXPECT_TRUE(!brokenLine || l.LineRenderer->gameObject() != brokenLine.get()) << "the broken object came back";
     auto joints = a->gameObject()->GetComponents<SpringJoint>();
     ASSERT_EQ(joints.size(), 1u) << "a joint was left for the broken object";
     EXPECT_EQ(joints[0]->connectedBody(), c);

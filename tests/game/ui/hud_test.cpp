@@ -174,11 +174,11 @@ TEST_F(HudTest, TheLevelNumberIsTheUnwrappedIndexPlusOne) {
 TEST_F(HudTest, TheResetButtonRestartsTheLevel) {
   Start();
   ASSERT_TRUE(main->currentLevel);
-  engine::GameObject* before = main->currentLevel->sceneObject();
+  engine::Ref<engine::GameObject> before(main->currentLevel->sceneObject());
   Click(hud->resetButton.get());
   h->Step(4);
   EXPECT_EQ(LevelName(), "Level_A");
-  EXPECT_NE(main->currentLevel->sceneObject(), before);
+  EXPECT_FALSE(before) << "the level was built again";
 }
 
 TEST_F(HudTest, TimerTextFormatColourAndPulse) {
