@@ -254,9 +254,9 @@ def prop_meshes():
 
 # ------------------------------------------------------------------ materials
 
-def lit(color, smooth=0.3, rim=0.25, spec=0.18):
+def lit(color, smooth=0.3, rim=0.25, specular=0.18):
     return {"shader": "Lit", "properties": {"_BaseColor": color, "_Smoothness": smooth,
-                                            "_SpecColor": [spec, spec, spec, 1], "_RimColor": [1, 1, 1, rim],
+                                            "_SpecColor": [specular, specular, specular, 1], "_RimColor": [1, 1, 1, rim],
                                             "_RimPower": 2.6}}
 
 
