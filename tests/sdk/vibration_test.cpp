@@ -1,5 +1,5 @@
 // The vibration stand-in against SDL's own game-controller code, with a virtual controller
-// whose rumble handler records what reached the "motor".
+// (tests/support) whose rumble handler records what reached the "motor".
 #include "sdk/vibration.h"
 
 #include <SDL.h>
@@ -7,45 +7,13 @@
 #include "engine/core/world.h"
 #include "engine/testing/harness.h"
 #include "sdk_fixture.h"
+#include "tests/support/virtual_controller.h"
 
 namespace sdktest {
 namespace {
 
-struct Motor {
-  std::vector<std::pair<Uint16, Uint16>> pulses;
-  bool refuse = false;
-};
-
-int RumbleHandler(void* user, Uint16 low, Uint16 high) {
-  auto* m = static_cast<Motor*>(user);
-  if (m->refuse) return SDL_SetError("motor jammed");
-  m->pulses.emplace_back(low, high);
-  return 0;
-}
-
-// A virtual game controller attached for the test's life.
-class VirtualController {
- public:
-  explicit VirtualController(Motor* motor, bool rumble = true) {
-    SDL_VirtualJoystickDesc d;
-    SDL_zero(d);
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    d.name = "Test Pad";
-    d.userdata = motor;
-    if (rumble) d.Rumble = RumbleHandler;
-    index_ = SDL_JoystickAttachVirtualEx(&d);
-  }
-  ~VirtualController() {
-    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
-  }
-  bool ok() const { return index_ >= 0; }
-
- private:
-  int index_ = -1;
-};
+using testsupport::Motor;
+using testsupport::VirtualController;
 
 class VibrationTest : public SdkTest {
  protected:
@@ -77,7 +45,7 @@ TEST_F(VibrationTest, ControllerWithRumbleIsTheVibrator) {
   v.VibrateDefault();
   EXPECT_EQ(v.pulses(), 3);
   using P = std::pair<Uint16, Uint16>;
-  EXPECT_EQ(motor.pulses, (std::vector<P>{P(0x3FFF, 0xFFFF), P(0, 0), P(0x3FFF, 0xFFFF), P(0xFFFF, 0xFFFF)}));
+  EXPECT_EQ(motor.rumbles, (std::vector<P>{P(0x3FFF, 0xFFFF), P(0, 0), P(0x3FFF, 0xFFFF), P(0xFFFF, 0xFFFF)}));
 }
 
 TEST_F(VibrationTest, ControllerWithoutRumbleIsNoVibrator) {
@@ -99,7 +67,7 @@ TEST_F(VibrationTest, UnpluggingTakesTheVibratorAway) {
   }
   EXPECT_FALSE(v.HasVibrator());
   EXPECT_NO_THROW(v.Vibrate(16));
-  EXPECT_EQ(motor.pulses.size(), 0u);
+  EXPECT_EQ(motor.rumbles.size(), 0u);
 }
 
 TEST_F(VibrationTest, ErrorsAreRaised) {
@@ -145,7 +113,7 @@ TEST_P(VibrationOffTest, ControllersAreNotUsed) {
   auto& v = world.Service<sdk::Vibration>();
   EXPECT_FALSE(v.HasVibrator());
   v.Vibrate(16);
-  EXPECT_TRUE(motor.pulses.empty());
+  EXPECT_TRUE(motor.rumbles.empty());
   h.reset();
   w.reset();
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -1,19 +1,24 @@
 // A virtual SDL game controller whose rumble handler stands for the motor: the vibration tests
-// count the pulses that reach it, and can make it refuse one.
+// count the pulses that reach it, read every (low, high) SDL sent, and can make it refuse one.
 #pragma once
 
 #include <SDL.h>
 
+#include <utility>
+#include <vector>
+
 namespace testsupport {
 
 struct Motor {
-  int pulses = 0;
+  int pulses = 0;                                  // non-zero requests: SDL sends (0, 0) to end one
+  std::vector<std::pair<Uint16, Uint16>> rumbles;  // every request, in order
   bool refuse = false;
 };
 
 class VirtualController {
  public:
-  explicit VirtualController(Motor* motor) {
+  // Without `rumble` the controller has no motor at all.
+  explicit VirtualController(Motor* motor, bool rumble = true) {
     SDL_VirtualJoystickDesc d;
     SDL_zero(d);
     d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -22,7 +27,7 @@ class VirtualController {
     d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     d.name = "Test Pad";
     d.userdata = motor;
-    d.Rumble = Rumble;
+    if (rumble) d.Rumble = Rumble;
     index_ = SDL_JoystickAttachVirtualEx(&d);
   }
   ~VirtualController() {
@@ -36,7 +41,8 @@ class VirtualController {
   static int Rumble(void* user, Uint16 low, Uint16 high) {
     auto* m = static_cast<Motor*>(user);
     if (m->refuse) return SDL_SetError("motor jammed");
-    if (low || high) m->pulses += 1;  // SDL sends (0, 0) when it ends a pulse
+    m->rumbles.emplace_back(low, high);
+    if (low || high) m->pulses += 1;
     return 0;
   }
   int index_ = -1;
