@@ -17,6 +17,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from generated import stale_files, write_files  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
@@ -74,21 +77,9 @@ def main(argv):
     files, warnings = generate()
     for w in warnings:
         print("warning:", w, file=sys.stderr)
-    stale = []
-    for rel, text in files.items():
-        path = os.path.join(ROOT, rel)
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old == text:
-            continue
-        if check:
-            stale.append(rel)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
+    stale = stale_files(ROOT, files)
+    if not check:
+        write_files(ROOT, files, stale)
     if check and stale:
         print("out of date:", *stale, sep="\n  ", file=sys.stderr)
         return 1

@@ -40,6 +40,9 @@ import math
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from generated import stale_files, write_files  # noqa: E402
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CONTENT = os.path.join(ROOT, "content")
 PLANS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plans")
@@ -744,22 +747,11 @@ def strays():
 def main(argv):
     check = "--check" in argv
     generate()
-    stale = []
-    for rel, text in outputs.items():
-        path = os.path.join(ROOT, rel)
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old == text:
-            continue
-        if check:
-            stale.append(rel)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-        print("wrote", rel)
+    stale = stale_files(ROOT, outputs)
+    if not check:
+        write_files(ROOT, outputs, stale)
+        for rel in stale:
+            print("wrote", rel)
     extra = strays()
     if check and (stale or extra):
         if stale:
