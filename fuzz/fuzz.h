@@ -1,5 +1,5 @@
-// Fuzz targets: each reader of outside files (content templates, the preferences store, input
-// scripts, settings.json) behind the libFuzzer entry point.
+// Fuzz targets: each reader of outside files (content templates, the preferences store and the
+// save record in it, input scripts, settings.json) behind the libFuzzer entry point.
 //
 // Decisions:
 // - One entry point per target, LLVMFuzzerTestOneInput, so the same file builds two ways: with

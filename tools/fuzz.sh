@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets under clang's libFuzzer with address and undefined-behaviour sanitizers for
 # as long as asked, each in turn, keeping what it learns in build/fuzz/fuzz/corpus-<target>.
-#   tools/fuzz.sh <seconds per target> [target...]     (targets: input_script settings prefs template)
+#   tools/fuzz.sh <seconds per target> [target...]     (targets: input_script settings prefs save_record template)
 # clang 14 cannot build coroutines with coverage and the "function" check together, so the preset
 # leaves that one check out.
 # A finding stops that target and leaves crash-*/leak-*/timeout-* beside the corpus.
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh <seconds per target> [target...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(input_script settings prefs template)
+[ ${#targets[@]} -gt 0 ] || targets=(input_script settings prefs save_record template)
 
 command -v clang++ >/dev/null || { echo "tools/fuzz.sh: clang++ is needed (scripts/install-deps.sh --test)" >&2; exit 2; }
 cmake --preset fuzz >/dev/null
