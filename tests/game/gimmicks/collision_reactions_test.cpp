@@ -22,6 +22,7 @@
 #include "game/core/event_emitter.h"
 #include "game/core/main_system.h"
 #include "game/gimmicks/gimmicks.h"
+#include "tests/support/quiet_level.h"
 
 using namespace engine;
 
@@ -44,12 +45,7 @@ class RecordingSoundPlayer : public Behaviour, public Moldwork::ISoundPlayer {
   const char* TypeName() const override { return "RecordingSoundPlayer"; }
 };
 
-class QuietLevel : public Behaviour, public Moldwork::ILevel {
- public:
-  void Init(Moldwork::MainSystem*) override {}
-  GameObject* sceneObject() const override { return gameObject(); }
-  Transform* placement() const override { return transform(); }
-};
+using testsupport::QuietLevel;
 
 class ContactProbe : public Behaviour {
  public:

@@ -20,6 +20,7 @@
 #include "game/core/async.h"
 #include "game/core/main_system.h"
 #include "game/links/links.h"
+#include "tests/support/quiet_level.h"
 
 using namespace engine;
 
@@ -358,14 +359,7 @@ class RecordingSoundPlayer : public Behaviour, public Moldwork::ISoundPlayer {
   const char* TypeName() const override { return "RecordingSoundPlayer"; }
 };
 
-// Lets the main system start without a level list: it adopts this one and nothing else happens.
-class QuietLevel : public Behaviour, public Moldwork::ILevel {
- public:
-  void Init(Moldwork::MainSystem*) override {}
-  GameObject* sceneObject() const override { return gameObject(); }
-  Transform* placement() const override { return transform(); }
-  const char* TypeName() const override { return "QuietLevel"; }
-};
+using testsupport::QuietLevel;
 
 struct SoundCase;
 
