@@ -16,6 +16,21 @@ std::string NameOf(AnimationType type) {
   return std::string(engine::humanoid::kClipNames[static_cast<size_t>(v - 1)]);
 }
 
+void AnimationField(engine::Archive& ar, const char* name, AnimationType& value) {
+  if (ar.reading()) {
+    auto it = ar.node().find(name);
+    if (it != ar.node().end() && it->is_string()) {
+      for (int v = 0; v <= kAnimationTypeCount; ++v)
+        if (NameOf(static_cast<AnimationType>(v)) == it->get<std::string>()) {
+          value = static_cast<AnimationType>(v);
+          return;
+        }
+      ar.Fail(ar.Child(name), "an AnimationType name", *it);
+    }
+  }
+  ar.Field(name, value);
+}
+
 namespace {
 Moldwork::ResourceManager* GameResources() {
   Moldwork::MainSystem* m = Moldwork::MainSystem::Singleton();

@@ -90,6 +90,8 @@ inline constexpr int kAnimationTypeCount = 60;
 
 // "Idle1" for AnimationType::Idle1, "None" for None, "" for values outside the enumeration.
 std::string NameOf(AnimationType type);
+// A template field of this type: content names clips by their names ("Idle1") or numbers.
+void AnimationField(engine::Archive& ar, const char* name, AnimationType& value);
 
 class AnimationPlayer : public engine::Behaviour {
  public:

@@ -38,22 +38,6 @@ bool Contains(const std::vector<engine::Ref<engine::GameObject>>& list, const en
 // A stress ratio: force over limit, 0 where there is no limit to measure against.
 float Ratio(float value, float limit) { return limit > 0 ? value / limit : 0.f; }
 
-// Content names clips by their names ("Idle1") or numbers.
-void AnimationField(engine::Archive& ar, const char* name, AnimationType& value) {
-  if (ar.reading()) {
-    auto it = ar.node().find(name);
-    if (it != ar.node().end() && it->is_string()) {
-      for (int v = 0; v <= kAnimationTypeCount; ++v)
-        if (NameOf(static_cast<AnimationType>(v)) == it->get<std::string>()) {
-          value = static_cast<AnimationType>(v);
-          return;
-        }
-      ar.Fail(ar.Child(name), "an AnimationType name", *it);
-    }
-  }
-  ar.Field(name, value);
-}
-
 const std::vector<const char*> kGreetingNames = {"None", "hello", "hi", "really", "well", "isee"};
 
 }  // namespace
@@ -266,8 +250,10 @@ void FragileRagdoll::WalkForward() {
   engine::Camera* cam = engine::Camera::main();
   if (hasReach || IsProhibitedArea || !cam) return;
   engine::Transform* t = transform();
+  // Across the ground only: under a raised camera the straight-line distance never falls to
+  // cameraMin, and a walker would pass below the camera turning to and fro.
   const Vec3 d = cam->transform()->position() - t->position();
-  if (glm::dot(d, d) <= cameraMin * cameraMin) {
+  if (d.x * d.x + d.z * d.z <= cameraMin * cameraMin) {
     hasReach = true;
     SetAnimation(AnimationType::Fight);
     return;

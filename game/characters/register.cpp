@@ -79,5 +79,7 @@ void RegisterGameCharactersComponents() {
   ComponentRegistry::Register<HairManager>("HairManager");
   ComponentRegistry::Register<LocalFragileRagdoll>("LocalFragileRagdoll");
   ComponentRegistry::Register<FragileRagdollParent>("FragileRagdollParent");
+  ComponentRegistry::Register<EnemySpawnManager>("EnemySpawnManager");
+  ComponentRegistry::Register<Moldwork::LocalKumiteLevel>("LocalKumiteLevel");
   RegisterEyeShader();
 }
