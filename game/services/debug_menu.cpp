@@ -14,6 +14,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "game/abtests/ab_test_units.h"
+#include "game/core/main_system.h"
 #include "game/core/utils.h"
 #include "game/services/system_service.h"
 #include "sdk/settings.h"
@@ -135,6 +137,7 @@ void DebugMenuBase::Serialize(engine::Archive& ar) {
   ar.Field("fpsToggle", fpsToggle);
   ar.Field("lvMoveToggle", lvMoveToggle);
   ar.Field("postEffectToggle", postEffectToggle);
+  ar.Field("kumiteToggle", kumiteToggle);
   ar.Field("mediationDebuggerButton", mediationDebuggerButton);
   ar.Field("creativeDebuggerButton", creativeDebuggerButton);
   ar.Field("resetSaveDataButton", resetSaveDataButton);
@@ -147,6 +150,9 @@ void DebugMenuBase::ManualStart(SystemService* s) {
   if (fpsToggle) fpsToggle->SetIsOnWithoutNotify(false);
   if (lvMoveToggle) lvMoveToggle->SetIsOnWithoutNotify(false);
   if (postEffectToggle) postEffectToggle->SetIsOnWithoutNotify(true);
+  KumiteTest* kumite = nullptr;
+  if (kumiteToggle)
+    kumiteToggle->SetIsOnWithoutNotify(Moldwork::MainSystem::TryGetTestUnit(kumite) && kumite->AssignedCase() == "On");
   engine::Ref<DebugMenuBase> self(this);
   auto on = [self](void (DebugMenuBase::*fn)()) {
     return [self, fn] {
@@ -161,6 +167,7 @@ void DebugMenuBase::ManualStart(SystemService* s) {
   if (fpsToggle) fpsToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnToggleFpsView));
   if (lvMoveToggle) lvMoveToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnToggleLvMove));
   if (postEffectToggle) postEffectToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnTogglePostEffect));
+  if (kumiteToggle) kumiteToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnToggleKumite));
   if (mediationDebuggerButton)
     mediationDebuggerButton->onClick.AddListener(on(&DebugMenuBase::OnClickMediationDebugger));
   if (creativeDebuggerButton) creativeDebuggerButton->onClick.AddListener(on(&DebugMenuBase::OnClickCreativeDebugger));
@@ -242,6 +249,13 @@ void DebugMenuBase::OnToggleLvMove(bool on) {
 
 void DebugMenuBase::OnTogglePostEffect(bool on) {
   if (engine::Camera* cam = engine::Camera::main()) cam->renderPostProcessing = on;
+}
+
+void DebugMenuBase::OnToggleKumite(bool on) {
+  KumiteTest* kumite = nullptr;
+  if (!Moldwork::MainSystem::TryGetTestUnit(kumite)) return;
+  kumite->Assign(on ? "On" : "Off");
+  engine::Log::Info("Kumite " + kumite->AssignedCase());
 }
 
 }  // namespace Corvel
