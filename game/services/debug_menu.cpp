@@ -8,12 +8,14 @@
 #include "engine/assets/archive.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/quality.h"
 #include "engine/render/texture.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "game/abtests/ab_test_manager.h"
 #include "game/abtests/ab_test_units.h"
 #include "game/core/main_system.h"
 #include "game/core/utils.h"
@@ -27,6 +29,17 @@ using HyperCasual::SystemService;
 namespace {
 
 engine::IVec2 RenderResolution() { return engine::QualitySettings::RenderSizeFor(Moldwork::Utils::ScreenSize()); }
+
+// The kumite unit taking part: the main system's, or (a service scene without one) the first
+// A/B manager's in the scene.
+KumiteTest* KumiteUnit() {
+  KumiteTest* unit = nullptr;
+  if (Moldwork::MainSystem::TryGetTestUnit(unit)) return unit;
+  if (engine::World* w = engine::World::Current())
+    for (AbTestManager* m : w->FindObjectsOfType<AbTestManager>())
+      if (m->TryGetTestUnit(unit)) return unit;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -150,9 +163,8 @@ void DebugMenuBase::ManualStart(SystemService* s) {
   if (fpsToggle) fpsToggle->SetIsOnWithoutNotify(false);
   if (lvMoveToggle) lvMoveToggle->SetIsOnWithoutNotify(false);
   if (postEffectToggle) postEffectToggle->SetIsOnWithoutNotify(true);
-  KumiteTest* kumite = nullptr;
-  if (kumiteToggle)
-    kumiteToggle->SetIsOnWithoutNotify(Moldwork::MainSystem::TryGetTestUnit(kumite) && kumite->AssignedCase() == "On");
+  KumiteTest* kumite = KumiteUnit();
+  if (kumiteToggle) kumiteToggle->SetIsOnWithoutNotify(kumite && kumite->AssignedCase() == "On");
   engine::Ref<DebugMenuBase> self(this);
   auto on = [self](void (DebugMenuBase::*fn)()) {
     return [self, fn] {
@@ -252,8 +264,8 @@ void DebugMenuBase::OnTogglePostEffect(bool on) {
 }
 
 void DebugMenuBase::OnToggleKumite(bool on) {
-  KumiteTest* kumite = nullptr;
-  if (!Moldwork::MainSystem::TryGetTestUnit(kumite)) return;
+  KumiteTest* kumite = KumiteUnit();
+  if (!kumite) return;
   kumite->Assign(on ? "On" : "Off");
   engine::Log::Info("Kumite " + kumite->AssignedCase());
 }
