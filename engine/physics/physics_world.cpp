@@ -489,7 +489,14 @@ void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
   BodyState* st = rb->state();
   st->shapeDirty = false;
   Transform* t = rb->transform();
-  btTransform pivot = (st->inWorld && st->version == t->version()) ? st->Pivot() : MakeBt(t->position(), t->rotation());
+  // Bullet's pose is the finer one while the engine's has not changed, but only as a rotation: a
+  // body rebuilt every frame (a held part whose collider moves against it) would otherwise feed
+  // the rounding of one frame's basis into the next, and its pose grew until it was not finite.
+  btTransform pivot = MakeBt(t->position(), t->rotation());
+  if (st->inWorld && st->version == t->version()) {
+    const btTransform p = st->Pivot();
+    pivot = btTransform(p.getRotation(), p.getOrigin());
+  }
   btTransform oldPrincipal = st->principal;
   btTransform pivotInv = pivot.inverse();
   for (Collider* c : st->children) {
