@@ -4,7 +4,7 @@ case is on. They are not in the normal level list: make_levels.py writes them an
 
 Decisions:
 - A stage is an arena seen by the main scene's camera (at (0, 6, -16), looking 14 degrees down):
-  a floor whose top is y = 0, from z = -5 near the camera to z = 5 at the back. Enemies come in at
+  a floor whose top is y = 0, from z = -8 near the camera to z = 2.5 at the back. Enemies come in at
   the back from spawn points (EnemySpawnManager); walkers stop CAMERA_MIN across the ground from
   the camera, a little behind the near edge, so they stand in full view and in reach.
 - Under every open floor edge lies a death zone (a "DeathZone" trigger on its layer): a figure that
@@ -27,9 +27,9 @@ RESOURCES = "Local/Resources/Kumite"
 LOOKS = ["Brawler", "Clerk", "Punk"]
 # Across the ground from the camera (x, z), so walkers stop at z = CAMERA_Z + CAMERA_MIN.
 CAMERA_Z = -16.0
-CAMERA_MIN = 14.5
+CAMERA_MIN = 11.5
 WALK_SPEED = 1.4
-FLOOR_NEAR, FLOOR_FAR = -5.0, 5.0
+FLOOR_NEAR, FLOOR_FAR = -8.0, 2.5
 BALL_MASS = 60.0
 
 
@@ -102,7 +102,7 @@ class Stage:
 
     def document(self):
         stage = [
-            obj("BackWall", pos=(0, 4, 9), scale=(30, 24, 1), comps=visual("Builtin/Quad", "LevelWall", shadows=False)),
+            obj("BackWall", pos=(0, 4, 7), scale=(30, 24, 1), comps=visual("Builtin/Quad", "LevelWall", shadows=False)),
         ]
         return {"name": self.name, "components": [{"type": "LocalKumiteLevel"}],
                 "children": [gum_manager_object([], BODY_LAYERS + ["Ragdoll"]), obj("Stage", children=stage),
@@ -116,9 +116,9 @@ def stage1():
     S = Stage(1, "Warm-up: one at a time, standing still")
     S.floor(-4.2, 4.2)
     S.pit()
-    S.spawn("Spawn", "Clerk", (0, 0, 2.0), (1.6, 0, 0), walk=False)
+    S.spawn("Spawn", "Clerk", (0, 0, -1.0), (1.6, 0, 0), walk=False)
     for x in (-2.4, 0.0, 2.4):
-        S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.2, 0.5))
+        S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.2, -2.5))
     return S
 
 
@@ -126,10 +126,10 @@ def stage2():
     S = Stage(2, "March: two lines walk in")
     S.floor(-4.2, 4.2)
     S.pit()
-    S.spawn("SpawnLeft", "Brawler", (-2.2, 0, 4.0), (0.9, 0, 0))
-    S.spawn("SpawnRight", "Punk", (2.2, 0, 4.0), (-0.9, 0, 0))
+    S.spawn("SpawnLeft", "Brawler", (-2.2, 0, 1.0), (0.9, 0, 0))
+    S.spawn("SpawnRight", "Punk", (2.2, 0, 1.0), (-0.9, 0, 0))
     for x in (-3.0, -1.0, 1.0, 3.0):
-        S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.0, -0.5))
+        S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.0, -3.5))
     return S
 
 
@@ -137,10 +137,10 @@ def stage3():
     S = Stage(3, "Crowd: one every four seconds, beaten or not")
     S.floor(-4.2, 4.2)
     S.pit()
-    S.spawn("SpawnTimed", "Clerk", (0, 0, 4.2), (1.2, 0, -0.3), chained=False, interval=4.0)
-    S.spawn("SpawnChained", "Brawler", (-2.8, 0, 3.0), (1.0, 0, 0))
+    S.spawn("SpawnTimed", "Clerk", (0, 0, 1.2), (1.2, 0, -0.3), chained=False, interval=4.0)
+    S.spawn("SpawnChained", "Brawler", (-2.8, 0, 0.0), (1.0, 0, 0))
     for x in (-3.2, -1.2, 1.2, 3.2):
-        S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.4, 0.0))
+        S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.4, -3.0))
     return S
 
 
@@ -148,12 +148,12 @@ def stage4():
     S = Stage(4, "Bridges: two walkways over the pit")
     S.floor(-4.2, -1.4, name="FloorLeft")
     S.floor(1.4, 4.2, name="FloorRight")
-    S.floor(-4.2, 4.2, z0=FLOOR_NEAR, z1=-2.6, name="FloorFront")
+    S.floor(-4.2, 4.2, z0=FLOOR_NEAR, z1=-5.6, name="FloorFront")
     S.pit()
-    S.spawn("SpawnLeft", "Punk", (-2.8, 0, 4.2), (0.6, 0, 0), chained=False, interval=5.0)
-    S.spawn("SpawnRight", "Clerk", (2.8, 0, 4.2), (-0.6, 0, 0))
+    S.spawn("SpawnLeft", "Punk", (-2.8, 0, 1.2), (0.6, 0, 0), chained=False, interval=5.0)
+    S.spawn("SpawnRight", "Clerk", (2.8, 0, 1.2), (-0.6, 0, 0))
     for x in (-2.8, 0.0, 2.8):
-        S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.0, 0.0))
+        S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.0, -3.0))
     return S
 
 
