@@ -94,7 +94,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
   app.add_option("--level", t.level, "Start at level index N (0-based); the saved progress is kept")->type_name("N");
   app.add_flag("--save-level", o.saveLevel, "Store --level as the saved progress, and store the run's progress")
       ->needs("--level");
-  app.add_option("--kumite", t.kumite, "Start with kumite stage N (0-based), then the normal level; stores no progress")
+  app.add_option(
+         "--kumite", t.kumite,
+         "Start with kumite stage N (0-based) as if after the start level, then the level after it; stores no progress")
       ->type_name("N");
   app.add_option("--input", o.input, "Input script: JSON lines of pointer and key events")->check(CLI::ExistingFile);
   app.add_option("--report", o.report, "Write a JSON summary of the run to FILE at exit");

@@ -141,8 +141,9 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   static void SetSavedKumiteIndex(int v);
   // Where the next main system starts (see the header's decisions); ClearStartLevel undoes it.
   static void StartAtLevel(int levelIndex, bool storeProgress);
-  // The next main system starts with kumite entry `kumiteEntry` and then goes on with its start
-  // level; it stores no progress (a developer's and the end-to-end tests' way into a stage).
+  // The next main system starts with kumite entry `kumiteEntry`, as if its start level had just
+  // been completed (the level after it follows), and stores no progress: a developer's and the
+  // end-to-end tests' way into a stage.
   static void StartWithKumite(int kumiteEntry);
   static void ClearStartLevel();
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/time.h"
+#include "game/abtests/abtests.h"
 #include "game/core/run_stats.h"
+#include "game/links/links.h"
 #include "tests/game/characters/ragdoll_fixture.h"
 
 using namespace chartest;
@@ -42,6 +44,7 @@ class Kumite : public Ragdolls {
   void SetUp() override {
     Ragdolls::SetUp();
     engine::ComponentRegistry::Register<TouchRecorder>("TouchRecorder");
+    RegisterGameLinksComponents();  // the shipped stages' link manager
     Moldwork::ResetRunStats();
     main = MakeMainSystem();
     hud = main->gameObject()->AddComponent<CountingHud>();
@@ -268,6 +271,53 @@ TEST_F(Kumite, WhileTheSettingsWindowIsOpenTimeRunsButNoTouchReachesTheLinks) {
     hud->settingsOpen = false;
     main->currentLevel.Reset();
     engine::Destroy(level->gameObject());
+    h->Step();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped stages: each loads as a kumite level outside the normal level list, has a death
+// zone below its floor, and every spawn point brings an enemy that stands on the floor in front
+// of the camera's view, a later one at an offset.
+TEST_F(Kumite, EveryShippedStageBringsStandingEnemiesOverADeathZone) {
+  auto stages = engine::Resources::Load<Moldwork::KumiteData>("Data/KumiteData");
+  auto levels = engine::Resources::Load<Moldwork::LevelMasterData>("Data/LevelMasterData");
+  ASSERT_TRUE(stages && levels);
+  ASSERT_GE(stages->Count(), 4);
+  // Under the kumite case "On", as the stages play: standing figures fall where there is no ground.
+  auto* unit = main->gameObject()->AddComponent<KumiteTest>();
+  unit->Assign("On");
+  auto* manager = main->gameObject()->AddComponent<AbTestManager>();
+  manager->units.push_back({"Kumite", engine::Ref<IAbTestUnit>(unit)});
+  main->abTestManager.Reset(manager);
+  for (int i = 0; i < stages->Count(); ++i) {
+    const std::string path = stages->GetPath(i);
+    SCOPED_TRACE(path);
+    EXPECT_EQ(std::count(levels->leveList.begin(), levels->leveList.end(), path), 0);
+    engine::GameObject* g = engine::InstantiatePath(path, main->transform());
+    ASSERT_NE(g, nullptr);
+    auto* level = g->GetComponent<LocalKumiteLevel>();
+    ASSERT_NE(level, nullptr);
+    main->currentLevel.Reset(level);
+    level->Init(main);
+    ASSERT_FALSE(level->spawnManagers.empty());
+    int zones = 0;
+    for (auto* t : g->GetComponentsInChildren<engine::Transform>()) zones += t->gameObject()->CompareTag("DeathZone");
+    EXPECT_GE(zones, 1);
+    h->Step(240);
+    for (auto& s : level->spawnManagers) {
+      EXPECT_NE(s->nextSpawnPoint, Vec3(0)) << s->name();
+      for (FragileRagdoll* r : Enemies(s.get())) {
+        EXPECT_TRUE(r->IsAlive) << s->name();
+        EXPECT_NEAR(r->transform()->position().y, 0, 0.05f) << s->name();
+      }
+      EXPECT_GE(s->spawnCount, 1) << s->name();
+    }
+    main->currentLevel.Reset();
+    engine::Destroy(g);
     h->Step();
   }
 }
