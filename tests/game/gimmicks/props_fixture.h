@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/modules.h"
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
@@ -17,6 +18,8 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/testing/harness.h"
+#include "game/audio_input/full_screen_input.h"
+#include "game/audio_input/input_handler_wrapper.h"
 #include "game/characters/characters.h"
 #include "game/core/async.h"
 #include "game/core/main_system.h"
@@ -47,18 +50,14 @@ class SoundLog : public engine::Behaviour, public Moldwork::ISoundPlayer {
   const char* TypeName() const override { return "SoundLog"; }
 };
 
-struct World : ::testing::Test {
+struct Stage : ::testing::Test {
   std::unique_ptr<engine::testing::Harness> h;
   SoundLog* sounds = nullptr;
   engine::GameObject* mainRoot = nullptr;
 
   void SetUp() override {
     engine::Paths::SetContent(GUMLAB_CONTENT);
-    engine::Resources::RegisterCoreLoaders();
-    engine::RegisterPhysicsComponents();
-    engine::RegisterRenderComponents();
-    RegisterGameCharactersComponents();
-    RegisterGameGimmicksComponents();
+    gumlab::RegisterEverything();
     engine::PhysicsSettings::LoadFromContent();
     h = std::make_unique<engine::testing::Harness>();
     engine::Random::InitState(1);
@@ -66,6 +65,9 @@ struct World : ::testing::Test {
     mainRoot->AddComponent<Moldwork::CoroutioneManager>();
     mainRoot->AddComponent<Moldwork::MainSystem>();
     sounds = mainRoot->AddComponent<SoundLog>();
+    auto* in = h->world().CreateObject("Input", mainRoot->transform());
+    in->AddComponent<Moldwork::InputHandlerWrapper>()->inputHandler.Reset(
+        in->AddComponent<Corvel::FullScreenInputHandler>());
     h->world().CreateObject("QuietLevel", mainRoot->transform())->AddComponent<testsupport::QuietLevel>();
     ASSERT_TRUE(h->StepUntil([] { return Moldwork::MainSystem::Singleton() != nullptr; }, 10));
   }

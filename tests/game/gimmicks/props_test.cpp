@@ -21,7 +21,7 @@ using namespace engine;
 
 namespace {
 
-struct Props : propstest::World {
+struct Props : propstest::Stage {
   // A free body (no gravity, no drag) carrying a wave item.
   WaveItem* Item(Vec3 at, float maxY = 100, float mass = 100) {
     GameObject* g = Make(R"({"name": "Item", "components": [
