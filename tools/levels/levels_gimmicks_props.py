@@ -164,7 +164,7 @@ def peg_spawner(L, name, pos):
 
 def rails():
     L = Level("On the Rails", "The peg rides its rail: hang the ball on it, and snip when it rests over the cup.")
-    hung_ball(L, "Ball", (-3.2, 3.4), (-3.2, 6.9))
+    hung_ball(L, "Ball", (-3.8, 3.4), (-3.8, 6.9))
     rail_peg(L, "RailPeg", (-3.2, 5.6), 6.4, 3.0)
     inner = L.cup("Cup", 2.0, 4.4, -7.5, 2.4)
     L.goal_in("Goal", inner, ["ball"])
