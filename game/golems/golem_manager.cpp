@@ -32,7 +32,22 @@ void GolemPartRelationships::Serialize(engine::Archive& ar) {
   ar.Field("IsImportantPart", IsImportantPart);
 }
 
+namespace {
+engine::Routine CallLater(RagdollCall call) {
+  co_await engine::WaitSeconds{call.delay};
+  call.Call();
+}
+}  // namespace
+
 void RagdollCall::Invoke() const {
+  if (delay <= 0) {
+    Call();
+  } else if (target) {
+    engine::StartRoutine(target.get(), CallLater(*this));
+  }
+}
+
+void RagdollCall::Call() const {
   FragileRagdoll* r = target.get();
   if (!r) return;
   switch (method) {
@@ -54,6 +69,7 @@ void RagdollCall::Invoke() const {
 void RagdollCall::Serialize(engine::Archive& ar) {
   ar.Field("target", target);
   ar.EnumField("method", method, kMethodNames);
+  ar.Field("delay", delay);
 }
 
 // ------------------------------------------------------------------------------ set-up

@@ -12,7 +12,8 @@
 // - Once the golem has come apart, the forced releases of the burst are still counted but do not
 //   set the hidden lines swaying again.
 // - onReaction and onVoxelReleased are wired on the template as calls to a ragdoll (RagdollCall),
-//   the way a golem's burst is made its death; code may add listeners as well.
+//   the way a golem's burst is made its death; code may add listeners as well. The shipped golems
+//   die half a second after they burst, so the blocks are seen flying before the level ends.
 // - A block's sway that throws is skipped so the other blocks still sway; the same for lines.
 #pragma once
 
@@ -48,12 +49,16 @@ struct GolemJointPair {
   engine::Ref<GolemGumManager> gum;
 };
 
-// A template's binding of an event to one operation of a ragdoll.
+// A template's binding of an event to one operation of a ragdoll, made at once or `delay`
+// seconds (scaled time) later; a delayed call runs on the ragdoll, so the burst's own routine
+// restarting does not cancel it.
 struct RagdollCall {
   enum class Method { HandleDead, ToRagdoll, DoShock, BreakAllJoints };
   engine::Ref<FragileRagdoll> target;
   Method method = Method::HandleDead;
+  float delay = 0;
   void Invoke() const;
+  void Call() const;
   void Serialize(engine::Archive& ar);
 };
 

@@ -13,17 +13,17 @@ A golem (object tree, paths from the template root):
   Rig/<Part>/...                one bone per body part: kinematic Rigidbody, a small BoxCollider
                                 (the part's own collider, switched off while the golem stands) and
                                 a CharacterJoint to its parent part (all but the root)
-  Rig/.../<Part>/Block          the part's block: its own kinematic Rigidbody (z frozen, so a
+  Rig/.../<Part>/<Part>Block    the part's block: its own kinematic Rigidbody (z frozen, so a
                                 freed block stays in the play plane), BoxCollider, cube mesh and
                                 GolemVoxelManager, on the "Golem" layer. Tagged "Weapon", which
                                 keeps it out of the ragdoll's parts and hit filter: a link on a
                                 block frees that block only, not the whole figure.
-  Rig/.../<Part>/Block/Gum      a line from this block to its parent part's block (GolemGumManager)
+  Rig/.../<Part>Block/Gum       a line from this block to its parent part's block (GolemGumManager)
   Effects/Burst                 the dust and chips shown at the core when the golem bursts
 The root carries FragileRagdoll and GolemManager. The chest block is the core (marked on the
 template); every block material is Lit, so it has "_BurnProgress", and the core's burns with a
-modest glow. The manager's burst is wired to the ragdoll's death (onVoxelReleased -> HandleDead),
-so a golem that comes apart completes its level.
+modest glow. The manager's burst is wired to the ragdoll's death (onVoxelReleased -> HandleDead,
+half a second later), so a golem that comes apart completes its level.
 """
 
 import json
@@ -38,12 +38,15 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 from generated import stale_files, write_files  # noqa: E402
 
 # Blocks sit this far apart, so the gum between neighbours shows.
-GAP = 0.1
+GAP = 0.16
 DEPTH = 0.8
 FREEZE_Z = 8
 BLOCK_MASS = 6.0
+# A burst golem is beaten this long after it bursts (s): long enough to see the blocks fly
+# before the level ends.
+DEATH_DELAY = 0.5
 
-# Parts: name, parent, centre (x, y) of the block in golem space (feet at y = 0), block size
+# Parts: name, parent, centre (x, y[, z]) of the block in golem space (feet at y = 0), block size
 # (w, h), material slot. The first part is the root; "Chest" is the core.
 SMALL = [
     ("Pelvis", None, (0.0, 1.2), (1.0, 0.45), "stone"),
@@ -67,9 +70,10 @@ def big_parts():
         ("Hip_L", "Pelvis", (-0.95, 1.95), (0.3, 0.45), "stoneDark"),
         ("Hip_R", "Pelvis", (0.95, 1.95), (0.3, 0.45), "stoneDark"),
         ("Belly", "Pelvis", (0.0, 2.55), (1.3, 0.55), "stoneDark"),
-        ("Chest_L", "Belly", (-0.72, 3.25), (0.7, 0.75), "stone"),
-        ("Chest", "Belly", (0.0, 3.25), (0.64, 0.75), "core"),
-        ("Chest_R", "Belly", (0.72, 3.25), (0.7, 0.75), "stone"),
+        ("Chest_L", "Belly", (-0.78, 3.25), (0.62, 0.75), "stone"),
+        # The core juts out of the chest, so a press on it finds it before its neighbours.
+        ("Chest", "Belly", (0.0, 3.25, -0.2), (0.94, 0.8), "core"),
+        ("Chest_R", "Belly", (0.78, 3.25), (0.62, 0.75), "stone"),
         ("Collar", "Chest", (0.0, 3.9), (1.6, 0.45), "stoneDark"),
         ("Neck", "Collar", (0.0, 4.3), (0.5, 0.25), "stone"),
         ("Head", "Neck", (0.0, 4.78), (0.95, 0.62), "moss"),
@@ -88,7 +92,8 @@ def big_parts():
             ("Shin_" + s, "Knee_" + s, (k * 0.5, 0.55), (0.62, 0.44), "stoneDark"),
             ("Foot_" + s, "Shin_" + s, (k * 0.58, 0.15), (0.84, 0.3), "stone"),
         ]
-    parts.append(("Back", "Belly", (0.0, 2.55), (0.7, 0.35), "moss"))
+    # A boulder on its back, behind the chest: seen from the side, the golem is a chunk, not a plate.
+    parts.append(("Back", "Belly", (0.0, 3.2, 0.6), (1.3, 1.0), "moss"))
     return parts
 
 
@@ -172,7 +177,7 @@ def block(name, parent, size, slot):
              {"type": "MeshFilter", "mesh": "Builtin/Cube"},
              {"type": "MeshRenderer", "material": mat(slot)},
              {"type": "GolemVoxelManager"}]
-    o = {"name": "Block", "id": "block" + name, "tag": "Weapon", "layer": "Golem",
+    o = {"name": name + "Block", "id": "block" + name, "tag": "Weapon", "layer": "Golem",
          "scale": r((size[0] - GAP, size[1] - GAP, DEPTH)), "components": comps}
     children = []
     if parent:
@@ -186,7 +191,8 @@ def block(name, parent, size, slot):
 
 def bone(part, by_parent, at):
     name, parent, centre, size, slot = part
-    local = (centre[0] - at[0], centre[1] - at[1], 0)
+    z = centre[2] if len(centre) > 2 else 0
+    local = (centre[0] - at[0], centre[1] - at[1], z - (at[2] if len(at) > 2 else 0))
     comps = [{"type": "Rigidbody", "id": "body" + name, "mass": BLOCK_MASS, "isKinematic": True, "useGravity": False},
              {"type": "BoxCollider", "id": "original" + name, "size": r((size[0] * 0.5, size[1] * 0.5, 0.4))}]
     if parent:
@@ -229,7 +235,7 @@ def golem(kind, spec):
         {"type": "GolemManager", "id": "golemManager", "partRelationshipsList": relationships,
          "golemBurstEffect": "#burst", "releaseCount": spec["releaseCount"], "explodeForce": spec["explodeForce"],
          "explodeRadius": spec["explodeRadius"], "upwards": 0.5, "randomTorque": 1.2, "perPartDelay": 0,
-         "onVoxelReleased": [{"target": "#fragileRagdoll", "method": "HandleDead"}]},
+         "onVoxelReleased": [{"target": "#fragileRagdoll", "method": "HandleDead", "delay": DEATH_DELAY}]},
     ]
     return {"name": "Golem_" + kind, "components": components,
             "children": [rig, {"name": "Effects", "children": [burst_effect()]}]}

@@ -195,14 +195,19 @@ TEST_F(Golems, TheBurstFreesEveryBlockHidesTheLinesKillsTheRagdollOnceAndFlingsO
   EXPECT_TRUE(golem->VoxelReleaseTriggered());
   for (auto& p : golem->JointPairs()) EXPECT_FALSE(p.line->enabled());
   EXPECT_EQ(GumsSwaying(), 0);
-  EXPECT_FALSE(ragdoll->IsAlive);
-  EXPECT_EQ(completions, 1);
   for (auto& v : golem->VoxelManagers()) EXPECT_FALSE(v->GetComponent<engine::Rigidbody>()->isKinematic());
   h->Step(6);
   // The left forearm flies further left than it fell.
   const Vec3 moved = Voxel("LowerArm_L")->transform()->position() - arm;
   EXPECT_LT(moved.x, -0.1f);
   EXPECT_LT(arm.x, centre.x);
+  // The template makes the burst the ragdoll's death, half a second on.
+  EXPECT_TRUE(ragdoll->IsAlive);
+  h->Step(20);
+  EXPECT_TRUE(ragdoll->IsAlive);
+  h->Step(6);
+  EXPECT_FALSE(ragdoll->IsAlive);
+  EXPECT_EQ(completions, 1);
   ragdoll->HandleDead();
   EXPECT_EQ(completions, 1);
 }
@@ -229,6 +234,7 @@ TEST_F(Golems, ALinkedCoreReactsBurnsAndShakesForHalfASecondThenBurstsTheGolem) 
   EXPECT_FLOAT_EQ(CoreMaterial(core)->GetFloat("_BurnProgress"), 1.f);
   EXPECT_TRUE(core->IsReleased());
   EXPECT_TRUE(golem->VoxelReleaseTriggered());
+  h->Step(31);
   EXPECT_EQ(completions, 1);
   // A second link on a block that has reacted does nothing.
   Link(core);
