@@ -1,0 +1,95 @@
+// A golem in its level in the main scene: links made by the level's link manager free its
+// blocks, and a golem that bursts (three loose blocks, or its core linked) is beaten once and
+// completes the level.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/physics/rigidbody.h"
+#include "game/core/main_system.h"
+#include "game/golems/golems.h"
+#include "game/links/links.h"
+#include "tests/game/levels/level_play.h"
+
+using namespace engine;
+using levels::LevelSession;
+
+namespace {
+
+// The index of the first level with one small golem and nothing else to beat: levels are
+// renumbered as worlds grow, so it is found by what it holds.
+int SmallGolemLevel() {
+  const auto list = levels::LevelList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::ifstream in(std::string(GUMLAB_CONTENT) + "/" + list[i] + ".json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    const auto first = s.find("Prefabs/Golems/Golem_Small");
+    if (first == std::string::npos || s.find("Prefabs/Golems/Golem_Small", first + 1) != std::string::npos) continue;
+    if (s.find("Golem_Big") == std::string::npos && s.find("GoalZone") == std::string::npos) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+struct GolemLevel {
+  explicit GolemLevel(int index) : s(index) {}
+  bool Start() {
+    if (!s.WaitForLevel()) return false;
+    auto golems = s.harness().world().FindObjectsOfType<GolemManager>();
+    if (golems.size() != 1) return false;
+    golem = golems.front();
+    golem->GetComponent<FragileRagdoll>()->OnComplete() += [this] { ++deaths; };
+    peg = s.Body("PegHigh");
+    return peg != nullptr;
+  }
+  void Link(const std::string& part) {
+    Rigidbody* block = s.Body(part + "Block");
+    ASSERT_TRUE(block) << part;
+    s.gum()->Link(block, Vec3(0), peg, Vec3(0), false, false);
+  }
+  static bool Played(const std::string& name) { return Moldwork::SoundChecker::Singleton().statusMap.count(name) > 0; }
+
+  LevelSession s;
+  GolemManager* golem = nullptr;
+  Rigidbody* peg = nullptr;
+  int deaths = 0;
+};
+
+TEST(GolemLevel, ThreeLooseBlocksBurstTheGolemWhichDiesOnceAndCompletesTheLevel) {
+  const int index = SmallGolemLevel();
+  ASSERT_GE(index, 0) << "no level with a small golem alone";
+  GolemLevel g(index);
+  ASSERT_TRUE(g.Start());
+  const char* parts[] = {"Head", "LowerArm_R", "LowerArm_L"};
+  for (int i = 0; i < 3; ++i) {
+    g.Link(parts[i]);
+    EXPECT_EQ(g.golem->ReleasedVoxelCount(), i < 2 ? i + 1 : static_cast<int>(g.golem->VoxelManagers().size()));
+    if (i < 2) g.s.harness().Step(20);
+  }
+  EXPECT_TRUE(g.golem->VoxelReleaseTriggered());
+  EXPECT_TRUE(GolemLevel::Played("Lab/golem-explode"));
+  EXPECT_EQ(g.s.completed(), 0);
+  ASSERT_TRUE(g.s.harness().StepUntil([&] { return g.s.completed() >= 1; }, 60)) << "the burst golem never died";
+  EXPECT_EQ(g.deaths, 1);
+  g.s.harness().Step(60);
+  EXPECT_EQ(g.s.completed(), 1);
+  EXPECT_EQ(g.s.errors(), 0) << g.s.errorLines().front();
+}
+
+TEST(GolemLevel, ALinkedCoreChargesThenBurstsTheGolemFromTheFirstLink) {
+  const int index = SmallGolemLevel();
+  ASSERT_GE(index, 0);
+  GolemLevel g(index);
+  ASSERT_TRUE(g.Start());
+  g.Link("Chest");
+  EXPECT_TRUE(GolemLevel::Played("Lab/charge"));
+  EXPECT_FALSE(g.golem->VoxelReleaseTriggered());
+  ASSERT_TRUE(g.s.harness().StepUntil([&] { return g.golem->VoxelReleaseTriggered(); }, 40));
+  ASSERT_TRUE(g.s.harness().StepUntil([&] { return g.s.completed() >= 1; }, 60));
+  EXPECT_EQ(g.deaths, 1);
+  EXPECT_EQ(g.s.errors(), 0) << g.s.errorLines().front();
+}
+
+}  // namespace
