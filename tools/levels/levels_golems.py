@@ -1,10 +1,13 @@
 """The golem world: enemies of blocks held by gum. Every block the player links comes loose; a
 golem bursts when enough have (its release count) or when its glowing core is linked, and a
-burst golem is beaten. The levels teach the count, the core, one gesture freeing two blocks, and
-two golems at once."""
-from stage import Level, r3
+burst golem is beaten. The levels teach the count, the core (a big golem's loose blocks never
+burst it), one gesture freeing two blocks, a crate to pull off the core first, and two golems at
+once."""
+from stage import Level, body, obj, r3, visual
 
 GOLEM_LAYER = "Golem"
+# A release count above a big golem's 30 blocks: loose blocks never burst it, only its core does.
+CORE_ONLY = 31
 
 
 def golem(L, name, kind, feet, release_count=None):
@@ -38,7 +41,7 @@ def level1():
 
 def level2():
     L = Level("The Core", "A big golem shrugs off loose blocks: link its glowing core instead and it bursts at once.")
-    g = golem(L, "Golem", "Big", (0.6, -7.5))
+    g = golem(L, "Golem", "Big", (0.6, -7.5), release_count=CORE_ONLY)
     L.peg("Peg", (-3.6, 4.4))
     L.peg("PegHigh", (3.4, 5.6))
     L.wait(40)
@@ -63,7 +66,32 @@ def level3():
     return L
 
 
+def shield(L, name, pos, z, size=1.3):
+    """A held crate standing in front of the play plane (at depth z), covering what lies behind
+    it until a link pulls it away."""
+    id = L.uid(name)
+    comps = visual("Builtin/Cube", "LevelCrate") + [body(1.0, kinematic=True, id=id + "Body"), {"type": "BoxCollider"},
+                                                    {"type": "ReleaseByLink"}]
+    L.add(obj(name, pos=(pos[0], pos[1], z), scale=(size, size, 0.5), comps=comps, id=id))
+    return id
+
+
 def level4():
+    L = Level("Behind the Crate", "A crate shields the big golem's core: pull the crate away, then link the core.")
+    g = golem(L, "Golem", "Big", (-0.8, -7.5), release_count=CORE_ONLY)
+    # A little above the core: the camera looks down on it over the crate.
+    shield(L, "Shield", (-0.8, -3.95), -1.1, size=1.5)
+    L.peg("Peg", (3.6, 3.0))
+    L.peg("PegHigh", (-3.4, 5.6))
+    L.wait(40)
+    L.link("Shield", "Peg")
+    L.wait(90)
+    L.link(g + "/ChestBlock", "PegHigh")
+    L.frames = 240
+    return L
+
+
+def level5():
     L = Level("Core to Core", "A big golem and a small one: link the two cores together and both burst.")
     big = golem(L, "GolemBig", "Big", (-2.2, -7.5))
     small = golem(L, "GolemSmall", "Small", (3.0, 1.0))
@@ -74,4 +102,4 @@ def level4():
     return L
 
 
-LEVELS = [level1, level2, level3, level4]
+LEVELS = [level1, level2, level3, level4, level5]

@@ -17,15 +17,19 @@ using levels::LevelSession;
 
 namespace {
 
+std::string LevelText(const std::string& name) {
+  std::ifstream in(std::string(GUMLAB_CONTENT) + "/" + name + ".json");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // The index of the first level with one small golem and nothing else to beat: levels are
 // renumbered as worlds grow, so it is found by what it holds.
 int SmallGolemLevel() {
   const auto list = levels::LevelList();
   for (size_t i = 0; i < list.size(); ++i) {
-    std::ifstream in(std::string(GUMLAB_CONTENT) + "/" + list[i] + ".json");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
+    const std::string s = LevelText(list[i]);
     const auto first = s.find("Prefabs/Golems/Golem_Small");
     if (first == std::string::npos || s.find("Prefabs/Golems/Golem_Small", first + 1) != std::string::npos) continue;
     if (s.find("Golem_Big") == std::string::npos && s.find("GoalZone") == std::string::npos) return static_cast<int>(i);
@@ -76,6 +80,34 @@ TEST(GolemLevel, ThreeLooseBlocksBurstTheGolemWhichDiesOnceAndCompletesTheLevel)
   g.s.harness().Step(60);
   EXPECT_EQ(g.s.completed(), 1);
   EXPECT_EQ(g.s.errors(), 0) << g.s.errorLines().front();
+}
+
+// The level whose golem's core hides behind a held crate, found by the crate's name.
+int ShieldedCoreLevel() {
+  const auto list = levels::LevelList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string s = LevelText(list[i]);
+    if (s.find("Prefabs/Golems/Golem_Big") != std::string::npos && s.find("\"Shield\"") != std::string::npos)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The shortcut: pressing where the core is, before the crate is pulled away, takes the crate.
+TEST(GolemLevel, ACoreBehindACrateCannotBeLinkedUntilTheCrateIsGone) {
+  const int index = ShieldedCoreLevel();
+  ASSERT_GE(index, 0) << "no level with a shielded core";
+  LevelSession s(index);
+  ASSERT_TRUE(s.WaitForLevel());
+  Json plan = {
+      {"steps", Json::array({{{"wait", 40}}, {{"link", {{{"body", "Golem/ChestBlock"}}, {{"body", "PegHigh"}}}}}})}};
+  auto result = levels::RunPlan(s, plan, nullptr);
+  EXPECT_FALSE(result.problems.empty()) << "the core was linked through the crate";
+  auto golems = s.harness().world().FindObjectsOfType<GolemManager>();
+  ASSERT_EQ(golems.size(), 1u);
+  s.harness().Step(120);
+  EXPECT_FALSE(golems.front()->VoxelReleaseTriggered());
+  EXPECT_EQ(s.completed(), 0);
 }
 
 TEST(GolemLevel, ALinkedCoreChargesThenBurstsTheGolemFromTheFirstLink) {
