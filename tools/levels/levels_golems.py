@@ -66,11 +66,11 @@ def level3():
     return L
 
 
-def shield(L, name, pos, z, size=1.3):
+def shield(L, name, pos, z, size=1.3, mass=3.0):
     """A held crate standing in front of the play plane (at depth z), covering what lies behind
     it until a link pulls it away."""
     id = L.uid(name)
-    comps = visual("Builtin/Cube", "LevelCrate") + [body(1.0, kinematic=True, id=id + "Body"), {"type": "BoxCollider"},
+    comps = visual("Builtin/Cube", "LevelCrate") + [body(mass, kinematic=True, id=id + "Body"), {"type": "BoxCollider"},
                                                     {"type": "ReleaseByLink"}]
     L.add(obj(name, pos=(pos[0], pos[1], z), scale=(size, size, 0.5), comps=comps, id=id))
     return id
@@ -81,8 +81,8 @@ def level4():
     g = golem(L, "Golem", "Big", (-0.8, -7.5), release_count=CORE_ONLY)
     # A little above the core: the camera looks down on it over the crate.
     shield(L, "Shield", (-0.8, -3.95), -1.1, size=1.5)
-    L.peg("Peg", (3.6, 3.0))
-    L.peg("PegHigh", (-3.4, 5.6))
+    L.peg("Peg", (3.6, 2.4))
+    L.peg("PegHigh", (-3.4, 3.4))
     L.wait(40)
     L.link("Shield", "Peg")
     L.wait(90)
