@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/physics/rigidbody.h"
+#include "game/audio_input/sound_manager.h"
 #include "game/core/main_system.h"
 #include "game/golems/golems.h"
 #include "game/links/links.h"
@@ -91,6 +92,31 @@ int ShieldedCoreLevel() {
       return static_cast<int>(i);
   }
   return -1;
+}
+
+// Two golems that appear in the same frame are heard as both appearance sounds: the second
+// takes the name the first one did not.
+TEST(GolemLevel, TwoGolemsAppearingTogetherPlayBothAppearanceSounds) {
+  const auto list = levels::LevelList();
+  int index = -1;
+  for (size_t i = 0; i < list.size() && index < 0; ++i) {
+    const std::string s = LevelText(list[i]);
+    if (s.find("Golem_Big") != std::string::npos && s.find("Golem_Small") != std::string::npos)
+      index = static_cast<int>(i);
+  }
+  ASSERT_GE(index, 0) << "no level with two golems";
+  LevelSession s(index);
+  ASSERT_TRUE(s.WaitForLevel());
+  Corvel::SoundManager* sound = Corvel::SoundManager::Instance.get();
+  ASSERT_TRUE(sound);
+  int first = 0, second = 0;
+  for (auto& c : sound->seChannels) {
+    if (!c->Busy()) continue;
+    first += c->ClipName() == "Lab/golem-appear";
+    second += c->ClipName() == "Lab/golem-appear2";
+  }
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
 }
 
 // The shortcut: pressing where the core is, before the crate is pulled away, takes the crate.
