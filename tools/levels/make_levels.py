@@ -45,11 +45,12 @@ from stage import *  # noqa: E402,F401,F403
 from stage import outputs, write_json, PLANS, CONTENT, ROOT  # noqa: E402
 from generated import stale_files, write_files  # noqa: E402
 import levels_first  # noqa: E402
+import levels_golems  # noqa: E402
 import levels_gimmicks_props  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
-WORLDS = [levels_first]
+WORLDS = [levels_first, levels_golems]
 WORLDS.append(levels_gimmicks_props)
 
 
