@@ -20,11 +20,11 @@ json.dump(s, open(sys.argv[2], "w"), indent=1)
 PY
 
 # 30 s of countdown, the 1.5 s kumite wait and the level end's half second, then the next level.
-"$bin" --headless --kumite 0 --input "$src/tests/e2e/kumite/Kumite_01.jsonl" --frames 2100 --log-level warn \
-  --report "$work/played.json" --data-dir "$work/played" --config-dir "$work/config" --seed 1
-"$bin" --headless --kumite 0 --frames 1700 --log-level warn --report "$work/idle.json" --data-dir "$work/idle" \
-  --config-dir "$work/config" --seed 1
-grep -q "debug.kumite: Kumite On" "$work/played/gumlab.log"
+"$bin" --headless --kumite 0 --input "$src/tests/e2e/kumite/Kumite_01.jsonl" --frames 2100 \
+  --report "$work/played.json" --data-dir "$work/played" --config-dir "$work/config" --seed 1 > "$work/played.out"
+"$bin" --headless --kumite 0 --frames 1700 --report "$work/idle.json" --data-dir "$work/idle" \
+  --config-dir "$work/config" --seed 1 > "$work/idle.out"
+grep -q "debug.kumite: Kumite On" "$work/played/gumlab.log"  # the developer switch took
 
 python3 - "$work/played.json" "$work/idle.json" <<'PY'
 import json, sys

@@ -76,8 +76,10 @@ class Stage:
 
     def pit(self):
         """The death zone under every edge, and the pit floor below it."""
-        self.children.append(obj("DeathZone", pos=(0, -3.5, 0), scale=(40, 1, 40), layer="DeathZone", tag="DeathZone",
-                                 comps=[{"type": "BoxCollider", "isTrigger": True}]))
+        # Kumite-only like every death zone: its manager keeps it on exactly while the case is "On".
+        self.children.append(obj("DeathZones", comps=[{"type": "DeathZoneManager"}], children=[
+            obj("DeathZone", pos=(0, -3.5, 0), scale=(40, 1, 40), layer="DeathZone", tag="DeathZone",
+                comps=[{"type": "BoxCollider", "isTrigger": True}])]))
         self.children.append(obj("PitFloor", pos=(0, -8.5, 0), scale=(40, 1, 40), layer="Ground",
                                  comps=[{"type": "BoxCollider"}]))
 

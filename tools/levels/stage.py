@@ -179,6 +179,8 @@ class Level:
         self.plan = []
         self.frames = 0
         self._ids = set()
+        # Layers the player's links can take hold of; a world with other linkable bodies adds theirs.
+        self.link_layers = list(BODY_LAYERS)
 
     @property
     def name(self):
@@ -334,7 +336,7 @@ class Level:
 
     # -- output
     def document(self):
-        gum_obj = gum_manager_object(self.init_links)
+        gum_obj = gum_manager_object(self.init_links, self.link_layers)
         stage = [
             obj("BackWall", pos=(0, 0.5, 1.6), scale=(22, 32, 1), comps=visual("Builtin/Quad", "LevelWall", shadows=False)),
             obj("Floor", pos=(0, -9.5, 0), scale=(30, 4, 4.4), layer="Ground",
