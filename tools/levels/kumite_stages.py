@@ -7,8 +7,9 @@ Decisions:
   a floor whose top is y = 0, from z = -8 near the camera to z = 2.5 at the back. Enemies come in at
   the back from spawn points (EnemySpawnManager); walkers stop CAMERA_MIN across the ground from
   the camera, a little behind the near edge, so they stand in full view and in reach.
-- Under every open floor edge lies a death zone (a "DeathZone" trigger on its layer): a figure that
-  walks or is pushed off the floor falls onto it and dies. A solid pit floor further down catches
+- Under every open floor edge lies a death zone (a "DeathZone" trigger on its layer, under a
+  DeathZoneManager, so it is there exactly while the kumite case is "On"): a figure that walks or
+  is pushed off the floor falls onto it and dies. A solid pit floor further down catches
   whatever falls through, so nothing drops for ever.
 - The player's weapons are heavy iron balls held high over the arena: linking one to an enemy
   releases it, and the gum drags it down into the figure; its DamageSource turns the hit into
