@@ -21,7 +21,16 @@ void TutorialUI::HandleTouchStart() {
   playing_ = false;
 }
 
+void TutorialUI::EnsureInstruction() {
+  if (instruction || !hand) return;
+  auto* made = gameObject()->AddComponent<Corvel::HyperCasual::Instruction>();
+  made->root.Reset(hand->gameObject());
+  made->fingerImage.Reset(hand->GetComponent<engine::Image>());
+  instruction.Reset(made);
+}
+
 void TutorialUI::Apply() {
+  EnsureInstruction();
   if (!instruction) return;
   instruction->start = from;
   instruction->end = to;
@@ -62,17 +71,13 @@ void TutorialUI::ShowTap(engine::Vec2 screenPoint) {
 
 void TutorialUI::Awake() {
   if (!canvasGroup) canvasGroup.Reset(GetComponent<engine::CanvasGroup>());
-  if (!instruction && hand) {
-    auto* made = gameObject()->AddComponent<Corvel::HyperCasual::Instruction>();
-    made->root.Reset(hand->gameObject());
-    made->fingerImage.Reset(hand->GetComponent<engine::Image>());
-    instruction.Reset(made);
-  }
   if (playing_) Apply();
 }
 
 void TutorialUI::Update() {
-  if (!playing_ || !instruction) return;
+  if (!playing_) return;
+  if (!instruction && hand) Apply();
+  if (!instruction) return;
   // In the game nobody hands the overlay its touch: the first press anywhere hides it.
   if (engine::Input::GetMouseButtonDown(0)) {
     HandleTouchStart();

@@ -52,6 +52,7 @@ class TutorialUI : public engine::Behaviour, public Moldwork::ITutorialOverlay {
 
  private:
   engine::Vec2 ToOverlay(engine::Vec2 screen) const;
+  void EnsureInstruction();
   void Apply();
 
   bool playing_ = true;
