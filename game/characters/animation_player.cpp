@@ -19,18 +19,17 @@ std::string NameOf(AnimationType type) {
 
 // Content names clips by their names ("Idle1") or numbers.
 void AnimationTypeField(engine::Archive& ar, const char* name, AnimationType& value) {
-  if (ar.reading()) {
-    auto it = ar.node().find(name);
-    if (it != ar.node().end() && it->is_string()) {
-      for (int v = 0; v <= kAnimationTypeCount; ++v)
-        if (NameOf(static_cast<AnimationType>(v)) == it->get<std::string>()) {
-          value = static_cast<AnimationType>(v);
-          return;
-        }
-      ar.Fail(ar.Child(name), "an AnimationType name", *it);
-    }
-  }
-  ar.Field(name, value);
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int v = 0; v < kAnimationTypeCount; ++v) n.push_back(NameOf(static_cast<AnimationType>(v)));
+    return n;
+  }();
+  static const std::vector<const char*> views = [] {
+    std::vector<const char*> v;
+    for (const std::string& n : names) v.push_back(n.c_str());
+    return v;
+  }();
+  ar.EnumField(name, value, views);
 }
 
 namespace {

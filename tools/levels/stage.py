@@ -158,6 +158,7 @@ class Level:
         self.init_links = []
         self.plan = []
         self.frames = 0
+        self.hints = []
         self._ids = set()
 
     @property
@@ -295,6 +296,15 @@ class Level:
         self.init_links.append({"rigidbodyA": "#" + a + "Body", "pointA": "#" + pa,
                                 "rigidbodyB": "#" + b + "Body", "pointB": "#" + pb})
 
+    # -- onboarding: the HUD's finger shows this level's new gesture until the first touch
+    def hint_drag(self, a, b):
+        """The finger drags from object id `a` to object id `b` (linking them)."""
+        self.hints.append({"type": "LevelHint", "kind": "Drag", "from": "#" + a, "to": "#" + b})
+
+    def hint_tap(self, a, b):
+        """The finger taps the gum between object ids `a` and `b` (removing it)."""
+        self.hints.append({"type": "LevelHint", "kind": "Tap", "from": "#" + a, "to": "#" + b})
+
     # -- solution plan (ids are object names; see tests/game/levels)
     def wait(self, frames):
         self.plan.append({"wait": frames})
@@ -342,7 +352,7 @@ class Level:
             obj("WallLeft", pos=(-5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
             obj("WallRight", pos=(5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
         ]
-        return {"name": self.name, "components": [{"type": "LocalLevel"}],
+        return {"name": self.name, "components": [{"type": "LocalLevel"}] + self.hints,
                 "children": [gum_obj, obj("Stage", children=stage)] + self.children}
 
     def write(self):
