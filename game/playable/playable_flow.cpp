@@ -18,8 +18,8 @@ void PlayableFlow::Update() {
   if (!completed_) {
     if (!level->IsFinished) return;
     completed_ = true;
-    if (badge) badge->Show();
-    engine::Log::Info("playable: level complete");
+    if (badge && !level->IsFailed) badge->Show();
+    engine::Log::Info(level->IsFailed ? "playable: level failed" : "playable: level complete");
   }
   since_ += engine::Time::unscaledDeltaTime;
   if (since_ < endDelay) return;

@@ -1,6 +1,7 @@
 // The playable build's one level from start to end: the level plays without a main system;
 // once it is complete the level-complete badge pops in and, a moment later, the playable
-// reports its end to the runtime, which opens the full game's install page.
+// reports its end to the runtime, which opens the full game's install page. A failed level
+// ends the playable the same way, without the badge: a playable has no second try.
 //
 // Decisions:
 // - The end goes out once, `endDelay` seconds of real time after completion, so the badge is

@@ -26,8 +26,9 @@ def walkers1():
     npc(L, "Passerby", "Punk", 0.0, FLOOR_TOP, (-4.0, 0.8))
     # The goal lies under its peg: a ball held by both gums sits between the pegs, above it,
     # and drops in only once the first gum is snipped.
-    L.peg("GoalPeg", (3.0, 2.6))
-    L.goal("Goal", (3.0, 0.9), (2.4, 2.0), [ball])
+    # Its star stands right of the peg, clear of it.
+    L.peg("GoalPeg", (2.6, 2.6))
+    L.goal("Goal", (3.5, 0.9), (2.6, 2.0), [ball])
     L.wait(40)
     L.link("Ball", "GoalPeg")
     L.wait(120)

@@ -46,6 +46,7 @@ from stage import outputs, write_json, PLANS, CONTENT, ROOT  # noqa: E402
 from generated import stale_files, write_files  # noqa: E402
 import levels_first  # noqa: E402
 import levels_npcs  # noqa: E402
+import playable_scene  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
@@ -228,6 +229,7 @@ def generate():
     for L in levels:
         L.write()
     level_list(levels)
+    playable_scene.write_playable(levels)
 
 
 def strays():

@@ -8,6 +8,7 @@
 #include "game/characters/npc.h"
 #include "game/core/run_stats.h"
 #include "game/gimmicks/npc_guard.h"
+#include "game/links/gum_manager.h"
 #include "tests/game/levels/level_play.h"
 
 using namespace engine;
