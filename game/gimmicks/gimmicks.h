@@ -1,6 +1,7 @@
 // Level gimmicks: the physical props levels are built from. So far the goal zone, the guard that
 // fails a level whose NPC is hit, and the collision reactions (contact, trigger and particle
-// relays, impact bursts and pulses, impact sounds by material). RegisterGameGimmicksComponents() registers them for templates.
+// relays, impact bursts and pulses, impact sounds by material). RegisterGameGimmicksComponents() registers them for
+// templates.
 #pragma once
 
 #include "game/gimmicks/collision_effects.h"
