@@ -6,4 +6,5 @@ void RegisterGamePlayableComponents() {
   ComponentRegistry::Register<PlayableUtilities::DoubleBuffer>("DoubleBuffer");
   ComponentRegistry::Register<Utilities::ShadowCaster>("ShadowCaster");
   ComponentRegistry::Register<PlayableFlow>("PlayableFlow");
+  Utilities::RegisterShadowReceiverShader();
 }

@@ -9,6 +9,8 @@
 //   warning and the single texture is used instead.
 // - The single texture is made at run time from shadowRenderTextureSize.
 // - The camera renders only while the shadow is visible (amount above 0.01).
+// - The receivers are surfaces drawn with kReceiverShader; the shadow camera should see only
+//   the casters (its culling mask), or the receivers shadow themselves.
 // - "_PlayableRuntime" tells the shaders whether they run inside the playable runtime; a
 //   desktop build is not inside one, so it is 0.
 #pragma once
@@ -33,6 +35,8 @@ namespace Utilities {
 class ShadowCaster : public engine::Behaviour {
  public:
   static constexpr const char* kPlayableRuntimeGlobal = "_PlayableRuntime";
+  // The lit shader that receives the projected shadow (surfaces of the playable scene).
+  static constexpr const char* kReceiverShader = "Playable/ShadowReceiver";
 
   engine::Ref<engine::Camera> _shadowCasterCamera;
   engine::Vec2 shadowRenderTextureSize{512, 512};
@@ -67,5 +71,8 @@ class ShadowCaster : public engine::Behaviour {
   bool usesDoubleBuffer_ = false;
   int hook_ = 0;
 };
+
+// Registers the receiving shader (RegisterGamePlayableComponents calls it).
+void RegisterShadowReceiverShader();
 
 }  // namespace Utilities

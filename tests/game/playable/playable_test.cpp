@@ -102,6 +102,38 @@ TEST_F(ShadowTest, AShortOrMissingBufferIsRefusedAndTheSingleTextureUsed) {
   EXPECT_EQ(shadowCam->targetTexture, caster->ShadowRenderTexture());
 }
 
+// A receiver facing the camera, half of it behind a caster that only the shadow camera sees:
+// that half comes out darker, the other half as lit.
+TEST_F(ShadowTest, TheReceiverDarkensWhereTheCasterCoversIt) {
+  Utilities::RegisterShadowReceiverShader();
+  Camera* main = MakeCamera({0, 0, -10});
+  main->cullingMask = ~(1u << 9);
+  MakeSun({0, 0, 0}, 1.f);
+  auto receiver = Mat(ShadowCaster::kReceiverShader, Color(0.8f, 0.8f, 0.8f, 1));
+  MeshRenderer* wall = MakeMesh(PrimitiveType::Quad, {0, 0, 2}, receiver, Vec3(0), Vec3(20, 20, 1));
+  wall->gameObject()->SetLayer(8);
+  MeshRenderer* blocker =
+      MakeMesh(PrimitiveType::Cube, {-5, 0, 0}, Mat("Unlit", colors::black), Vec3(0), Vec3(10, 30, 1));
+  blocker->gameObject()->SetLayer(9);
+  Build(true, 2);
+  shadowCam->transform()->SetPosition({0, 0, -10});
+  shadowCam->transform()->SetEulerAngles({0, 0, 0});
+  shadowCam->orthographic = true;
+  shadowCam->orthographicSize = 10;
+  shadowCam->cullingMask = 1u << 9;
+  shadowCam->clearFlags = CameraClearFlags::SolidColor;
+  shadowCam->backgroundColor = Color(1, 1, 1, 0);
+  caster->_shadowAmount = 0.8f;
+  caster->_shadowColor = Color(0, 0, 0, 1);
+  for (int i = 0; i < 3; ++i) {
+    h_->Step();
+    Render();
+  }
+  rendertest::Rgba shaded = AtFrac(0.25f, 0.5f), lit = AtFrac(0.75f, 0.5f);
+  EXPECT_LT(shaded.lum() * 2, lit.lum()) << rendertest::Str(shaded) << " vs " << rendertest::Str(lit);
+  EXPECT_GT(lit.lum(), 60) << rendertest::Str(lit);
+}
+
 TEST(PlayableSupportTest, VectorsAsText) {
   EXPECT_EQ(PlayableSupport::ToString(Vec2(1.5f, -2), ".2f"), "(1.50, -2.00)");
   EXPECT_EQ(PlayableSupport::ToString(Vec3(1, 2, 3), ""), "(1, 2, 3)");
