@@ -19,6 +19,7 @@
 #include "game/core/run_stats.h"
 #include "game/gimmicks/camera_framing.h"
 #include "game/gimmicks/gimmicks.h"
+#include "game/golems/golems.h"
 #include "game/links/links.h"
 #include "game/playable/playable.h"
 #include "game/services/services.h"
@@ -64,6 +65,7 @@ void RegisterEverything() {
   RegisterGameAbtestsComponents();
   RegisterGameLinksComponents();
   RegisterGameCharactersComponents();
+  RegisterGameGolemsComponents();
   RegisterGameGimmicksComponents();
   RegisterCameraFramingComponents();
   RegisterGameServicesComponents();

@@ -16,7 +16,33 @@ TutorialUI* LevelHint::Overlay() {
   return overlay.get();
 }
 
+namespace {
+engine::GameObject* Descendant(engine::Transform* t, const std::string& name) {
+  for (int i = 0; i < t->childCount(); ++i) {
+    engine::Transform* c = t->GetChild(i);
+    if (c->gameObject()->name() == name) return c->gameObject();
+    if (engine::GameObject* g = Descendant(c, name)) return g;
+  }
+  return nullptr;
+}
+}  // namespace
+
+engine::GameObject* LevelHint::Find(const std::string& path) const {
+  engine::GameObject* at = gameObject();
+  size_t start = 0;
+  while (at && start <= path.size()) {
+    size_t end = path.find('/', start);
+    std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    at = Descendant(at->transform(), name);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return at;
+}
+
 void LevelHint::ShowNow(TutorialUI* t) {
+  if (!from && !fromPath.empty()) from.Reset(Find(fromPath));
+  if (!to && !toPath.empty()) to.Reset(Find(toPath));
   engine::Camera* cam = engine::Camera::main();
   if (!cam || !from || (kind == Kind::Drag && !to)) return;
   auto screen = [cam](engine::Vec3 w) {
@@ -54,6 +80,8 @@ void LevelHint::Serialize(engine::Archive& ar) {
   ar.EnumField("kind", kind, {"Drag", "Tap"});
   ar.Field("from", from);
   ar.Field("to", to);
+  ar.Field("fromPath", fromPath);
+  ar.Field("toPath", toPath);
   ar.Field("delay", delay);
   ar.Field("overlay", overlay);
 }

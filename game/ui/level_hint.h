@@ -8,9 +8,13 @@
 // - The hint waits `delay` seconds of game time, so the camera has framed the level and held
 //   bodies are still; a player who touches the screen before then never sees it.
 // - The gesture's ends are the bodies' screen positions through the main camera; a tap lands
-//   halfway between its two bodies, on the gum that joins them.
+//   halfway between its two bodies, on the gum that joins them. An end inside a template
+//   instance (a golem's block) is named by a path of object names from the hint's object
+//   ("Golem/HeadBlock": the first "HeadBlock" below the first "Golem").
 // - The overlay is hidden again when the level goes, so it never outlives its level.
 #pragma once
+
+#include <string>
 
 #include "engine/core/object.h"
 
@@ -23,6 +27,7 @@ class LevelHint : public engine::Behaviour {
   Kind kind = Kind::Drag;
   engine::Ref<engine::GameObject> from;
   engine::Ref<engine::GameObject> to;
+  std::string fromPath, toPath;  // used when from / to are not set
   float delay = 0.4f;
   // The overlay to show; the main system's HUD overlay when not set.
   engine::Ref<TutorialUI> overlay;
@@ -36,6 +41,7 @@ class LevelHint : public engine::Behaviour {
 
  private:
   TutorialUI* Overlay();
+  engine::GameObject* Find(const std::string& path) const;
   void ShowNow(TutorialUI* t);
 
   float waited_ = 0;

@@ -45,12 +45,13 @@ from stage import *  # noqa: E402,F401,F403
 from stage import outputs, write_json, PLANS, CONTENT, ROOT  # noqa: E402
 from generated import stale_files, write_files  # noqa: E402
 import levels_first  # noqa: E402
+import levels_golems  # noqa: E402
 import levels_npcs  # noqa: E402
 import playable_scene  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
-WORLDS = [levels_first, levels_npcs]
+WORLDS = [levels_first, levels_golems, levels_npcs]
 
 
 # ---------------------------------------------------------------- prefabs

@@ -160,6 +160,8 @@ class Level:
         self.frames = 0
         self.hints = []
         self._ids = set()
+        # Layers the player's links can take hold of; a world with other linkable bodies adds theirs.
+        self.link_layers = list(BODY_LAYERS)
 
     @property
     def name(self):
@@ -298,12 +300,19 @@ class Level:
 
     # -- onboarding: the HUD's finger shows this level's new gesture until the first touch
     def hint_drag(self, a, b):
-        """The finger drags from object id `a` to object id `b` (linking them)."""
-        self.hints.append({"type": "LevelHint", "kind": "Drag", "from": "#" + a, "to": "#" + b})
+        """The finger drags from `a` to `b` (linking them): object ids, or "Name/Child" paths of
+        object names for bodies inside a template instance."""
+        self.hints.append(dict({"type": "LevelHint", "kind": "Drag"}, **self._hint_end("from", a),
+                               **self._hint_end("to", b)))
 
     def hint_tap(self, a, b):
-        """The finger taps the gum between object ids `a` and `b` (removing it)."""
-        self.hints.append({"type": "LevelHint", "kind": "Tap", "from": "#" + a, "to": "#" + b})
+        """The finger taps the gum between `a` and `b` (removing it); ends as for hint_drag."""
+        self.hints.append(dict({"type": "LevelHint", "kind": "Tap"}, **self._hint_end("from", a),
+                               **self._hint_end("to", b)))
+
+    @staticmethod
+    def _hint_end(key, end):
+        return {key + "Path": end} if "/" in end else {key: "#" + end}
 
     # -- solution plan (ids are object names; see tests/game/levels)
     def wait(self, frames):
@@ -331,7 +340,7 @@ class Level:
             "numVertices": 4, "textureScale": [1.0, 1.0], "colliderScale": 0.6,
             "linkMaterial": "Materials/GumLink", "linkPrefab": "Prefabs/Gum/Link", "pointPrefab": "Prefabs/Gum/Point",
             "removeEffect": "#removeFx", "tearEffect": "#tearFx",
-            "layerMask": BODY_LAYERS, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
+            "layerMask": self.link_layers, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
         }
         gum_obj = obj("GumManager", comps=[gum], children=[
             obj("Links", id="links"),

@@ -115,17 +115,21 @@ TEST(LevelHintTest, ShowsTheDragOnTheBodiesThenHidesOnTheFirstTouchAndWithItsLev
   tutorial->hand.Reset(EnsureRectTransform(hand));
   tutorial->Hide();
   GameObject* level = h.world().CreateObject("Level");
-  GameObject* a = h.world().CreateObject("A", level->transform());
+  // One end named by a path, as for a body inside a template instance.
+  GameObject* group = h.world().CreateObject("Group", level->transform());
+  h.world().CreateObject("A", level->transform());  // a namesake outside the group
+  GameObject* a = h.world().CreateObject("A", group->transform());
   a->transform()->SetPosition({-2, -1, 0});
   GameObject* b = h.world().CreateObject("B", level->transform());
   b->transform()->SetPosition({2, 3, 0});
   auto* hint = level->AddComponent<LevelHint>();
-  hint->from.Reset(a);
+  hint->fromPath = "Group/A";
   hint->to.Reset(b);
   hint->overlay.Reset(tutorial);
   h.Step(10);
   EXPECT_FALSE(tutorial->IsShowing());
   ASSERT_TRUE(h.StepUntil([&] { return hint->Shown(); }, 30));
+  EXPECT_EQ(hint->from.get(), a);
   EXPECT_TRUE(tutorial->IsShowing());
   Camera* cam = Camera::main();
   Vec3 sa = cam->WorldToScreenPoint(a->transform()->position());
