@@ -21,11 +21,13 @@ std::string NameOf(AnimationType type) {
 void AnimationTypeField(engine::Archive& ar, const char* name, AnimationType& value) {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n;
+    n.reserve(kAnimationTypeCount);
     for (int v = 0; v < kAnimationTypeCount; ++v) n.push_back(NameOf(static_cast<AnimationType>(v)));
     return n;
   }();
   static const std::vector<const char*> views = [] {
     std::vector<const char*> v;
+    v.reserve(names.size());
     for (const std::string& n : names) v.push_back(n.c_str());
     return v;
   }();
