@@ -13,6 +13,9 @@ void RegisterGameGimmicksComponents() {
   ComponentRegistry::Register<ScaleByCollision>("ScaleByCollision");
   ComponentRegistry::Register<ObjectMaterial>("ObjectMaterial");
   ComponentRegistry::Register<ObjectSoundSource>("ObjectSoundSource");
+  RegisterPropsComponents();
+  RegisterPropsMotionComponents();
+  RegisterLevelVariantComponents();
   InstallRagdollPartSounds();
 }
 
