@@ -2,8 +2,9 @@
 // listener and root marker, and its hair pieces; the kumite level and its enemy spawn points;
 // damage sources and hit points, the ragdoll's joint graph and part records, the per-part
 // relationships (renderers, child parts, material instances) and joint-break reports; heads and
-// eyes, the clip player, and the eyeball shader. RegisterGameCharactersComponents() registers
-// the components for templates; the app and the tests call it once.
+// eyes, the clip player, the ambient NPC and its desires, and the eyeball shader.
+// RegisterGameCharactersComponents() registers the components for templates; the app and the
+// tests call it once.
 //
 // This library sits below the gimmicks, whose contact relays and sound sources it must still
 // meet: the handler interfaces the relays call (contact_handlers.h) and the sound payload the
@@ -23,6 +24,7 @@
 #include "game/characters/joint_relationships.h"
 #include "game/characters/kumite_level.h"
 #include "game/characters/local_fragile_ragdoll.h"
+#include "game/characters/npc.h"
 #include "game/characters/sound_event_data.h"
 
 // The eyeball shader's name: a lit sclera with a pupil disc sized by "_ThresholdProgress" and

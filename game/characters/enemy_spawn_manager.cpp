@@ -110,7 +110,7 @@ engine::Routine EnemySpawnManager::CoSpawnEvery(float seconds) {
 void EnemySpawnManager::Serialize(engine::Archive& ar) {
   Behaviour::Serialize(ar);
   ar.Field("enemyPrefab", enemyPrefab);
-  AnimationField(ar, "animationType", animationType);
+  AnimationTypeField(ar, "animationType", animationType);
   ar.Field("spawnEffect", spawnEffect);
   ar.Field("intervalSeconds", intervalSeconds);
   ar.Field("spawnOnStart", spawnOnStart);

@@ -410,8 +410,8 @@ void FragileRagdoll::ScaleJointMeshes(float scale) {
 
 void FragileRagdoll::Serialize(engine::Archive& ar) {
   Behaviour::Serialize(ar);
-  AnimationField(ar, "animationName", animationName);
-  AnimationField(ar, "reactionName", reactionName);
+  AnimationTypeField(ar, "animationName", animationName);
+  AnimationTypeField(ar, "reactionName", reactionName);
   ar.EnumField("greetingType", greetingType, kGreetingNames);
   ar.Field("animationPlayer", animationPlayer);
   ar.Field("jointContainer", jointContainer);
