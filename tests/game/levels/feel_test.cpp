@@ -13,6 +13,7 @@
 
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "game/characters/fragile_ragdoll.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
 #include "tests/game/levels/level_play.h"
@@ -147,8 +148,17 @@ TEST_P(FeelOnScreen, NoSingleLinkThrowsABodyOffTheScreen) {
   {
     LevelSession s(n - 1);
     ASSERT_TRUE(s.WaitForLevel());
-    for (Rigidbody* b : s.levelRoot()->gameObject()->GetComponentsInChildren<Rigidbody>())
-      if (s.gum()->layerMask & (1u << b->gameObject()->layer())) names.push_back(b->gameObject()->name());
+    for (Rigidbody* b : s.levelRoot()->gameObject()->GetComponentsInChildren<Rigidbody>()) {
+      if (!(s.gum()->layerMask & (1u << b->gameObject()->layer()))) continue;
+      // A figure is pressed by its chest, the widest part a player reaches for; its other
+      // parts would only repeat the same pull.
+      if (auto* figure = b->GetComponentInParent<FragileRagdoll>()) {
+        if (b->gameObject()->name() == "Chest")
+          names.push_back(figure->gameObject()->name() + "/" + b->gameObject()->name());
+        continue;
+      }
+      names.push_back(b->gameObject()->name());
+    }
   }
   int made = 0;
   for (size_t i = 0; i < names.size(); ++i)

@@ -22,6 +22,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/particle_system.h"
+#include "game/characters/fragile_ragdoll.h"
 #include "game/core/level.h"
 #include "game/core/level_data.h"
 #include "game/core/main_system.h"
@@ -41,6 +42,9 @@ std::vector<std::string> LevelPaths() {
 }
 
 bool InMask(uint32_t mask, int layer) { return layer >= 0 && (mask & (1u << layer)) != 0; }
+
+// Frozen position z: the levels' bodies and the centres of the figures' parts stay in the play plane.
+constexpr int kFrozenZ = 8;
 
 }  // namespace
 
@@ -92,8 +96,22 @@ TEST(Levels, EveryTemplateBuildsAndIsWellFormed) {
     // The authored links exist from the start.
     EXPECT_EQ(gm->liveLinkCount(), static_cast<int>(gm->initLinkDataList.size()));
 
+    // A level is won through its goal zones or by beating its figures, never by neither.
     auto goals = root->GetComponentsInChildren<GoalZone>();
-    ASSERT_FALSE(goals.empty());
+    auto figures = root->GetComponentsInChildren<FragileRagdoll>();
+    ASSERT_FALSE(goals.empty() && figures.empty());
+    for (FragileRagdoll* f : figures) {
+      SCOPED_TRACE(f->gameObject()->name());
+      EXPECT_TRUE(f->IsAlive);
+      for (auto& part : f->Rigidbodies()) {
+        ASSERT_TRUE(part);
+        EXPECT_TRUE(InMask(gm->layerMask, part->gameObject()->layer()))
+            << part->gameObject()->name() << " cannot be linked";
+        // The figure stays in the play plane like the level's bodies, whatever pulls it.
+        EXPECT_EQ(part->constraints() & kFrozenZ, kFrozenZ)
+            << part->gameObject()->name() << " can leave the play plane";
+      }
+    }
     for (GoalZone* g : goals) {
       SCOPED_TRACE(g->gameObject()->name());
       EXPECT_FALSE(InMask(gm->layerMask, g->gameObject()->layer())) << "a goal zone must not catch presses";
