@@ -5,16 +5,16 @@ died (each figure is one of the level's completion conditions).
 Decisions:
 - What kills is contact, not the gum's pull alone: spikes and the toothed saws break the whole
   figure they touch (a damage of 100, whatever the speed), and a falling iron weight crushes by
-  its mass and speed. The gum's rules and the joints' limits stay as everywhere else, so a
-  single full-strength gum holds a figure (10.5 kN against the joints' 11.5 kN); only the tug
-  of war levels tear a figure by the gum itself, with two gums on its head against an authored
-  one, where the tear comes as the gums strengthen (about 10 s) and the strain smoke and the
-  joints' glow announce it.
-- A figure's parts are held to the play plane like every body (planar constraints on each part
-  through the level's overrides) and feel the same air drag, so a torn piece settles on the
-  screen instead of leaving it.
+  its mass and speed, within a few seconds of the gesture. The gum's rules and the joints'
+  limits stay as everywhere else; only the tug of war tears a figure by the gums
+  themselves, one on its head and one on its chest pulling apart, some eight seconds after they
+  are made, as they strengthen.
+- A figure's parts keep their centres in the play plane (stage.py's FIGURE_PLANAR, through the
+  level's overrides) and feel the same air drag, so a torn piece settles on the screen.
 - Figures stand 1.8 units tall, a ninth of the screen's height: on a phone they read as people
   beside the 1.3 unit balls. Their heads are the handle: plans link the head (`Name/Head`).
+- Pegs a figure is pulled to hang out from under its ledge: pulled into the ledge's edge a limp
+  figure lies on the ledge instead of going over it.
 - Standing figures are kinematic and spikes, saws and weights are static, kinematic or held
   until linked, so nothing touches a figure until the player moves something.
 """
@@ -202,6 +202,8 @@ def two_weights():
     L = Level("Two Weights", "Two men, two held weights: drop each weight on its man.")
     L.enemy("Left", (-2.7, -7.5), kind="Punk")
     L.enemy("Right", (2.7, -7.5))
+    # A weight that beats one man rolls on: the wall keeps it from the other.
+    L.box("Wall", (0.0, -6.3), (0.5, 2.4), "LevelLedge", top="LevelLedgeTop")
     weight(L, "WeightLeft", (-2.7, 3.6))
     weight(L, "WeightRight", (2.7, 3.6))
     L.peg("Peg", (0.0, 6.2))
@@ -270,21 +272,17 @@ def two_ways():
 
 
 def tug_of_war():
-    L = Level("Tug of War", "Tie the man between the bolts and the pegs: one gum a side holds him, two a side tear his head off.")
+    L = Level("Tug of War", "Stretch the man between the high peg and the low bolt, head to one, chest to the other: as the gums strengthen they tear his head off.")
     L.ledge("Ledge", -0.9, 0.9, -1.0)
     L.enemy("Guard", (0.0, -1.0))
-    # Bolt to peg is 7.4 units: with one gum a side the figure, stretched across, takes 10 kN when
-    # the gums are at full strength (the joints give at 11.5 kN); with two a side the pull reaches
-    # that after about six seconds.
-    L.peg("BoltHigh", (-3.7, 2.2), radius=0.34)
-    L.peg("BoltLow", (-3.7, -1.4), radius=0.34)
-    L.peg("PegHigh", (3.7, 2.6))
-    L.peg("PegLow", (3.7, -1.0))
+    # Bolt to peg is 8.4 units: the two gums stretch the figure across until, as they grow, the
+    # pull on its neck passes the joints' 11.5 kN, some seven to nine seconds after they are made
+    # (across 6.4 units it held for good).
+    L.peg("Bolt", (-3.7, -1.4), radius=0.34)
+    L.peg("Peg", (3.7, 2.6))
     L.wait(40)
-    link(L, head("Guard"), "PegHigh")
-    link(L, "Guard/Chest", "BoltLow")
-    link(L, head("Guard"), "PegLow")
-    link(L, "Guard/Chest", "BoltHigh")
+    link(L, head("Guard"), "Peg")
+    link(L, "Guard/Chest", "Bolt")
     L.frames = 900
     return L
 

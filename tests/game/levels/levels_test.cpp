@@ -22,12 +22,14 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/ui/text.h"
 #include "game/characters/fragile_ragdoll.h"
 #include "game/core/level.h"
 #include "game/core/level_data.h"
 #include "game/core/main_system.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
+#include "game/ui/ui_manager.h"
 #include "tests/game/levels/level_play.h"
 
 using namespace engine;
@@ -189,6 +191,15 @@ TEST_P(LevelPlay, TheSolvingScriptCompletesIt) {
   EXPECT_TRUE(s.harness().StepUntil([&] { return s.completed() >= 1; }, result.framesAfter))
       << "not complete " << result.framesAfter << " frames after the last gesture";
   EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
+  // A level with figures is won by beating every one of them, counted down to 0 on the HUD.
+  auto figures = s.levelRoot()->gameObject()->GetComponentsInChildren<FragileRagdoll>(true);
+  for (FragileRagdoll* f : figures) EXPECT_FALSE(f->IsAlive) << f->gameObject()->name() << " still stands";
+  if (!figures.empty()) {
+    auto* hud = dynamic_cast<UiManager*>(Moldwork::MainSystem::Singleton()->GetUiManager());
+    ASSERT_TRUE(hud && hud->enemyCounterText);
+    EXPECT_TRUE(hud->enemyCounter->activeInHierarchy());
+    EXPECT_EQ(hud->enemyCounterText->text(), "0");
+  }
   RecordProperty("completedAtFrame", static_cast<int>(s.harness().frame()));
   if (write) {
     std::ofstream out(levels::SolutionPath(n), std::ios::trunc);
