@@ -185,6 +185,8 @@ class Level:
         self.frames = 0
         self.enemies = []
         self._ids = set()
+        # Layers the player's links can take hold of; a world with other linkable bodies adds theirs.
+        self.link_layers = list(BODY_LAYERS)
 
     @property
     def name(self):
@@ -308,6 +310,8 @@ class Level:
                   "position": r3((pos[0], pos[1], 0)), "rotation": {"euler": r3((0, facing, 0))},
                   "overrides": overrides})
         self.enemies.append(id)
+        if "Ragdoll" not in self.link_layers:
+            self.link_layers.append("Ragdoll")
         return id
 
     def find(self, id):
@@ -360,7 +364,7 @@ class Level:
             "numVertices": 4, "textureScale": [1.0, 1.0], "colliderScale": 0.6,
             "linkMaterial": "Materials/GumLink", "linkPrefab": "Prefabs/Gum/Link", "pointPrefab": "Prefabs/Gum/Point",
             "removeEffect": "#removeFx", "tearEffect": "#tearFx",
-            "layerMask": BODY_LAYERS + (["Ragdoll"] if self.enemies else []), "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
+            "layerMask": self.link_layers, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
         }
         gum_obj = obj("GumManager", comps=[gum], children=[
             obj("Links", id="links"),

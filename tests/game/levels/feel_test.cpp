@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -151,8 +152,10 @@ TEST_P(FeelOnScreen, NoSingleLinkThrowsABodyOffTheScreen) {
     for (Rigidbody* b : s.levelRoot()->gameObject()->GetComponentsInChildren<Rigidbody>()) {
       if (!(s.gum()->layerMask & (1u << b->gameObject()->layer()))) continue;
       // A figure is pressed by its chest, the widest part a player reaches for; its other
-      // parts would only repeat the same pull.
-      if (auto* figure = b->GetComponentInParent<FragileRagdoll>()) {
+      // parts would only repeat the same pull (a golem's blocks are bodies of their own).
+      auto* figure = b->GetComponentInParent<FragileRagdoll>();
+      const auto& parts = figure ? figure->Rigidbodies() : std::vector<Ref<Rigidbody>>{};
+      if (std::any_of(parts.begin(), parts.end(), [b](const auto& p) { return p.get() == b; })) {
         if (b->gameObject()->name() == "Chest")
           names.push_back(figure->gameObject()->name() + "/" + b->gameObject()->name());
         continue;

@@ -118,14 +118,15 @@ Transform* FindDeep(Transform* t, const std::string& name) {
 }
 }  // namespace
 
+// "A/B": B found inside the first A, for bodies whose own names repeat (the blocks of two golems).
 Rigidbody* LevelSession::Body(const std::string& name) const {
-  // "Figure/Head": the first object named Head inside the first one named Figure, since every
-  // figure of a level has its own Head.
   Transform* t = levelRoot();
-  size_t from = 0;
-  for (size_t to = name.find('/'); t && to != std::string::npos; from = to + 1, to = name.find('/', from))
-    t = FindDeep(t, name.substr(from, to - from));
-  t = FindDeep(t, name.substr(from));
+  for (size_t start = 0; t;) {
+    const size_t slash = name.find('/', start);
+    t = FindDeep(t, name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
   return t ? t->gameObject()->GetComponent<Rigidbody>() : nullptr;
 }
 

@@ -98,18 +98,19 @@ TEST(Levels, EveryTemplateBuildsAndIsWellFormed) {
     // The authored links exist from the start.
     EXPECT_EQ(gm->liveLinkCount(), static_cast<int>(gm->initLinkDataList.size()));
 
-    // A level is won through its goal zones or by beating its figures, never by neither.
+    // Something for the player to achieve: a goal zone, or an enemy to beat.
+    EXPECT_FALSE(root->GetComponentsInChildren<Moldwork::ILevelCompleteCondition>().empty());
     auto goals = root->GetComponentsInChildren<GoalZone>();
-    auto figures = root->GetComponentsInChildren<FragileRagdoll>();
-    ASSERT_FALSE(goals.empty() && figures.empty());
-    for (FragileRagdoll* f : figures) {
+    // A figure can be linked by any part and stays in the play plane like the level's bodies,
+    // whatever pulls it (a golem's parts are its manager's).
+    for (FragileRagdoll* f : root->GetComponentsInChildren<FragileRagdoll>()) {
+      if (f->IsGolem()) continue;
       SCOPED_TRACE(f->gameObject()->name());
       EXPECT_TRUE(f->IsAlive);
       for (auto& part : f->Rigidbodies()) {
         ASSERT_TRUE(part);
         EXPECT_TRUE(InMask(gm->layerMask, part->gameObject()->layer()))
             << part->gameObject()->name() << " cannot be linked";
-        // The figure stays in the play plane like the level's bodies, whatever pulls it.
         EXPECT_EQ(part->constraints() & kFrozenZ, kFrozenZ)
             << part->gameObject()->name() << " can leave the play plane";
       }
