@@ -489,14 +489,11 @@ void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
   BodyState* st = rb->state();
   st->shapeDirty = false;
   Transform* t = rb->transform();
-  // Bullet's pose is the finer one while the engine's has not changed, but only as a rotation: a
-  // body rebuilt every frame (a held part whose collider moves against it) would otherwise feed
-  // the rounding of one frame's basis into the next, and its pose grew until it was not finite.
-  btTransform pivot = MakeBt(t->position(), t->rotation());
-  if (st->inWorld && st->version == t->version()) {
-    const btTransform p = st->Pivot();
-    pivot = btTransform(p.getRotation(), p.getOrigin());
-  }
+  // A kinematic body's pose is its transform's: built from the physics pose (itself the last
+  // pivot times the principal) the pivot would take in each rebuild's rounding, and a figure's
+  // animated parts, rebuilt every frame, drifted until their poses were no longer finite.
+  const bool physicsPose = st->inWorld && st->version == t->version() && !rb->isKinematic_;
+  btTransform pivot = physicsPose ? st->Pivot() : MakeBt(t->position(), t->rotation());
   btTransform oldPrincipal = st->principal;
   btTransform pivotInv = pivot.inverse();
   for (Collider* c : st->children) {
@@ -811,7 +808,10 @@ bool WorldImpl::SyncColliders() {
       }
     }
     if (cs->body) {
-      btTransform rel = cs->body->state()->Pivot().inverse() * ColliderWorld(c);
+      Rigidbody* owner = cs->body;
+      btTransform pivot = owner->isKinematic_ ? MakeBt(owner->transform()->position(), owner->transform()->rotation())
+                                              : owner->state()->Pivot();
+      btTransform rel = pivot.inverse() * ColliderWorld(c);
       if (!SameTransform(rel, cs->rel)) {
         cs->rel = rel;
         if (!c->isTrigger_) {

@@ -21,6 +21,7 @@ class CountingHud : public engine::Behaviour, public Moldwork::IHud {
   void SetNormalUi(Moldwork::MainSystem*, int) override {}
   void SetKumiteUi(Moldwork::MainSystem*) override {}
   void UpdateEnemyCount() override { defeats += 1; }
+  void ShowEnemiesLeft(int) override {}
   Moldwork::Task PlayNextSpecialStageBannerAsync(float, Moldwork::CancellationToken) override { return {}; }
   void OpenSettingWindow(Moldwork::IVibrationPlayer*, Moldwork::ISoundPlayer*) override {}
   bool IsOpeningSettingWindow() const override { return settingsOpen; }
