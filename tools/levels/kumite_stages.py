@@ -18,6 +18,11 @@ Decisions:
   on the one before it lying where it fell.
 - Enemies are the humanoid templates with kumite fields (a slower walk, the stop distance) set by
   small wrapper templates, one per look.
+- Golems come as their own templates. A golem has no walk (no animation player to step with), so
+  its spawn point brings it standing where it is to fight; it arrives with its appear sounds and
+  the spawn puff. Its blocks come loose only by links, so a golem stage holds pegs high over the
+  arena to link blocks to; three loose blocks (or its linked core) burst it, and the burst is its
+  one death, counted once however many blocks fly.
 """
 import os
 
@@ -96,10 +101,18 @@ class Stage:
         ]
         self.children.append(obj(name, pos=pos, scale=(2 * radius,) * 3, comps=comps, layer="Prop"))
 
-    def spawn(self, name, look, pos, offset, chained=True, interval=10.0, walk=True, delay=0.5, turn=180):
+    def peg(self, name, pos, radius=0.42):
+        """A fixed knob in the air: a golem's block linked to it is pulled out of the golem."""
+        comps = visual("Builtin/Sphere", "LevelPeg") + [
+            {"type": "Rigidbody", "mass": 1.0, "useGravity": False, "isKinematic": True},
+            {"type": "SphereCollider", "radius": 0.5}]
+        self.children.append(obj(name, pos=pos, scale=(2 * radius,) * 3, comps=comps, layer="Prop"))
+
+    def spawn(self, name, look, pos, offset, chained=True, interval=10.0, walk=True, delay=0.5, turn=180,
+              on_start=True, template=None):
         self.children.append(obj(name, pos=pos, rot=(0, turn, 0), comps=[{
-            "type": "EnemySpawnManager", "enemyPrefab": RESOURCES + "/Enemies/" + look,
-            "spawnEffect": "#spawnPuff", "intervalSeconds": interval, "spawnOnStart": True, "kumiteDelay": delay,
+            "type": "EnemySpawnManager", "enemyPrefab": template or RESOURCES + "/Enemies/" + look,
+            "spawnEffect": "#spawnPuff", "intervalSeconds": interval, "spawnOnStart": on_start, "kumiteDelay": delay,
             "chainSpawnOnDeath": chained, "destroyAfterDeathSeconds": 6, "doMoveForward": walk,
             "nextSpawnPoint": r3(offset)}]))
 
@@ -160,7 +173,24 @@ def stage4():
     return S
 
 
-STAGES = [stage1, stage2, stage3, stage4]
+def stage5():
+    S = Stage(5, "Golems: humanoids first, then a golem of blocks")
+    S.floor(-4.2, 4.2)
+    S.pit()
+    S.spawn("SpawnHumanoid", "Brawler", (-2.4, 0, 1.0), (0.9, 0, 0))
+    # The first golem comes once the player has had a few humanoids; a later one stands aside
+    # from where the first burst.
+    S.spawn("SpawnGolem", None, (1.6, 0, -1.0), (-1.8, 0, 0), chained=False, interval=GOLEM_INTERVAL, walk=False,
+            on_start=False, template="Prefabs/Golems/Golem_Small")
+    for x in (-3.0, -0.6):
+        S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.0, -3.5))
+    for name, x in (("PegLeft", -1.2), ("PegRight", 3.8)):
+        S.peg(name, (x, 4.6, -1.0))
+    return S
+
+
+GOLEM_INTERVAL = 12.0
+STAGES = [stage1, stage2, stage3, stage4, stage5]
 
 
 def generate():

@@ -3,7 +3,9 @@
 
 #include "engine/core/time.h"
 #include "game/abtests/abtests.h"
+#include "game/audio_input/sound_manager.h"
 #include "game/core/run_stats.h"
+#include "game/golems/golems.h"
 #include "game/links/links.h"
 #include "tests/game/characters/ragdoll_fixture.h"
 
@@ -309,6 +311,14 @@ TEST_F(Kumite, EveryShippedStageBringsStandingEnemiesOverADeathZone) {
     for (auto* t : g->GetComponentsInChildren<engine::Transform>()) zones += t->gameObject()->CompareTag("DeathZone");
     EXPECT_GE(zones, 1);
     h->Step(240);
+    // A point that waits for its first enemy (golems come after the humanoids) gets its time.
+    h->StepUntil(
+        [&] {
+          return std::all_of(level->spawnManagers.begin(), level->spawnManagers.end(),
+                             [](auto& s) { return s->spawnCount >= 1; });
+        },
+        60 * 20);
+    h->Step(30);
     for (auto& s : level->spawnManagers) {
       EXPECT_NE(s->nextSpawnPoint, Vec3(0)) << s->name();
       for (FragileRagdoll* r : Enemies(s.get())) {
@@ -321,6 +331,67 @@ TEST_F(Kumite, EveryShippedStageBringsStandingEnemiesOverADeathZone) {
     engine::Destroy(g);
     h->Step();
   }
+}
+
+// The shipped stage whose spawn point brings golems: a golem comes standing at the point with
+// its appear sound, links to the stage's pegs free three blocks and burst it, the burst counts as
+// one beaten enemy, and the point's next golem comes at its offset.
+TEST_F(Kumite, AShippedGolemBurstsFromLinksCountsOnceAndTheNextOneComes) {
+  RegisterGameGolemsComponents();
+  auto stages = engine::Resources::Load<Moldwork::KumiteData>("Data/KumiteData");
+  ASSERT_TRUE(stages);
+  engine::GameObject* g = nullptr;
+  EnemySpawnManager* spawn = nullptr;
+  for (int i = 0; i < stages->Count() && !spawn; ++i) {
+    if (g) engine::Destroy(g);
+    g = engine::InstantiatePath(stages->GetPath(i), main->transform());
+    ASSERT_NE(g, nullptr);
+    for (auto* s : g->GetComponentsInChildren<EnemySpawnManager>(true))
+      if (s->enemyPrefab && s->enemyPrefab->file.find("Golem") != std::string::npos) spawn = s;
+  }
+  ASSERT_NE(spawn, nullptr) << "no shipped stage brings golems";
+  auto* level = g->GetComponent<LocalKumiteLevel>();
+  main->currentLevel.Reset(level);
+  level->Init(main);
+  auto golems = [&] { return spawn->gameObject()->GetComponentsInChildren<GolemManager>(true); };
+  ASSERT_GT(SecondsUntil([&] { return golems().size() == 1; }), 0) << "no golem came";
+  GolemManager* golem = golems()[0];
+  auto* ragdoll = golem->GetComponent<FragileRagdoll>();
+  EXPECT_NEAR(glm::distance(ragdoll->transform()->position(), spawn->transform()->position()), 0, 1e-3f);
+  EXPECT_EQ(Moldwork::SoundChecker::Singleton().statusMap.count("Lab/golem-appear"), 1u);
+  Seconds(1);
+  EXPECT_TRUE(ragdoll->IsKumiteMode());
+  EXPECT_NEAR(ragdoll->transform()->position().y, 0, 0.05f) << "the golem did not stand on the floor";
+
+  auto* gum = g->GetComponentInChildren<GumManager>();
+  engine::Rigidbody* peg = nullptr;
+  for (auto* t : g->GetComponentsInChildren<engine::Transform>())
+    if (t->gameObject()->name() == "PegLeft") peg = t->gameObject()->GetComponent<engine::Rigidbody>();
+  ASSERT_TRUE(gum && peg);
+  const int before = hud->defeats;
+  for (const char* part : {"Head", "LowerArm_R", "LowerArm_L"}) {
+    engine::Rigidbody* block = nullptr;
+    for (auto* t : golem->gameObject()->GetComponentsInChildren<engine::Transform>(true))
+      if (t->gameObject()->name() == std::string(part) + "Block")
+        block = t->gameObject()->GetComponent<engine::Rigidbody>();
+    ASSERT_NE(block, nullptr) << part;
+    gum->Link(block, Vec3(0), peg, Vec3(0), false, false);
+    h->Step(20);
+  }
+  EXPECT_TRUE(golem->VoxelReleaseTriggered());
+  ASSERT_GT(SecondsUntil([&] { return !ragdoll->IsAlive; }), 0) << "the burst golem never died";
+  Seconds(2);
+  EXPECT_EQ(hud->defeats - before, 1) << "a golem counts once, not once per block";
+  EXPECT_FALSE(level->IsFinished);
+
+  ASSERT_GT(SecondsUntil([&] { return spawn->spawnCount == 2; }), 0) << "no golem came after the first";
+  GolemManager* next = golems().back();
+  ASSERT_NE(next, golem);
+  EXPECT_NEAR(glm::distance(next->transform()->position(), spawn->transform()->position() + spawn->nextSpawnPoint), 0,
+              1e-3f);
+  main->currentLevel.Reset();
+  engine::Destroy(g);
+  h->Step();
 }
 
 }  // namespace
