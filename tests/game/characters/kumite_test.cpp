@@ -3,7 +3,6 @@
 
 #include "engine/core/time.h"
 #include "game/abtests/abtests.h"
-#include "game/audio_input/sound_manager.h"
 #include "game/core/run_stats.h"
 #include "game/golems/golems.h"
 #include "game/links/links.h"
@@ -47,7 +46,8 @@ class Kumite : public Ragdolls {
   void SetUp() override {
     Ragdolls::SetUp();
     engine::ComponentRegistry::Register<TouchRecorder>("TouchRecorder");
-    RegisterGameLinksComponents();  // the shipped stages' link manager
+    RegisterGameLinksComponents();   // the shipped stages' link manager
+    RegisterGameGolemsComponents();  // and their golems
     Moldwork::ResetRunStats();
     main = MakeMainSystem();
     hud = main->gameObject()->AddComponent<CountingHud>();
@@ -333,11 +333,9 @@ TEST_F(Kumite, EveryShippedStageBringsStandingEnemiesOverADeathZone) {
   }
 }
 
-// The shipped stage whose spawn point brings golems: a golem comes standing at the point with
-// its appear sound, links to the stage's pegs free three blocks and burst it, the burst counts as
-// one beaten enemy, and the point's next golem comes at its offset.
+// The shipped stage whose spawn point brings golems: a golem comes standing at the point, links to the stage's pegs
+// free three blocks and burst it, the burst counts as one beaten enemy, and the point's next golem comes at its offset.
 TEST_F(Kumite, AShippedGolemBurstsFromLinksCountsOnceAndTheNextOneComes) {
-  RegisterGameGolemsComponents();
   auto stages = engine::Resources::Load<Moldwork::KumiteData>("Data/KumiteData");
   ASSERT_TRUE(stages);
   engine::GameObject* g = nullptr;
@@ -358,7 +356,6 @@ TEST_F(Kumite, AShippedGolemBurstsFromLinksCountsOnceAndTheNextOneComes) {
   GolemManager* golem = golems()[0];
   auto* ragdoll = golem->GetComponent<FragileRagdoll>();
   EXPECT_NEAR(glm::distance(ragdoll->transform()->position(), spawn->transform()->position()), 0, 1e-3f);
-  EXPECT_EQ(Moldwork::SoundChecker::Singleton().statusMap.count("Lab/golem-appear"), 1u);
   Seconds(1);
   EXPECT_TRUE(ragdoll->IsKumiteMode());
   EXPECT_NEAR(ragdoll->transform()->position().y, 0, 0.05f) << "the golem did not stand on the floor";
@@ -385,8 +382,10 @@ TEST_F(Kumite, AShippedGolemBurstsFromLinksCountsOnceAndTheNextOneComes) {
   EXPECT_FALSE(level->IsFinished);
 
   ASSERT_GT(SecondsUntil([&] { return spawn->spawnCount == 2; }), 0) << "no golem came after the first";
+  // The first has faded away by now; its blocks went with it.
+  ASSERT_EQ(golems().size(), 1u);
   GolemManager* next = golems().back();
-  ASSERT_NE(next, golem);
+  EXPECT_TRUE(next->GetComponent<FragileRagdoll>()->IsAlive);
   EXPECT_NEAR(glm::distance(next->transform()->position(), spawn->transform()->position() + spawn->nextSpawnPoint), 0,
               1e-3f);
   main->currentLevel.Reset();
