@@ -182,9 +182,9 @@ def stage5():
     # from where the first burst.
     S.spawn("SpawnGolem", None, (1.6, 0, -1.0), (-1.8, 0, 0), chained=False, interval=GOLEM_INTERVAL, walk=False,
             on_start=False, template="Prefabs/Golems/Golem_Small")
-    for x in (-3.0, -0.6):
+    for x in (-3.2, -1.4):
         S.ball("Ball%d" % (int(x * 10) + 100), (x, 5.0, -3.5))
-    for name, x in (("PegLeft", -1.2), ("PegRight", 3.8)):
+    for name, x in (("PegLeft", 0.4), ("PegRight", 3.8)):
         S.peg(name, (x, 4.6, -1.0))
     return S
 
