@@ -137,6 +137,12 @@ class ILevelTableUnit : public virtual ITestUnit {
 // The kumite test: its case "On" inserts kumite levels.
 class IKumiteUnit : public virtual ITestUnit {};
 
+// The electric-colour test: whether the lightning materials take their new colours.
+class IElecColorUnit : public virtual ITestUnit {
+ public:
+  virtual bool UsesNewColors() const = 0;
+};
+
 // The units taking part in the A/B tests, in the scene's order (AbTestManager).
 class ITestUnits {
  public:

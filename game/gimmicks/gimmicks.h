@@ -1,13 +1,18 @@
-// Level gimmicks: the physical props levels are built from. So far the goal zone and the
-// collision reactions (contact, trigger and particle relays, impact bursts and pulses, impact
-// sounds by material). RegisterGameGimmicksComponents() registers them for templates.
+// Level gimmicks: the physical props levels are built from: the goal zone, the collision
+// reactions (contact, trigger and particle relays, impact bursts and pulses, impact sounds by
+// material), electric conduction, and the explosives and launchers. RegisterGameGimmicksComponents() registers them for
+// templates.
 #pragma once
 
 #include "game/gimmicks/collision_effects.h"
 #include "game/gimmicks/collision_relays.h"
+#include "game/gimmicks/conduction.h"
+#include "game/gimmicks/explosives.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/gimmicks/object_sound_source.h"
 
 void RegisterGameGimmicksComponents();
+void RegisterConductionComponents();
+void RegisterExplosiveComponents();
 // Gives every fragile ragdoll part its collision sound (RegisterGameGimmicksComponents calls it).
 void InstallRagdollPartSounds();

@@ -1,0 +1,181 @@
+"""The power world: conductors and their bolts, bombs and cannons. prefabs() writes the gimmick
+templates (content/Prefabs/Gimmicks) and the prop list the seasonal props look up
+(content/Data/PrefabsList.json).
+
+Decisions:
+- Every gimmick reads at a glance on a phone: a bomb is a black ball with a lit fuse, its wave a
+  bright ring that grows to the bomb's reach; a conductor is a copper ball that glows orange
+  when powered, its bolts bright jagged lines; a cannon is a dark barrel on a base whose barrel
+  kicks when it fires and whose shot is a glowing ball.
+- A bolt carries an electric, burning damage source on its trigger: conductors hurt enemies.
+- The conductor's touch trigger is a little larger than its ball, so balls that rest against
+  each other touch, and a bolt has its own kinematic body, so it never joins its conductor's.
+"""
+from stage import obj, visual, write_json, lit, transparent, PLAIN_MASS, PLANAR, DRAG, ANGULAR_DRAG  # noqa: F401
+
+P = "Prefabs/Gimmicks/"
+
+MATERIALS = {
+    "GimmickConductor": {"shader": "Lit", "properties": {
+        "_BaseColor": [0.85, 0.48, 0.22, 1], "_Smoothness": 0.75, "_SpecColor": [0.6, 0.45, 0.3, 1],
+        "_RimColor": [1.0, 0.7, 0.35, 0.35], "_RimPower": 2.5,
+        "_FresnelAlpha": 0.0, "_FresnelEmission": [0.75, 0.5, 0.0, 1]}},
+    "GimmickGenerator": {"shader": "Lit", "properties": {
+        "_BaseColor": [0.95, 0.78, 0.15, 1], "_Smoothness": 0.7, "_SpecColor": [0.6, 0.55, 0.3, 1],
+        "_Emission": [0.35, 0.25, 0.0, 1], "_RimColor": [1.0, 0.9, 0.4, 0.5], "_RimPower": 2.0,
+        "_FresnelAlpha": 0.0, "_FresnelEmission": [0.75, 0.5, 0.0, 1]}},
+    "GimmickLightning": {"shader": "Unlit", "properties": {"_BaseColor": [0.75, 0.9, 1.0, 1],
+                                                           "_EmissionColor": [0.4, 0.6, 1.0, 1]}},
+    "GimmickSpark": {"shader": "Particle", "keywords": ["_ADDITIVE"],
+                     "properties": {"_BaseColor": [0.7, 0.85, 1.0, 1], "_BaseMap": "Textures/GumPuff"}},
+    "GimmickBomb": lit([0.1, 0.1, 0.12, 1], smooth=0.85, specular=(0.5, 0.5, 0.55, 1), rim=(0.9, 0.3, 0.2, 0.4)),
+    "GimmickFuse": lit([0.75, 0.6, 0.4, 1], smooth=0.2),
+    "GimmickFlame": {"shader": "Unlit", "properties": {"_BaseColor": [1.0, 0.6, 0.1, 1]}},
+    "GimmickBlast": {"shader": "Particle", "keywords": ["_ADDITIVE"],
+                     "properties": {"_BaseColor": [1.0, 0.7, 0.3, 1], "_BaseMap": "Textures/GumPuff"}},
+    "GimmickCannon": lit([0.2, 0.22, 0.28, 1], smooth=0.8, specular=(0.55, 0.55, 0.6, 1), rim=(0.6, 0.7, 0.9, 0.3)),
+    "GimmickCannonBase": lit([0.45, 0.3, 0.18, 1], smooth=0.3),
+    "GimmickShot": {"shader": "Particle", "properties": {"_BaseColor": [1.0, 0.85, 0.4, 1],
+                                                         "_BaseMap": "Textures/GumPuff"}},
+}
+
+
+def particles(name, material, life, speed, size, count_max, shape_radius, colors, gravity=0.0, grow=None,
+              collision=None, extra=None, comps_after=None, id=None, pos=None, rot=None):
+    ps = {
+        "type": "ParticleSystem", "material": "Materials/" + material,
+        "main": {"duration": 1.0, "loop": False, "startLifetime": {"min": life[0], "max": life[1]},
+                 "startSpeed": {"min": speed[0], "max": speed[1]}, "startSize": {"min": size[0], "max": size[1]},
+                 "startColor": colors[0], "startColor2": colors[1], "gravityModifier": gravity,
+                 "simulationSpace": "World", "playOnAwake": False, "maxParticles": count_max},
+        "emission": {"enabled": True, "rateOverTime": 0, "bursts": []},
+        "shape": {"enabled": True, "shapeType": "Sphere", "radius": shape_radius, "radiusThickness": 1.0},
+        "colorOverLifetime": {"enabled": True, "start": [1, 1, 1, 1], "end": [1, 1, 1, 0]},
+    }
+    if id:
+        ps["id"] = id
+    if grow:
+        ps["sizeOverLifetime"] = {"enabled": True, "start": grow[0], "end": grow[1]}
+    if collision:
+        ps["collision"] = collision
+    if extra:
+        ps.update(extra)
+    return obj(name, pos=pos, rot=rot, comps=[ps] + (comps_after or []))
+
+
+def lightning():
+    bolt = {"type": "Lightning", "id": "bolt", "capsuleCollider": "#cap", "lineRenderer": "#line",
+            "radius": 0.22, "segments": 10, "amplitude": 0.12, "frequency": 24,
+            "minLineWidth": 0.06, "maxLineWidth": 0.2, "enterEffect": "#spark"}
+    comps = [
+        {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+        {"type": "CapsuleCollider", "id": "cap", "isTrigger": True, "direction": 2, "radius": 0.22, "height": 1.0},
+        {"type": "LineRenderer", "id": "line", "material": "Materials/GimmickLightning", "shadowCastingMode": "Off",
+         "receiveShadows": False, "numCornerVertices": 1, "numCapVertices": 2},
+        {"type": "DamageSource", "id": "damage", "formulaType": "A", "damage": 30, "isIgnoreVelocity": True,
+         "attribute": {"IsBurn": True, "Type": "Electric"}},
+        bolt,
+        {"type": "TriggerEvent", "onTriggerEnter": ["#damage", "#bolt"]},
+    ]
+    spark = particles("Spark", "GimmickSpark", (0.15, 0.35), (2, 5), (0.12, 0.3), 64, 0.05,
+                      ([0.7, 0.85, 1, 1], [1, 1, 1, 1]), grow=(1.0, 0.2), id="spark")
+    write_json(P + "Lightning.json", obj("Lightning", layer="Lightning", comps=comps, children=[spark]))
+
+
+def conductor(name, generator, material):
+    comps = visual("Builtin/Sphere", material) + [
+        {"type": "SphereCollider", "radius": 0.5},
+        {"type": "SphereCollider", "id": "touch", "isTrigger": True, "radius": 0.56},
+        {"type": "Rigidbody", "mass": PLAIN_MASS, "drag": DRAG, "angularDrag": ANGULAR_DRAG,
+         "constraints": PLANAR, "isKinematic": generator, "useGravity": not generator},
+        {"type": "Conductor", "id": "conductor", "meshRenderer": "#renderer", "lightningContainer": "#bolts",
+         "lightningPrefab": P + "Lightning", "isSelfPowerGeneration": generator},
+        {"type": "TriggerEvent", "onTriggerEnter": ["#conductor"], "onTriggerExit": ["#conductor"]},
+        {"type": "ObjectMaterial", "materialType": 1},
+    ]
+    comps[1]["id"] = "renderer"
+    write_json(P + name + ".json", obj(name, layer="Conductor", scale=(1.3, 1.3, 1.3), comps=comps,
+                                         children=[obj("Bolts", id="bolts")]))
+
+
+def bomb():
+    comps = visual("Builtin/Sphere", "GimmickBomb") + [
+        {"type": "SphereCollider", "radius": 0.5},
+        {"type": "SphereCollider", "id": "wave", "isTrigger": True, "radius": 0.0},
+        {"type": "Rigidbody", "mass": PLAIN_MASS, "drag": DRAG, "angularDrag": ANGULAR_DRAG, "constraints": PLANAR},
+        {"type": "Bomb", "id": "bomb", "sphereCollider": "#wave", "ps": "#blast", "minVelocity": 4, "force": 900,
+         "radius": 4.0, "waveDuration": 0.35, "isUseShake": True, "isUseExplosionSound": True,
+         "attribute": {"IsBurn": True, "Type": "Explosion"}},
+        {"type": "CollisionEvent", "onCollisionEnter": ["#bomb"]},
+        {"type": "TriggerEvent", "onTriggerEnter": ["#bomb"]},
+        {"type": "ObjectMaterial", "materialType": 1},
+    ]
+    # The wave: one big additive ring-puff growing to the bomb's reach (8 units across at scale 1).
+    blast = particles("Blast", "GimmickBlast", (0.45, 0.45), (0, 0), (8.0, 8.0), 4, 0.0,
+                      ([1, 0.75, 0.35, 0.9], [1, 0.6, 0.2, 0.9]), grow=(0.1, 1.0), id="blast")
+    fuse = obj("Fuse", pos=(0.18, 0.55, 0), rot=(0, 0, -25), scale=(0.12, 0.22, 0.12),
+               comps=visual("Builtin/Cylinder", "GimmickFuse", shadows=False),
+               children=[obj("Flame", pos=(0, 1.1, 0), scale=(1.6, 0.9, 1.6),
+                             comps=visual("Builtin/Sphere", "GimmickFlame", shadows=False))])
+    write_json(P + "Bomb.json", obj("Bomb", layer="Prop", scale=(1.2, 1.2, 1.2), comps=comps, children=[fuse, blast]))
+
+
+def cannon():
+    # The shot: one glowing ball fired along the barrel that reports where it lands.
+    shot = particles("Shot", "GimmickShot", (3, 3), (16, 16), (0.55, 0.55), 4, 0.0,
+                     ([1, 0.9, 0.5, 1], [1, 0.8, 0.4, 1]), gravity=0.6,
+                     collision={"enabled": True, "bounce": 0.0, "dampen": 1.0, "lifetimeLoss": 1.0,
+                                "sendCollisionMessages": True},
+                     extra={"shape": {"enabled": False}}, id="shot", pos=(0, 0, 0.9),
+                     comps_after=[{"type": "ParticleEvent", "onParticleCollision": ["#cannon"]}])
+    blast = particles("Blast", "GimmickBlast", (0.4, 0.4), (0, 0), (7.0, 7.0), 4, 0.0,
+                      ([1, 0.7, 0.3, 0.9], [1, 0.55, 0.2, 0.9]), grow=(0.1, 1.0), id="blast")
+    barrel = obj("Barrel", id="barrel", pos=(0, 0.35, 0), children=[
+        obj("Tube", rot=(90, 0, 0), scale=(0.7, 0.8, 0.7), comps=visual("Builtin/Cylinder", "GimmickCannon")),
+        obj("Muzzle", pos=(0, 0, 0.8), rot=(90, 0, 0), scale=(0.85, 0.08, 0.85),
+            comps=visual("Builtin/Cylinder", "GimmickCannon")),
+        shot])
+    comps = [
+        {"type": "BoxCollider", "size": [1.2, 1.0, 1.6]},
+        {"type": "Rigidbody", "mass": 3 * PLAIN_MASS, "drag": DRAG, "angularDrag": ANGULAR_DRAG, "constraints": PLANAR},
+        {"type": "Cannon", "id": "cannon", "ps": "#blast", "minVelocity": 4, "force": 1400, "radius": 3.5,
+         "attribute": {"IsBurn": True, "Type": "Explosion"}},
+        {"type": "EffectByCollision", "id": "fire", "ps": "#shot", "count": 1, "minVelocity": 4},
+        {"type": "ScaleByCollision", "scaleLayer": "#barrel", "minVelocity": 4, "minScale": 1.0, "maxScale": 0.8,
+         "scaleDuration": 0.25, "scaleCurve": {"keys": [[0, 0, 0, 0], [0.3, 1, 0, 0], [1, 0, 0, 0]]}},
+        {"type": "CollisionEvent", "onCollisionEnter": ["#cannon", "#fire", "#recoil"]},
+        {"type": "ObjectMaterial", "materialType": 1},
+    ]
+    comps[4]["id"] = "recoil"
+    base = obj("Base", pos=(0, -0.25, 0), scale=(1.2, 0.5, 1.4), comps=visual("Builtin/Cube", "GimmickCannonBase"))
+    write_json(P + "Cannon.json", obj("Cannon", layer="Prop", comps=comps, children=[base, barrel, blast]))
+
+
+def super_ball():
+    comps = visual("Builtin/Sphere", "LevelBallBlue") + [
+        {"type": "SphereCollider", "radius": 0.5},
+        {"type": "Rigidbody", "mass": PLAIN_MASS, "drag": 0.2, "angularDrag": ANGULAR_DRAG, "constraints": PLANAR},
+        {"type": "ObjectMaterial", "materialType": 2},
+    ]
+    write_json(P + "SuperBall.json", obj("SuperBall", layer="Prop", scale=(1.1, 1.1, 1.1), comps=comps))
+
+
+def prefabs():
+    import os
+    for name, m in MATERIALS.items():
+        write_json(os.path.join("Materials", name + ".json"), m)
+    lightning()
+    conductor("ConductorBall", False, "GimmickConductor")
+    conductor("Generator", True, "GimmickGenerator")
+    bomb()
+    cannon()
+    super_ball()
+    write_json(os.path.join("Data", "PrefabsList.json"), {"list": [
+        {"Name": "PrefabsBombLocal", "Path": P + "Bomb"},
+        {"Name": "PrefabsCannonLocal", "Path": P + "Cannon"},
+        {"Name": "PrefabsConductorBallLocal", "Path": P + "ConductorBall"},
+        {"Name": "PrefabsSuperBallLocal", "Path": P + "SuperBall"},
+    ]})
+
+
+LEVELS = []
