@@ -103,7 +103,7 @@ def bomb():
         {"type": "SphereCollider", "radius": 0.5},
         {"type": "SphereCollider", "id": "wave", "isTrigger": True, "radius": 0.0},
         {"type": "Rigidbody", "mass": PLAIN_MASS, "drag": DRAG, "angularDrag": ANGULAR_DRAG, "constraints": PLANAR},
-        {"type": "Bomb", "id": "bomb", "sphereCollider": "#wave", "ps": "#blast", "minVelocity": 4, "force": 900,
+        {"type": "Bomb", "id": "bomb", "sphereCollider": "#wave", "ps": "#blast", "minVelocity": 4, "force": 300,
          "radius": 4.0, "waveDuration": 0.35, "isUseShake": True, "isUseExplosionSound": True,
          "attribute": {"IsBurn": True, "Type": "Explosion"}},
         {"type": "CollisionEvent", "onCollisionEnter": ["#bomb"]},
@@ -138,7 +138,7 @@ def cannon():
     comps = [
         {"type": "BoxCollider", "size": [1.2, 1.0, 1.6]},
         {"type": "Rigidbody", "mass": 3 * PLAIN_MASS, "drag": DRAG, "angularDrag": ANGULAR_DRAG, "constraints": PLANAR},
-        {"type": "Cannon", "id": "cannon", "ps": "#blast", "minVelocity": 4, "force": 1400, "radius": 3.5,
+        {"type": "Cannon", "id": "cannon", "ps": "#blast", "minVelocity": 4, "force": 600, "radius": 3.5,
          "attribute": {"IsBurn": True, "Type": "Explosion"}},
         {"type": "EffectByCollision", "id": "fire", "ps": "#shot", "count": 1, "minVelocity": 4},
         {"type": "ScaleByCollision", "scaleLayer": "#barrel", "minVelocity": 4, "minScale": 1.0, "maxScale": 0.8,
