@@ -159,10 +159,10 @@ void Conductor::FindClosestEntryPoints(const std::vector<engine::Transform*>* aP
 // ---------------------------------------------------------------- Conductor: touch
 
 Conductor* Conductor::ConductorOf(engine::Collider* other) {
-  if (!other) return nullptr;
-  if (auto* c = other->gameObject()->GetComponent<Conductor>()) return c;
+  if (!other || other->GetComponentInParent<Lightning>()) return nullptr;
+  if (auto* c = other->GetComponentInParent<Conductor>()) return c;
   engine::Rigidbody* body = other->attachedRigidbody();
-  return body ? body->gameObject()->GetComponent<Conductor>() : nullptr;
+  return body ? body->GetComponentInParent<Conductor>() : nullptr;
 }
 
 void Conductor::HandleTriggerEnter(engine::Collider* other) {

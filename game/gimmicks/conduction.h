@@ -7,7 +7,9 @@
 // Decisions:
 // - Touch is counted per collider: a neighbour enters with each of its colliders that meets this
 //   conductor's trigger and leaves with the last one, so a neighbour with several colliders is
-//   not dropped while one still touches.
+//   not dropped while one still touches. A collider belongs to the nearest conductor at or above
+//   its object (a fence's posts are its colliders), but never a bolt's: a bolt leaves with its
+//   conductor's connection, not through a trigger exit.
 // - A conductor that is disabled is also powered off at each of its suppliers, so a supplier
 //   never keeps a bolt to it and it comes back unpowered when enabled again.
 // - Returning the internal bolt forgets it, so no bolt goes back to the pool twice; a bolt

@@ -10,8 +10,15 @@ Decisions:
 - A bolt carries an electric, burning damage source on its trigger: conductors hurt enemies.
 - The conductor's touch trigger is a little larger than its ball, so balls that rest against
   each other touch, and a bolt has its own kinematic body, so it never joins its conductor's.
+  Conductors lie on the Prop layer, so the gum can link them.
+- A fence is one conductor whose two posts are its terminals: powered, it draws a bolt between
+  the post tops at an enemy's chest height. It is powered through a touch trigger at its left post.
+- Enemies stand on the floor (its top is y = -7.5); each is one of the level's completion
+  conditions, so a level completes when its enemies are down.
 """
-from stage import obj, visual, write_json, lit, transparent, PLAIN_MASS, PLANAR, DRAG, ANGULAR_DRAG  # noqa: F401
+from stage import Level, obj, visual, write_json, lit, transparent, r3, PLAIN_MASS, PLANAR, DRAG, ANGULAR_DRAG  # noqa: F401
+
+FLOOR = -7.5
 
 P = "Prefabs/Gimmicks/"
 
@@ -85,31 +92,35 @@ def lightning():
 def conductor(name, generator, material):
     comps = visual("Builtin/Sphere", material) + [
         {"type": "SphereCollider", "radius": 0.5},
-        {"type": "SphereCollider", "id": "touch", "isTrigger": True, "radius": 0.56},
         {"type": "Rigidbody", "mass": PLAIN_MASS, "drag": DRAG, "angularDrag": ANGULAR_DRAG,
          "constraints": PLANAR, "isKinematic": generator, "useGravity": not generator},
         {"type": "Conductor", "id": "conductor", "meshRenderer": "#renderer", "lightningContainer": "#bolts",
          "lightningPrefab": P + "Lightning", "isSelfPowerGeneration": generator},
-        {"type": "TriggerEvent", "onTriggerEnter": ["#conductor"], "onTriggerExit": ["#conductor"]},
         {"type": "ObjectMaterial", "materialType": 1},
     ]
     comps[1]["id"] = "renderer"
-    write_json(P + name + ".json", obj(name, layer="Conductor", scale=(1.3, 1.3, 1.3), comps=comps,
-                                         children=[obj("Bolts", id="bolts")]))
+    touch = obj("Touch", layer="Ignore Raycast", comps=[
+        {"type": "SphereCollider", "isTrigger": True, "radius": 0.56},
+        {"type": "TriggerEvent", "onTriggerEnter": ["#conductor"], "onTriggerExit": ["#conductor"]}])
+    write_json(P + name + ".json", obj(name, layer="Prop", scale=(1.3, 1.3, 1.3), comps=comps,
+                                         children=[touch, obj("Bolts", id="bolts")]))
 
 
 def bomb():
     comps = visual("Builtin/Sphere", "GimmickBomb") + [
         {"type": "SphereCollider", "radius": 0.5},
-        {"type": "SphereCollider", "id": "wave", "isTrigger": True, "radius": 0.0},
         {"type": "Rigidbody", "mass": PLAIN_MASS, "drag": DRAG, "angularDrag": ANGULAR_DRAG, "constraints": PLANAR},
         {"type": "Bomb", "id": "bomb", "sphereCollider": "#wave", "ps": "#blast", "minVelocity": 4, "force": 300,
          "radius": 4.0, "waveDuration": 0.35, "isUseShake": True, "isUseExplosionSound": True,
          "attribute": {"IsBurn": True, "Type": "Explosion"}},
         {"type": "CollisionEvent", "onCollisionEnter": ["#bomb"]},
-        {"type": "TriggerEvent", "onTriggerEnter": ["#bomb"]},
         {"type": "ObjectMaterial", "materialType": 1},
     ]
+    # The wave's trigger: on a layer the gum's body cast does not see, so a running wave never
+    # catches a press meant for something inside it.
+    wave = obj("Wave", layer="Ignore Raycast", comps=[
+        {"type": "SphereCollider", "id": "wave", "isTrigger": True, "radius": 0.001},
+        {"type": "TriggerEvent", "onTriggerEnter": ["#bomb"]}])
     # The wave: one big additive ring-puff growing to the bomb's reach (8 units across at scale 1).
     blast = particles("Blast", "GimmickBlast", (0.45, 0.45), (0, 0), (8.0, 8.0), 4, 0.0,
                       ([1, 0.75, 0.35, 0.9], [1, 0.6, 0.2, 0.9]), grow=(0.1, 1.0), id="blast")
@@ -117,7 +128,7 @@ def bomb():
                comps=visual("Builtin/Cylinder", "GimmickFuse", shadows=False),
                children=[obj("Flame", pos=(0, 1.1, 0), scale=(1.6, 0.9, 1.6),
                              comps=visual("Builtin/Sphere", "GimmickFlame", shadows=False))])
-    write_json(P + "Bomb.json", obj("Bomb", layer="Prop", scale=(1.2, 1.2, 1.2), comps=comps, children=[fuse, blast]))
+    write_json(P + "Bomb.json", obj("Bomb", layer="Prop", scale=(1.2, 1.2, 1.2), comps=comps, children=[wave, fuse, blast]))
 
 
 def cannon():
@@ -178,4 +189,84 @@ def prefabs():
     ]})
 
 
-LEVELS = []
+# ---------------------------------------------------------------- level pieces
+
+
+def gimmick(L, template, name, pos, rot=None, fields=None):
+    """A gimmick from its template; `fields` overrides its components' fields {type: {field: value}}."""
+    id = L.uid(name)
+    o = {"template": P + template, "name": name, "id": id, "position": r3((pos[0], pos[1], 0))}
+    if rot is not None:
+        o["rotation"] = {"euler": r3(rot)}
+    if fields:
+        o["overrides"] = [{"path": "", "component": t, "index": 0, "fields": f} for t, f in fields.items()]
+    L.add(o)
+    return id
+
+
+def hang(L, id, peg, drop=1.8):
+    """An authored gum from a template gimmick's centre to the point under a peg."""
+    pb = L.anchor_point(peg, (0, -0.5, 0))
+    L.init_links.append({"rigidbodyA": "#" + id, "pointA": "#" + id, "rigidbodyB": "#" + peg + "Body", "pointB": "#" + pb})
+
+
+def enemy(L, look, x, facing=180):
+    id = L.uid(look)
+    L.add({"template": "Prefabs/Characters/Humanoid_" + look, "name": look, "id": id,
+           "position": r3((x, FLOOR, 0)), "rotation": {"euler": [0, facing, 0]}})
+    return id
+
+
+def fence(L, name, x0, x1, height=1.3):
+    """Two posts on the floor joined by a bolt between their tops while the fence is powered."""
+    id = L.uid(name)
+    top = FLOOR + height
+    posts, points = [], []
+    for i, x in enumerate((x0, x1)):
+        pid = L.uid(name + "Top")
+        posts.append(obj("Post", pos=(x, FLOOR + height / 2, 0), scale=(0.3, height, 0.3), layer="Prop",
+                         comps=visual("Builtin/Cylinder", "GimmickConductor") + [{"type": "BoxCollider"}],
+                         children=[obj("Top", id=pid, pos=(0, 0.5, 0))]))
+        points.append("#" + pid)
+    touch = obj("Touch", pos=(x0, top, 0), layer="Ignore Raycast", comps=[
+        {"type": "SphereCollider", "isTrigger": True, "radius": 0.8},
+        {"type": "TriggerEvent", "onTriggerEnter": ["#" + id], "onTriggerExit": ["#" + id]}])
+    cond = {"type": "Conductor", "lightningContainer": "#" + id + "Bolts", "lightningPrefab": P + "Lightning",
+            "entryPoints": points}
+    L.add(obj(name, id=id, comps=[cond], children=posts + [touch, obj("Bolts", id=id + "Bolts")]))
+    return id
+
+
+# ---------------------------------------------------------------- levels
+
+
+def live_wire():
+    L = Level("Live Wire", "Snip the gum: the copper ball drops between the generator and the fence, and the fence crackles.")
+    gimmick(L, "Generator", "Generator", (-3.5, FLOOR + 0.65))
+    fence(L, "Fence", -1.2, 2.6)
+    peg = L.peg("Peg", (-2.2, -1.5))
+    ball = gimmick(L, "ConductorBall", "CopperBall", (-2.2, -3.3))
+    hang(L, ball, peg)
+    L.goal("Goal", (-2.2, FLOOR + 0.7), (1.0, 1.4), [ball])
+    L.wait(40)
+    L.snip("CopperBall", "Peg")
+    L.frames = 300
+    return L
+
+
+def blast_off():
+    L = Level("Blast Off", "Snip the gum: the bomb lands beside the crate and its blast throws the crate into the cup.")
+    L.ledge("Shelf", -4.6, -1.4, -4.0)
+    crate = L.crate("Crate", (-2.3, -4.0 + 0.58))
+    peg = L.peg("Peg", (-3.7, 1.0))
+    bomb = gimmick(L, "Bomb", "Bomb", (-3.7, -0.8))
+    hang(L, bomb, peg)
+    inner = L.cup("Cup", 1.2, 4.2, -7.5, 1.6)
+    L.goal_in("Goal", inner, [crate])
+    L.wait(40)
+    L.snip("Bomb", "Peg")
+    L.frames = 420
+    return L
+
+
+LEVELS = [live_wire, blast_off]
