@@ -22,6 +22,13 @@ FLOOR = -7.5
 
 P = "Prefabs/Gimmicks/"
 
+def additive(color):
+    """A glow that adds light: the additive particle colour wants one-to-one blending."""
+    return {"shader": "Particle", "keywords": ["_ADDITIVE"],
+            "properties": {"_BaseColor": color, "_BaseMap": "Textures/GumPuff",
+                           "_SrcBlend": {"int": 1}, "_DstBlend": {"int": 1}}}
+
+
 MATERIALS = {
     "GimmickConductor": {"shader": "Lit", "properties": {
         "_BaseColor": [0.85, 0.48, 0.22, 1], "_Smoothness": 0.75, "_SpecColor": [0.6, 0.45, 0.3, 1],
@@ -33,13 +40,11 @@ MATERIALS = {
         "_FresnelAlpha": 0.0, "_FresnelEmission": [0.75, 0.5, 0.0, 1]}},
     "GimmickLightning": {"shader": "Unlit", "properties": {"_BaseColor": [0.75, 0.9, 1.0, 1],
                                                            "_EmissionColor": [0.4, 0.6, 1.0, 1]}},
-    "GimmickSpark": {"shader": "Particle", "keywords": ["_ADDITIVE"],
-                     "properties": {"_BaseColor": [0.7, 0.85, 1.0, 1], "_BaseMap": "Textures/GumPuff"}},
+    "GimmickSpark": additive([0.7, 0.85, 1.0, 1]),
     "GimmickBomb": lit([0.1, 0.1, 0.12, 1], smooth=0.85, specular=(0.5, 0.5, 0.55, 1), rim=(0.9, 0.3, 0.2, 0.4)),
     "GimmickFuse": lit([0.75, 0.6, 0.4, 1], smooth=0.2),
     "GimmickFlame": {"shader": "Unlit", "properties": {"_BaseColor": [1.0, 0.6, 0.1, 1]}},
-    "GimmickBlast": {"shader": "Particle", "keywords": ["_ADDITIVE"],
-                     "properties": {"_BaseColor": [1.0, 0.7, 0.3, 1], "_BaseMap": "Textures/GumPuff"}},
+    "GimmickBlast": additive([1.0, 0.7, 0.3, 1]),
     "GimmickCannon": lit([0.2, 0.22, 0.28, 1], smooth=0.8, specular=(0.55, 0.55, 0.6, 1), rim=(0.6, 0.7, 0.9, 0.3)),
     "GimmickCannonBase": lit([0.45, 0.3, 0.18, 1], smooth=0.3),
     "GimmickShot": {"shader": "Particle", "properties": {"_BaseColor": [1.0, 0.85, 0.4, 1],
@@ -269,4 +274,67 @@ def blast_off():
     return L
 
 
-LEVELS = [live_wire, blast_off]
+def fire():
+    L = Level("Fire!", "Snip the gum: the crate lands on the cannon, the cannon fires, and the shot blasts the target into the cup.")
+    gimmick(L, "Cannon", "Cannon", (-3.6, FLOOR + 0.6), rot=(0, 90, 0), fields={"Cannon": {"force": 220}})
+    peg = L.peg("Peg", (-3.6, 3.0))
+    weight = L.crate("Weight", (-3.6, 1.2))
+    L.init_link(weight, (0, 0.5, 0), peg, (0, -0.5, 0))
+    target = L.crate("Target", (-0.6, FLOOR + 0.58), material="LevelStar")
+    inner = L.cup("Cup", 1.6, 4.4, -7.5, 1.6)
+    L.goal_in("Goal", inner, [target])
+    L.wait(40)
+    L.snip("Weight", "Peg")
+    L.frames = 420
+    return L
+
+
+def two_hops():
+    L = Level("Two Hops", "Snip the gum: the copper ball fills the gap, and the spark hops from the generator through both balls to the fence.")
+    gimmick(L, "Generator", "Generator", (-3.6, FLOOR + 0.65))
+    gimmick(L, "ConductorBall", "PostBall", (-1.0, FLOOR + 0.65), fields={"Rigidbody": {"isKinematic": True}})
+    fence(L, "Fence", 0.2, 3.8)
+    peg = L.peg("Peg", (-2.3, -1.5))
+    ball = gimmick(L, "ConductorBall", "CopperBall", (-2.3, -3.3))
+    hang(L, ball, peg)
+    L.goal("Goal", (-2.3, FLOOR + 0.7), (0.9, 1.4), [ball])
+    L.wait(40)
+    L.snip("CopperBall", "Peg")
+    L.frames = 300
+    return L
+
+
+def long_shot():
+    L = Level("Long Shot", "Snip the gum: the cannon on the shelf fires across the room and the blast knocks the target off its shelf into the cup.")
+    L.ledge("CannonShelf", -4.6, -2.4, -3.0)
+    gimmick(L, "Cannon", "Cannon", (-3.6, -3.0 + 0.6), rot=(0, 90, 0), fields={"Cannon": {"force": 200}})
+    peg = L.peg("Peg", (-3.6, 5.0))
+    weight = L.crate("Weight", (-3.6, 3.2))
+    L.init_link(weight, (0, 0.5, 0), peg, (0, -0.5, 0))
+    L.ledge("TargetShelf", 0.6, 2.6, -3.0)
+    target = L.crate("Target", (1.4, -3.0 + 0.58), material="LevelStar")
+    inner = L.cup("Cup", 1.8, 4.4, -7.5, 1.6)
+    L.goal_in("Goal", inner, [target])
+    L.wait(40)
+    L.snip("Weight", "Peg")
+    L.frames = 420
+    return L
+
+
+def bomb_drop():
+    L = Level("Bomb Drop", "Snip the gum: the bomb lands behind the two crates on the step and its blast pushes both into the cup.")
+    peg = L.peg("Peg", (-3.9, 2.0))
+    bomb = gimmick(L, "Bomb", "Bomb", (-3.9, 0.2))
+    hang(L, bomb, peg)
+    L.ledge("Step", -4.6, -0.4, -5.6)
+    a = L.crate("CrateA", (-2.7, -5.6 + 0.58))
+    b = L.crate("CrateB", (-1.5, -5.6 + 0.58), material="LevelStar")
+    inner = L.cup("Cup", 0.2, 4.4, -7.5, 1.0)
+    L.goal_in("Goal", inner, [a, b])
+    L.wait(40)
+    L.snip("Bomb", "Peg")
+    L.frames = 480
+    return L
+
+
+LEVELS = [live_wire, two_hops, blast_off, bomb_drop, fire, long_shot]
