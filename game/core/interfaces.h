@@ -143,6 +143,12 @@ class IElecColorUnit : public virtual ITestUnit {
   virtual bool UsesNewColors() const = 0;
 };
 
+// The lighter-enemies test: while active, levels with two versions of their enemies use the lite one.
+class ILiteFragileUnit : public virtual ITestUnit {
+ public:
+  virtual bool IsLiteActive() const = 0;
+};
+
 // The units taking part in the A/B tests, in the scene's order (AbTestManager).
 class ITestUnits {
  public:

@@ -1,7 +1,8 @@
-// Level gimmicks: the physical props levels are built from: the goal zone, the collision
+// Level gimmicks: the physical props levels are built from. The goal zone, the collision
 // reactions (contact, trigger and particle relays, impact bursts and pulses, impact sounds by
-// material), electric conduction, and the explosives and launchers. RegisterGameGimmicksComponents() registers them for
-// templates.
+// material), electric conduction (conduction.h), the explosives and launchers (explosives.h),
+// the props (props.h, props_motion.h) and the level variants and item spawns
+// (level_variants.h). RegisterGameGimmicksComponents() registers them for templates.
 #pragma once
 
 #include "game/gimmicks/collision_effects.h"
@@ -9,7 +10,10 @@
 #include "game/gimmicks/conduction.h"
 #include "game/gimmicks/explosives.h"
 #include "game/gimmicks/goal_zone.h"
+#include "game/gimmicks/level_variants.h"
 #include "game/gimmicks/object_sound_source.h"
+#include "game/gimmicks/props.h"
+#include "game/gimmicks/props_motion.h"
 
 void RegisterGameGimmicksComponents();
 void RegisterConductionComponents();

@@ -159,6 +159,8 @@ class Level:
         self.plan = []
         self.frames = 0
         self._ids = set()
+        # Layers the player's links can take hold of; a world with other linkable bodies adds theirs.
+        self.link_layers = list(BODY_LAYERS)
 
     @property
     def name(self):
@@ -321,7 +323,7 @@ class Level:
             "numVertices": 4, "textureScale": [1.0, 1.0], "colliderScale": 0.6,
             "linkMaterial": "Materials/GumLink", "linkPrefab": "Prefabs/Gum/Link", "pointPrefab": "Prefabs/Gum/Point",
             "removeEffect": "#removeFx", "tearEffect": "#tearFx",
-            "layerMask": BODY_LAYERS, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
+            "layerMask": self.link_layers, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
         }
         gum_obj = obj("GumManager", comps=[gum], children=[
             obj("Links", id="links"),
