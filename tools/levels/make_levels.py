@@ -47,12 +47,15 @@ from generated import stale_files, write_files  # noqa: E402
 import levels_first  # noqa: E402
 import levels_golems  # noqa: E402
 import levels_gimmicks_props  # noqa: E402
+import levels_npcs  # noqa: E402
+import playable_scene  # noqa: E402
 import levels_gimmicks_power  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
 WORLDS = [levels_first, levels_golems]
 WORLDS.append(levels_gimmicks_props)
+WORLDS.append(levels_npcs)
 WORLDS.append(levels_gimmicks_power)
 
 
@@ -236,6 +239,7 @@ def generate():
     for L in levels:
         L.write()
     level_list(levels)
+    playable_scene.write_playable(levels)
 
 
 def strays():
