@@ -1,4 +1,4 @@
-"""The power world: conductors and their bolts, bombs and cannons. prefabs() writes the gimmick
+"""The power world: conductors and their bolts, bombs, cannons and the launch pad. prefabs() writes the gimmick
 templates (content/Prefabs/Gimmicks) and the prop list the seasonal props look up
 (content/Data/PrefabsList.json).
 
@@ -6,7 +6,8 @@ Decisions:
 - Every gimmick reads at a glance on a phone: a bomb is a black ball with a lit fuse, its wave a
   bright ring that grows to the bomb's reach; a conductor is a copper ball that glows orange
   when powered, its bolts bright jagged lines; a cannon is a dark barrel on a base whose barrel
-  kicks when it fires and whose shot is a glowing ball.
+  kicks when it fires and whose shot is a glowing ball; a launch pad is an orange plate that fires
+  the ball it holds when something lands on it.
 - A bolt carries an electric, burning damage source on its trigger: conductors hurt enemies.
 - The conductor's touch trigger is a little larger than its ball, so balls that rest against
   each other touch, and a bolt has its own kinematic body, so it never joins its conductor's.
@@ -176,6 +177,18 @@ def super_ball():
     write_json(P + "SuperBall.json", obj("SuperBall", layer="Prop", scale=(1.1, 1.1, 1.1), comps=comps))
 
 
+def launcher():
+    """A spring pad whose plate, when something lands on it hard, fires the body it holds
+    (contentRigidbody, set by the level) up after a short delay."""
+    plate = obj("Plate", pos=(0, 0.12, 0), scale=(2.4, 0.16, 1.2), layer="Prop",
+                comps=visual("Builtin/Cube", "GimmickFlame") + [
+                    {"type": "BoxCollider"}, {"type": "CollisionEvent", "onCollisionEnter": ["#launcher"]}])
+    base = obj("Base", pos=(0, -0.15, 0), scale=(2.6, 0.4, 1.3), layer="Ground",
+               comps=visual("Builtin/Cube", "GimmickCannonBase") + [{"type": "BoxCollider"}])
+    comps = [{"type": "Launcher", "id": "launcher", "launchForce": 300, "launchDelay": 250}]
+    write_json(P + "Launcher.json", obj("Launcher", comps=comps, children=[base, plate]))
+
+
 def prefabs():
     import os
     for name, m in MATERIALS.items():
@@ -186,6 +199,7 @@ def prefabs():
     bomb()
     cannon()
     super_ball()
+    launcher()
     write_json(os.path.join("Data", "PrefabsList.json"), {"list": [
         {"Name": "PrefabsBombLocal", "Path": P + "Bomb"},
         {"Name": "PrefabsCannonLocal", "Path": P + "Cannon"},
@@ -337,4 +351,24 @@ def bomb_drop():
     return L
 
 
-LEVELS = [live_wire, two_hops, blast_off, bomb_drop, fire, long_shot]
+def catapult():
+    L = Level("Catapult", "Snip the gum: the crate lands on the pad, the pad fires the ball, and the ball turns toward the cup.")
+    ball = L.ball("Ball", (-3.85, FLOOR + 0.55 + 0.66), material="LevelBallBlue")
+    target = L.uid("Target")
+    L.add(obj("Target", id=target, pos=(3.1, -0.5, 0)))
+    L.component(ball, {"type": "DirectionalForceLauncher", "rightTargetObject": "#" + target, "forceMagnitude": 260,
+                       "triggerYSpeed": 10})
+    gimmick(L, "Launcher", "Launcher", (-3.4, FLOOR + 0.35), fields={"Launcher": {"contentRigidbody": "#" + ball + "Body"}})
+    peg = L.peg("Peg", (-2.6, 2.0))
+    weight = L.crate("Weight", (-2.6, 0.2))
+    L.init_link(weight, (0, 0.5, 0), peg, (0, -0.5, 0))
+    L.ledge("High", 1.6, 4.6, -1.8)
+    inner = L.cup("Cup", 1.8, 4.4, -1.8, 1.4)
+    L.goal_in("Goal", inner, [ball])
+    L.wait(40)
+    L.snip("Weight", "Peg")
+    L.frames = 420
+    return L
+
+
+LEVELS = [live_wire, two_hops, blast_off, bomb_drop, fire, long_shot, catapult]
