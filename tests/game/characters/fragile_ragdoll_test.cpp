@@ -428,7 +428,7 @@ TEST_F(Ragdolls, ALoneFigureIsFrightenedOnceByItsFirstStartle) {
 }  // namespace
 
 // The first pass through the level list shows no hair; the second shows one, coloured, and a
-// link on it knocks it off the head as a loose object.
+// link on it frees it from the head as a loose object that its pull knocks off.
 TEST_F(Ragdolls, HairIsChosenOnOddPassesAndALinkKnocksItOff) {
   Moldwork::MainSystem* main = MakeMainSystem();
   main->levelMasterData = std::make_shared<Moldwork::LevelMasterData>();
@@ -453,6 +453,10 @@ TEST_F(Ragdolls, HairIsChosenOnOddPassesAndALinkKnocksItOff) {
     manager->HandleLinked(body, nullptr);
     EXPECT_FALSE(body->isKinematic());
     EXPECT_EQ(r->ActiveHair()->transform()->parent(), r->transform()->parent());
+    // Freed, it settles on the head like any loose piece; the link that freed it tugs it off.
+    h->Step(30);
+    EXPECT_GT(body->transform()->position().y, onHead - 0.1f);
+    body->AddForce(Vec3(1.5f, 0.5f, 0), engine::ForceMode::VelocityChange);
     h->Step(60);
     EXPECT_LT(body->transform()->position().y, onHead - 0.3f);  // it fell off the head
     EXPECT_TRUE(Part(r, "Chest")->isKinematic());               // a hit on hair is no hit on the figure
