@@ -17,6 +17,8 @@
 // - Optional references (camera shaker, joint container, animation player, hair parent, smoke
 //   templates) that are missing skip their step; nothing is dereferenced unchecked.
 // - The ground ray of the falling check skips the figure's own colliders, which stand in it.
+// - A kumite walker stops cameraMin from the camera measured across the ground (x and z), so it
+//   also stops in front of a camera raised high above the floor.
 // - The joint glow's materials are looked up once, on the first frame (renderers and their
 //   instances are in place by then); a slot given another material later no longer glows.
 // - The material instances it writes are the renderers' own (JointRelationships::Materials,
@@ -128,6 +130,7 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   bool IsGolem() const { return isGolem; }
   engine::Transform* HeadTransform() const { return headActor ? headActor->HeadTransform() : nullptr; }
   Moldwork::Event<>& OnComplete() override { return onComplete; }
+  bool IsEnemy() const override { return true; }
 
   // Run time, readable by tests.
   const std::vector<engine::Ref<engine::Rigidbody>>& Rigidbodies() const { return rigidbodies; }

@@ -22,6 +22,7 @@
 #include "engine/render/post_effects.h"
 #include "engine/render/quality.h"
 #include "game/core/console.h"
+#include "game/core/level.h"
 #include "game/core/run_stats.h"
 #include "game/core/utils.h"
 
@@ -88,6 +89,7 @@ namespace {
 struct StartLevel {
   std::optional<int> index;
   bool storeProgress = true;
+  std::optional<int> kumiteEntry;
 };
 StartLevel& startLevel() {
   static StartLevel s;
@@ -97,6 +99,10 @@ StartLevel& startLevel() {
 
 void MainSystem::StartAtLevel(int levelIndex, bool storeProgress) {
   startLevel() = {std::max(0, levelIndex), storeProgress};
+}
+void MainSystem::StartWithKumite(int kumiteEntry) {
+  startLevel().kumiteEntry = std::max(0, kumiteEntry);
+  startLevel().storeProgress = false;
 }
 void MainSystem::ClearStartLevel() { startLevel() = {}; }
 
@@ -134,7 +140,12 @@ void MainSystem::Start() {
     SetupSubSystemsLate();
     if (Console* console = Console::Singleton()) console->SetIsActive(isUseConsole);
     lastInterstitialRealtime = static_cast<float>(engine::Time::realtimeSinceStartup);
-    LoadLevel(CurrentLevelIndex);
+    if (std::optional<int> entry = startLevel().kumiteEntry) {
+      kumiteIndex = engine::AddSaturated(*entry, 1);
+      LoadKumiteLevel();
+    } else {
+      LoadLevel(CurrentLevelIndex);
+    }
   } catch (const std::exception& e) {
     engine::Log::Exception(e);
   }
@@ -273,7 +284,12 @@ void MainSystem::OpenSettingUi() {
 bool MainSystem::IsOpenSettingUi() const { return uiManager && uiManager->IsOpeningSettingWindow(); }
 
 void MainSystem::UpdateEnemyCount() {
+  detail::MutableRunStats().kumiteDefeated += 1;
   if (uiManager) uiManager->UpdateEnemyCount();
+}
+
+void MainSystem::ShowEnemiesLeft(int left) {
+  if (uiManager) uiManager->ShowEnemiesLeft(left);
 }
 
 // ---------------------------------------------------------------- level cycle
@@ -377,6 +393,8 @@ Task MainSystem::CoLoadLevel(int levelIndex) {
     ILevel* level = InstantiateLevel(path, fmt::format("レベル({0})が見つかりません。", index));
     level->Init(this);
     if (uiManager) uiManager->SetNormalUi(this, engine::AddSaturated(levelIndex, 1));
+    if (auto* counted = dynamic_cast<AbstractLevel*>(level); counted && counted->EnemyCount > 0)
+      ShowEnemiesLeft(counted->EnemiesLeft());
   } catch (const OperationCanceledException&) {
   } catch (const std::exception& e) {
     failure = e.what();
@@ -450,6 +468,10 @@ Task MainSystem::CoGameEnd(bool isDebug, int levelIndexDiff, bool isKumite) {
     const float interval = isForceInterstitial ? 0.f : static_cast<float>(interstitialInterval);
 
     isBlockRestart = true;
+    // The countdown ran out: the stage is over for its enemies and touches too, through the
+    // wait and the interstitial that follow.
+    if (isKumite)
+      if (auto* level = dynamic_cast<AbstractLevel*>(currentLevel.get())) level->IsFinished = true;
     decidedLevelIndex_ = std::max(0, engine::AddSaturated(CurrentLevelIndex, levelIndexDiff));
     if (levelIndexDiff >= 1) {
       detail::MutableRunStats().levelsCompleted += 1;

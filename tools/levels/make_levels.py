@@ -7,9 +7,13 @@
 Writes:
 - content/Local/Resources/Level_NNN.json   one level template each
 - content/Data/LevelMasterData.json         the level list: every level of LEVELS, in order
+- content/Local/Resources/Kumite/*           the kumite stages, their enemies and spawn puff, and
+  content/Data/KumiteData.json               their own list (kumite_stages.py; never in the
+                                             level list)
 - content/Prefabs/Gum/*.json, SawBlade.mesh  the link line, anchor marker, preview line, remove and
                                              tear bursts, the saw-blade cutter and its spin clip
 - content/Materials/Gum*.json, Level*.json   gum and level-art materials
+- content/Prefabs/Enemies/*                   the spike bed (levels_enemies.py's own prefabs)
 - tools/levels/plans/Level_NNN.json          how each level is solved, as gestures on named bodies;
                                              tests/game/levels turns a plan into the level's input
                                              script by playing the level (see README.md there)
@@ -33,7 +37,13 @@ Decisions:
   snipping its gum drops it straight down instead of flinging it off sideways.
 - An invisible backstop behind the bodies gives the body cast something to hit everywhere, so the
   preview gum follows the finger over empty space (a release there links nothing).
-- A level completes only through its GoalZone(s); the plans' solutions are checked by tests.
+- A level completes when all its completion conditions have: its goal zones reached or, in a level
+  with enemies, every figure dead (each figure is a condition and the HUD counts them down).
+  levels_enemies.py says how the figures die at a pace a player enjoys: by touch of spikes, saws
+  and falling iron, or torn by two gums a side as the gums strengthen; the gum's rules and the
+  joints' limits are the same everywhere. The plans' solutions are checked by tests.
+- Figures (stage.py's Level.enemy) are templates placed with overrides that keep each part's centre
+  in the play plane; the gum also sees the "Ragdoll" layer in a level that has any.
 """
 import math
 import os
@@ -47,14 +57,17 @@ from generated import stale_files, write_files  # noqa: E402
 import levels_first  # noqa: E402
 import levels_golems  # noqa: E402
 import levels_gimmicks_props  # noqa: E402
+import levels_enemies  # noqa: E402
 import levels_npcs  # noqa: E402
 import playable_scene  # noqa: E402
+import kumite_stages  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
 WORLDS = [levels_first, levels_golems]
 WORLDS.append(levels_gimmicks_props)
 WORLDS.append(levels_npcs)
+WORLDS.append(levels_enemies)
 
 
 # ---------------------------------------------------------------- prefabs
@@ -238,15 +251,16 @@ def generate():
         L.write()
     level_list(levels)
     playable_scene.write_playable(levels)
+    kumite_stages.generate()
 
 
 def strays():
     """Level files and plans on disk that no level of LEVELS writes (a level taken out of the list)."""
     found = []
-    for folder in (os.path.join(CONTENT, "Local", "Resources"), PLANS):
+    for folder in (os.path.join(CONTENT, "Local", "Resources"), PLANS, os.path.join(CONTENT, kumite_stages.STAGE_DIR)):
         for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
             rel = os.path.relpath(os.path.join(folder, name), ROOT)
-            if name.startswith("Level_") and name.endswith(".json") and rel not in outputs:
+            if name.startswith(("Level_", "Kumite_")) and name.endswith(".json") and rel not in outputs:
                 found.append(rel)
     return found
 

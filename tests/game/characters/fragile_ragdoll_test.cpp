@@ -453,10 +453,11 @@ TEST_F(Ragdolls, HairIsChosenOnOddPassesAndALinkKnocksItOff) {
     manager->HandleLinked(body, nullptr);
     EXPECT_FALSE(body->isKinematic());
     EXPECT_EQ(r->ActiveHair()->transform()->parent(), r->transform()->parent());
-    // Freed, it settles on the head like any loose piece; the link that freed it tugs it off.
+    // Loose, it rests on the standing head until something moves it: the link's pull, here a
+    // sideways shove of the same size.
     h->Step(30);
     EXPECT_GT(body->transform()->position().y, onHead - 0.1f);
-    body->AddForce(Vec3(1.5f, 0.5f, 0), engine::ForceMode::VelocityChange);
+    body->SetVelocity(engine::Vec3(2, 0, 0));
     h->Step(60);
     EXPECT_LT(body->transform()->position().y, onHead - 0.3f);  // it fell off the head
     EXPECT_TRUE(Part(r, "Chest")->isKinematic());               // a hit on hair is no hit on the figure
@@ -518,4 +519,19 @@ TEST_F(KumiteRagdolls, AWalkerThatLandsInADeathZoneDiesAndStopsWalking) {
   h->Step(30);
   const Vec3 now = r->transform()->position();
   EXPECT_LT(glm::distance(Vec3(now.x, 0, now.z), Vec3(where.x, 0, where.z)), 1e-4f);  // no further step
+}
+
+// Reaching the camera is measured across the ground: under a camera high above the floor the
+// walker stops cameraMin in front of it instead of walking on beneath it.
+TEST_F(KumiteRagdolls, AWalkerStopsInFrontOfARaisedCamera) {
+  engine::Camera::main()->transform()->SetPosition(Vec3(0, 30, -10));
+  FragileRagdoll* r = Spawn("Brawler", Vec3(0, 0, 0));
+  r->SetKumiteMode(true);
+  ASSERT_TRUE(h->StepUntil([&] { return r->HasReach(); }, 120));
+  const Vec3 stop = r->transform()->position();
+  EXPECT_NEAR(glm::distance(Vec3(stop.x, 0, stop.z), Vec3(0, 0, -10)), r->cameraMin, 0.2f);
+  h->Step(60);
+  const Vec3 now = r->transform()->position();
+  EXPECT_LT(glm::distance(Vec3(now.x, 0, now.z), Vec3(stop.x, 0, stop.z)), 1e-4f);  // no jitter to and fro
+  EXPECT_TRUE(r->IsAlive);
 }

@@ -17,16 +17,23 @@
 #include "engine/testing/harness.h"
 #include "game/abtests/abtests.h"
 #include "game/audio_input/audio_input.h"
+#include "game/characters/characters.h"
 #include "game/core/core.h"
 
 namespace gametest {
 
-// A completion condition: dies when told to.
+// A completion condition: dies when told to. With isEnemy it counts as an enemy on the HUD.
 class GameTestEnemy : public engine::Behaviour, public Moldwork::ILevelCompleteCondition {
  public:
   Moldwork::Event<> onComplete;
+  bool isEnemy = false;
   Moldwork::Event<>& OnComplete() override { return onComplete; }
+  bool IsEnemy() const override { return isEnemy; }
   void Die() { onComplete.Invoke(); }
+  void Serialize(engine::Archive& ar) override {
+    engine::Behaviour::Serialize(ar);
+    ar.Field("isEnemy", isEnemy);
+  }
   const char* TypeName() const override { return "GameTestEnemy"; }
 };
 
@@ -120,6 +127,7 @@ inline void RegisterFixtures() {
   Moldwork::RegisterLevelDataLoaders();
   RegisterGameCoreComponents();
   RegisterGameAbtestsComponents();
+  RegisterGameCharactersComponents();  // the kumite levels
   engine::ComponentRegistry::Register<GameTestEnemy>("GameTestEnemy");
   engine::ComponentRegistry::Register<GameTestAwakeListener>("GameTestAwakeListener");
   engine::ComponentRegistry::Register<GameTestFail>("GameTestFail");
