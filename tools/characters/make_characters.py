@@ -351,7 +351,7 @@ def smoke_templates():
     # joint's size and grow past a limb's to read there; dark against the pale sky, dense enough to
     # stay a plume rather than scattered dots.
     heavy = {"name": "SmokeHeavy", "layer": "TransparentFX",
-             "components": [particles("Characters/Materials/SmokeDark", (1.0, 1.6), (0.5, 1.0), (0.4, 0.7),
+             "components": [particles("Characters/Materials/SmokeDark", (0.9, 1.4), (0.2, 0.45), (0.4, 0.7),
                                       [0.22, 0.2, 0.2, 0.95], [0.1, 0.09, 0.09, 0.85], -0.12, 0, 0.12, loop=True,
                                       rate=34, size_end=2.4)]}
     return {"SmokeLight": light, "SmokeHeavy": heavy}

@@ -279,6 +279,7 @@ TEST_F(Ragdolls, StrainedPartsGlowWithTheirRatioAndSmokeAfterTenFrames) {
   EXPECT_TRUE(smokeOn("Chest"));
   EXPECT_FALSE(smokeOn("LowerArm_L"));
   EXPECT_EQ(r->SmokeEffects().size(), 3u);
+  for (auto& s : r->SmokeEffects()) EXPECT_TRUE(s && s->isEmitting());
   // The hip's joint piece glows with the ratio of this frame.
   engine::CharacterJoint* hip = JointOf(r, "UpperLeg_L");
   float ratio =
