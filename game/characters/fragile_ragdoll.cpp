@@ -188,7 +188,12 @@ void FragileRagdoll::UpdateSmoke(PartData& part) {
   engine::Transform* at = part.Rigidbody->transform();
   engine::GameObject* smoke = engine::Instantiate(smokeEffectPrefabs[1], at->position(), engine::Quat(1, 0, 0, 0), at);
   part.hasDisplaySmokeEffect = true;
-  if (smoke) smokeEffects.emplace_back(smoke->GetComponent<engine::ParticleSystem>());
+  if (!smoke) return;
+  // Started here rather than on awake: a template kept for effects played on cue would otherwise
+  // spawn a plume that never emits.
+  engine::ParticleSystem* plume = smoke->GetComponent<engine::ParticleSystem>();
+  if (plume) plume->Play();
+  smokeEffects.emplace_back(plume);
 }
 
 void FragileRagdoll::CheckChicken() {

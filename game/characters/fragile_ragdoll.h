@@ -190,6 +190,7 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   void ArmJoints(bool isApplyLittleForce);
   void HandleJointBreak(engine::Joint* joint, float breakForce);
   void ColorBrokenPart(engine::Joint* joint);
+  void CarrySkinWithTornPart(engine::Joint* joint);
   void PlayBreakEffect(const engine::Vec3& position);
   void Burn(engine::Rigidbody* body);
   void PlaySpark();

@@ -261,10 +261,17 @@ def prop_meshes():
 
 # ------------------------------------------------------------------ materials
 
+# Joint glow: the ragdoll sets a joint piece's burn to a small share of its strain, so the glow
+# gain decides how bright a strained joint reads; a red-hot hue and a high gain make a half-strained
+# joint plainly orange at phone size (a real burn saturates either way).
+GLOW_COLOR = [1, 0.22, 0.02, 1]
+GLOW_GAIN = 70
+
+
 def lit(color, smooth=0.3, rim=0.25, specular=0.18):
     return {"shader": "Lit", "properties": {"_BaseColor": color, "_Smoothness": smooth,
                                             "_SpecColor": [specular, specular, specular, 1], "_RimColor": [1, 1, 1, rim],
-                                            "_RimPower": 2.6}}
+                                            "_RimPower": 2.6, "_BurnColor": GLOW_COLOR, "_BurnGlow": GLOW_GAIN}}
 
 
 def darker(c, k):
@@ -293,7 +300,7 @@ SHARED_MATERIALS = {
     "Wood": lit([0.55, 0.35, 0.18, 1], 0.3),
     "Steel": lit([0.78, 0.8, 0.85, 1], 0.85, 0.3, 0.8),
     "Smoke": {"shader": "Particle", "properties": {"_BaseColor": [0.55, 0.55, 0.58, 0.7]}},
-    "SmokeDark": {"shader": "Particle", "properties": {"_BaseColor": [0.2, 0.2, 0.22, 0.8]}},
+    "SmokeDark": {"shader": "Particle", "properties": {"_BaseColor": [0.2, 0.19, 0.19, 0.95]}},
     "Spark": {"shader": "Particle", "keywords": ["_ADDITIVE"], "properties": {"_BaseColor": [1, 0.85, 0.5, 1]}},
     "Lightning": {"shader": "Particle", "keywords": ["_ADDITIVE"], "properties": {"_BaseColor": [0.6, 0.8, 1, 1]}},
 }
@@ -337,13 +344,16 @@ def lightning_effect():
 
 def smoke_templates():
     light = {"name": "SmokeLight", "layer": "TransparentFX",
-             "components": [particles("Characters/Materials/Smoke", (0.6, 1.1), (0.2, 0.6), (0.12, 0.25),
+             "components": [particles("Characters/Materials/Smoke", (0.6, 1.1), (0.2, 0.6), (0.3, 0.5),
                                       [0.8, 0.8, 0.82, 0.6], [0.6, 0.6, 0.62, 0.5], -0.05, 0, 0.06, loop=True,
                                       rate=14, size_end=2.2)]}
+    # Strain smoke: a figure is about 80 px tall on a 540x960 screen, so a puff must start near a
+    # joint's size and grow past a limb's to read there; dark against the pale sky, dense enough to
+    # stay a plume rather than scattered dots.
     heavy = {"name": "SmokeHeavy", "layer": "TransparentFX",
-             "components": [particles("Characters/Materials/SmokeDark", (0.8, 1.4), (0.4, 0.9), (0.18, 0.35),
-                                      [0.3, 0.3, 0.32, 0.8], [0.15, 0.15, 0.16, 0.7], -0.1, 0, 0.08, loop=True,
-                                      rate=22, size_end=2.6)]}
+             "components": [particles("Characters/Materials/SmokeDark", (0.9, 1.4), (0.2, 0.45), (0.4, 0.7),
+                                      [0.22, 0.2, 0.2, 0.95], [0.1, 0.09, 0.09, 0.85], -0.12, 0, 0.12, loop=True,
+                                      rate=34, size_end=2.4)]}
     return {"SmokeLight": light, "SmokeHeavy": heavy}
 
 

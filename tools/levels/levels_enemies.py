@@ -293,8 +293,9 @@ def which_peg():
     L.enemy("Guard", (0.0, 3.0), kind="Punk")
     spikes(L, "Spikes", -4.6, -1.6, -7.5)
     L.peg("PegLeft", (-3.1, -5.4))
-    L.peg("PegRight", (3.1, -5.4))
-    L.ledge("Shelf", 1.6, 4.6, -6.6)
+    # The safe peg hangs just over a shelf, high enough that the man lands on it whole.
+    L.peg("PegRight", (3.1, -2.4))
+    L.ledge("Shelf", 1.6, 4.6, -3.6)
     L.wait(40)
     link(L, head("Guard"), "PegLeft")
     L.frames = 420
@@ -307,10 +308,12 @@ def finale():
     weight(L, "Weight", (-3.0, 3.4))
     L.ledge("Ledge", 1.6, 4.6, 2.0)
     L.enemy("High", (3.6, 2.0), kind="Clerk")
-    L.ledge("Perch", -0.8, 0.8, 5.4)
-    L.enemy("Lookout", (0.0, 5.4))
+    L.ledge("Perch", -1.6, 0.2, 5.4)
+    L.enemy("Lookout", (-0.3, 5.4))
     spikes(L, "Spikes", -0.8, 4.6, -7.5)
-    L.peg("Peg", (0.6, -5.4))
+    # Between the perch and the ledge, so both gums drag their man over an edge instead of
+    # flat onto his floor.
+    L.peg("Peg", (0.9, -5.4))
     L.wait(40)
     link(L, head("Lookout"), "Peg")
     L.wait(30)

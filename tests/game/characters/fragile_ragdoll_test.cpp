@@ -192,6 +192,41 @@ TEST_F(Ragdolls, BreakingALinkedPartLeavesItsLink) {
   EXPECT_TRUE(held);
 }
 
+// A torn joint's piece leaves with the torn part: carried 3 m off, no vertex of the piece is left
+// on the body (a band of skin drawn between the two) and the piece keeps its rest shape.
+TEST_F(Ragdolls, ATornPartTakesItsJointPieceWithIt) {
+  struct Case {
+    const char* part;
+    const char* piece;
+  };
+  for (const Case c :
+       {Case{"Head", "Joint_Neck"}, Case{"UpperLeg_R", "Joint_Hip_R"}, Case{"LowerArm_L", "Joint_Elbow_L"}}) {
+    SCOPED_TRACE(c.part);
+    FragileRagdoll* r = Spawn("Clerk");
+    MakePhysical(r);
+    engine::Rigidbody* torn = Part(r, c.part);
+    engine::SkinnedMeshRenderer* skin = nullptr;
+    for (auto& rend : torn->GetComponent<JointRelationships>()->renderers)
+      if (rend->name() == c.piece) skin = dynamic_cast<engine::SkinnedMeshRenderer*>(rend.get());
+    ASSERT_TRUE(skin);
+    std::vector<Vec3> rest;
+    for (int i = 0; i < int(skin->sharedMesh->vertices.size()); ++i)
+      rest.push_back(torn->transform()->InverseTransformPoint(skin->SkinVertex(i)));
+    r->BreakJoint(JointOf(r, c.part));
+    h->Step(2);
+    ASSERT_EQ(Broken(r), std::vector<std::string>{c.part});
+    torn->SetIsKinematic(true);
+    torn->transform()->SetPosition(torn->transform()->position() + Vec3(3, 0, 0));
+    h->Step();
+    float worst = 0;
+    for (int i = 0; i < int(rest.size()); ++i)
+      worst = std::max(worst, glm::length(torn->transform()->InverseTransformPoint(skin->SkinVertex(i)) - rest[i]));
+    EXPECT_LT(worst, 0.02f);
+    engine::Destroy(r->gameObject());
+    h->Step();
+  }
+}
+
 TEST_F(Ragdolls, HitPointsTakeHalfOfEachHitAndBreakThePartAtZero) {
   FragileRagdoll* r = Spawn("Clerk", Vec3(0), {{"maxHP", 3}});
   engine::Rigidbody* shin = Part(r, "LowerLeg_R");
@@ -279,6 +314,7 @@ TEST_F(Ragdolls, StrainedPartsGlowWithTheirRatioAndSmokeAfterTenFrames) {
   EXPECT_TRUE(smokeOn("Chest"));
   EXPECT_FALSE(smokeOn("LowerArm_L"));
   EXPECT_EQ(r->SmokeEffects().size(), 3u);
+  for (auto& s : r->SmokeEffects()) EXPECT_TRUE(s && s->isEmitting());
   // The hip's joint piece glows with the ratio of this frame.
   engine::CharacterJoint* hip = JointOf(r, "UpperLeg_L");
   float ratio =
