@@ -34,6 +34,21 @@ class Dispatcher final : public btCollisionDispatcher {
   }
 };
 
+// The colliders' own objects (triggers, colliders without a body) are placed by the world when
+// they move or change shape (PlaceColliderObject), with bounds that leave them room to move;
+// Bullet updates only the bodies' bounds.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY && (m_forceUpdateAllAabbs || o->isActive()))
+        updateSingleAabb(o);
+    }
+  }
+};
+
 class Filter final : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -145,12 +160,16 @@ bool physics_detail::PairAllowed(const ObjectTag* a, const ObjectTag* b) {
   return a->dynamic || b->dynamic;
 }
 
+namespace {
+void SetUpSolver(btDiscreteDynamicsWorld& w) { w.getSolverInfo().m_numIterations = 10; }
+}  // namespace
+
 std::unique_ptr<btDiscreteDynamicsWorld> physics_detail::MakeDynamicsWorld(btCollisionDispatcher* d,
                                                                            btBroadphaseInterface* b,
                                                                            btConstraintSolver* s,
                                                                            btCollisionConfiguration* c) {
   auto w = std::make_unique<btDiscreteDynamicsWorld>(d, b, s, c);
-  w->getSolverInfo().m_numIterations = 10;
+  SetUpSolver(*w);
   return w;
 }
 
@@ -172,12 +191,14 @@ WorldImpl::WorldImpl(World& w, PhysicsWorld& p) : world(w), pw(p) {
   filter = std::make_unique<Filter>();
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
   solver = std::make_unique<SpringSolver>();
-  dyn = MakeDynamicsWorld(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  dyn = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  SetUpSolver(*dyn);
   // Sleeping and static objects keep their boxes; we update moved ones ourselves.
   dyn->setForceUpdateAllAabbs(false);
   gravity = PhysicsSettings::defaultGravity();
   dyn->setGravity(ToBt(gravity));
   matrixRevision = PhysicsSettings::revision();
+  collision_.contacts.reserve(16);  // more than a pair of convex shapes makes
 }
 
 WorldImpl::~WorldImpl() {
@@ -410,9 +431,36 @@ void WorldImpl::PlaceColliderObject(Collider* c) {
     w = st->body->state()->Pivot() * st->rel;
   else
     w = ColliderWorld(c);
+  // Set again where it already is (a link between resting bodies, every frame), the object would
+  // stay among the broadphase's moving ones, whose overlaps are searched again on every update.
+  if (st->inObjectWorld && !st->boundsChanged && w == st->object->getWorldTransform()) return;
+  st->boundsChanged = false;
   st->object->setWorldTransform(w);
   st->object->setInterpolationWorldTransform(w);
-  if (st->inObjectWorld) dyn->updateSingleAabb(st->object.get());
+  if (st->inObjectWorld) FitBounds(st->object.get());
+}
+
+// Room an own object's broadphase bounds leave around it. A link's capsule moves a little every
+// frame, and every bounds update that leaves the old box searches both broadphase trees for new
+// overlaps; with room, only the moves that leave it do. Pairs and queries only start from the
+// bounds, the shapes decide.
+constexpr float kBoundsRoom = 0.25f;
+
+void WorldImpl::FitBounds(btCollisionObject* o) {
+  btBroadphaseProxy* p = o->getBroadphaseHandle();
+  if (!p) return;
+  btVector3 mn, mx;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  mn -= threshold;
+  mx += threshold;
+  const btVector3 room(kBoundsRoom, kBoundsRoom, kBoundsRoom);
+  const btVector3 loose = (mn - p->m_aabbMin).absolute() + (p->m_aabbMax - mx).absolute();
+  bool inside = true;
+  for (int i = 0; i < 3; ++i)
+    inside = inside && p->m_aabbMin[i] <= mn[i] && mx[i] <= p->m_aabbMax[i] && loose[i] <= 4 * kBoundsRoom;
+  if (inside) return;
+  broadphase->setAabb(p, mn - room, mx + room, dispatcher.get());
 }
 
 void WorldImpl::Wake(Rigidbody* rb) {
@@ -541,6 +589,7 @@ void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
   }
   for (int i = 0; i < 3; ++i)
     if (!(st->localInertia[i] > 1e-9f)) st->localInertia[i] = 1e-9f;
+  st->principalInv = st->principal.inverse();
   btRigidBody* b = st->rb.get();
   b->setCollisionShape(shape);
   btTransform wt = pivot * st->principal;
@@ -645,6 +694,7 @@ void WorldImpl::GiveOwnObject(Collider* c) {
     cs->shape = MakeShape(*c, cs->scale, &cs->volume);
     cs->shape->setUserPointer(c);
     cs->shapeDirty = false;
+    cs->boundsChanged = true;
     if (cs->body && !c->isTrigger_) cs->body->state()->shapeDirty = true;
     if (cs->object) cs->object->setCollisionShape(cs->shape.get());
     // Keep the old shape alive until the body is rebuilt.
@@ -699,6 +749,7 @@ void WorldImpl::RemakeShapes() {
     if (!cs->shapeDirty) continue;
     cs->shapeDirty = false;
     cs->scale = c->transform()->lossyScale();
+    cs->boundsChanged = true;
     reshaped_.push_back(c);
     if (ResizeInPlace(*c, *cs, cs->scale)) continue;
     cs->graveyard.push_back(std::move(cs->shape));
@@ -832,6 +883,8 @@ bool WorldImpl::SyncColliders() {
 // inertia returns after the step. For a ball hanging by its own weight it is a few thousandths
 // of its inertia.
 void WorldImpl::TensionInertia(float dt) {
+  // At most every body: room for them all, and for some more, so a step allocates nothing.
+  if (tensioned.capacity() < bodies.size()) tensioned.reserve(2 * bodies.size());
   auto gather = [&](Rigidbody* rb, const btTransform& frame, float tension) {
     if (!rb || rb->isKinematic_ || !(tension > 0)) return;
     BodyState* st = rb->state();
@@ -868,9 +921,7 @@ void WorldImpl::RestoreInertia() {
 void WorldImpl::PreStep(float dt) {
   for (Joint* j : joints) {
     JointState* js = j->state();
-    js->fb.m_appliedForceBodyA.setZero();
     js->fb.m_appliedForceBodyB.setZero();
-    js->fb.m_appliedTorqueBodyA.setZero();
     js->fb.m_appliedTorqueBodyB.setZero();
     if (js->c && j->kind() == Joint::Kind::Spring) {
       auto* s = static_cast<SpringLinkConstraint*>(js->c.get());
@@ -901,7 +952,8 @@ void WorldImpl::PreStep(float dt) {
 }
 
 void WorldImpl::WriteBack() {
-  std::vector<Rigidbody*> moved;
+  std::vector<Rigidbody*>& moved = moved_;
+  moved.clear();
   for (Rigidbody* rb : writeOrder) {
     if (rb->isKinematic_) continue;
     BodyState* st = rb->state();
@@ -958,6 +1010,7 @@ void WorldImpl::ReadLoad(const Joint* j) {
 
 void WorldImpl::ReadJoints() {
   broken_.clear();
+  if (broken_.capacity() < joints.size()) broken_.reserve(2 * joints.size());
   for (Joint* j : joints) {
     JointState* js = j->state();
     if (js->broken) continue;
@@ -1062,8 +1115,9 @@ void WorldImpl::SortAndMerge(PairSet& set) {
 
 namespace {
 
-Collision MakeCollision(const PairSet& set, const PairRecord& r, bool fromA, bool withContacts) {
-  Collision col;
+// Fills in `col` (the world's one, whose contact list keeps its storage from event to event).
+void FillCollision(Collision& col, const PairSet& set, const PairRecord& r, bool fromA, bool withContacts) {
+  col.contacts.clear();
   Collider* other = fromA ? r.cb.get() : r.ca.get();
   Collider* self = fromA ? r.ca.get() : r.cb.get();
   col.collider = other;
@@ -1075,7 +1129,6 @@ Collision MakeCollision(const PairSet& set, const PairRecord& r, bool fromA, boo
   col.relativeVelocity = fromA ? r.relVelAtoB : -r.relVelAtoB;
   col.impulse = fromA ? FromBt(r.impulseOnA) : -FromBt(r.impulseOnA);
   if (withContacts) {
-    col.contacts.reserve(r.pointCount);
     for (uint32_t k = 0; k < r.pointCount; ++k) {
       ContactPoint q = set.points[r.firstPoint + k];
       if (!fromA) {
@@ -1086,7 +1139,6 @@ Collision MakeCollision(const PairSet& set, const PairRecord& r, bool fromA, boo
       col.contacts.push_back(q);
     }
   }
-  return col;
 }
 
 // The collider's object, and its body's object when that is another one.
@@ -1126,7 +1178,8 @@ void WorldImpl::SendContact(int kind, const PairSet& set, const PairRecord& r) {
     GameObject* rc[2];
     Receivers(self, rc);
     if (!Listens(rc[0]) && !Listens(rc[1])) continue;
-    Collision col = MakeCollision(set, r, side == 0, kind != kExit);
+    Collision& col = collision_;
+    FillCollision(col, set, r, side == 0, kind != kExit);
     for (GameObject* g : rc)
       SendSafely(g, [&](Behaviour& b) {
         if (kind == kEnter)
