@@ -45,10 +45,16 @@ from stage import *  # noqa: E402,F401,F403
 from stage import outputs, write_json, PLANS, CONTENT, ROOT  # noqa: E402
 from generated import stale_files, write_files  # noqa: E402
 import levels_first  # noqa: E402
+import levels_golems  # noqa: E402
+import levels_gimmicks_props  # noqa: E402
+import levels_npcs  # noqa: E402
+import playable_scene  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
-WORLDS = [levels_first]
+WORLDS = [levels_first, levels_golems]
+WORLDS.append(levels_gimmicks_props)
+WORLDS.append(levels_npcs)
 
 
 # ---------------------------------------------------------------- prefabs
@@ -221,12 +227,17 @@ def generate():
     for name, m in MATERIALS.items():
         write_json(os.path.join("Materials", name + ".json"), m)
     prefabs()
+    # A world may write templates of its own.
+    for world in WORLDS:
+        if hasattr(world, "prefabs"):
+            world.prefabs()
     levels = [make() for world in WORLDS for make in world.LEVELS]
     for number, L in enumerate(levels, 1):
         L.number = number
     for L in levels:
         L.write()
     level_list(levels)
+    playable_scene.write_playable(levels)
 
 
 def strays():

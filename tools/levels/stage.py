@@ -158,7 +158,10 @@ class Level:
         self.init_links = []
         self.plan = []
         self.frames = 0
+        self.hints = []
         self._ids = set()
+        # Layers the player's links can take hold of; a world with other linkable bodies adds theirs.
+        self.link_layers = list(BODY_LAYERS)
 
     @property
     def name(self):
@@ -295,6 +298,22 @@ class Level:
         self.init_links.append({"rigidbodyA": "#" + a + "Body", "pointA": "#" + pa,
                                 "rigidbodyB": "#" + b + "Body", "pointB": "#" + pb})
 
+    # -- onboarding: the HUD's finger shows this level's new gesture until the first touch
+    def hint_drag(self, a, b):
+        """The finger drags from `a` to `b` (linking them): object ids, or "Name/Child" paths of
+        object names for bodies inside a template instance."""
+        self.hints.append(dict({"type": "LevelHint", "kind": "Drag"}, **self._hint_end("from", a),
+                               **self._hint_end("to", b)))
+
+    def hint_tap(self, a, b):
+        """The finger taps the gum between `a` and `b` (removing it); ends as for hint_drag."""
+        self.hints.append(dict({"type": "LevelHint", "kind": "Tap"}, **self._hint_end("from", a),
+                               **self._hint_end("to", b)))
+
+    @staticmethod
+    def _hint_end(key, end):
+        return {key + "Path": end} if "/" in end else {key: "#" + end}
+
     # -- solution plan (ids are object names; see tests/game/levels)
     def wait(self, frames):
         self.plan.append({"wait": frames})
@@ -321,7 +340,7 @@ class Level:
             "numVertices": 4, "textureScale": [1.0, 1.0], "colliderScale": 0.6,
             "linkMaterial": "Materials/GumLink", "linkPrefab": "Prefabs/Gum/Link", "pointPrefab": "Prefabs/Gum/Point",
             "removeEffect": "#removeFx", "tearEffect": "#tearFx",
-            "layerMask": BODY_LAYERS, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
+            "layerMask": self.link_layers, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
         }
         gum_obj = obj("GumManager", comps=[gum], children=[
             obj("Links", id="links"),
@@ -342,7 +361,7 @@ class Level:
             obj("WallLeft", pos=(-5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
             obj("WallRight", pos=(5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
         ]
-        return {"name": self.name, "components": [{"type": "LocalLevel"}],
+        return {"name": self.name, "components": [{"type": "LocalLevel"}] + self.hints,
                 "children": [gum_obj, obj("Stage", children=stage)] + self.children}
 
     def write(self):

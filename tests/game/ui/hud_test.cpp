@@ -641,20 +641,21 @@ TEST(TutorialUiTest, FirstTouchHidesTheOverlayAndStopsTheHand) {
   Harness h;
   engine::GameObject* go = h.world().CreateObject("Tutorial");
   auto* group = go->AddComponent<engine::CanvasGroup>();
-  auto* tutorial = go->AddComponent<TutorialUI>();
   engine::GameObject* handGo = h.world().CreateObject("Hand", go->transform());
+  auto* handImage = handGo->AddComponent<engine::Image>();
+  auto* tutorial = go->AddComponent<TutorialUI>();
   tutorial->hand.Reset(engine::EnsureRectTransform(handGo));
-  h.Step(40);
+  h.Step(10);
+  engine::Vec2 early = tutorial->hand->anchoredPosition();
+  h.Step(30);
   engine::Vec2 moving = tutorial->hand->anchoredPosition();
+  EXPECT_NE(early, moving);
   EXPECT_TRUE(tutorial->IsShowing());
   EXPECT_TRUE(tutorial->IsPlaying());
+  EXPECT_LT(handImage->color().a, 1.f);
   tutorial->HandleTouchStart();
   EXPECT_FLOAT_EQ(group->alpha, 0);
   EXPECT_FALSE(tutorial->IsPlaying());
   h.Step(20);
   EXPECT_EQ(tutorial->hand->anchoredPosition(), moving);
-  float along, scale, alpha;
-  TutorialUI::Pose(0.4f, along, scale, alpha);
-  EXPECT_GT(along, 0);
-  EXPECT_LT(along, 1);
 }
