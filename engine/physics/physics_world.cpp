@@ -546,7 +546,11 @@ void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
   st->shapeDirty = false;
   st->layoutMoved = false;
   Transform* t = rb->transform();
-  btTransform pivot = (st->inWorld && st->version == t->version()) ? st->Pivot() : MakeBt(t->position(), t->rotation());
+  // A kinematic body's pose is its transform's: built from the physics pose (itself the last
+  // pivot times the principal) the pivot would take in each rebuild's rounding, and a figure's
+  // animated parts, rebuilt every frame, drifted until their poses were no longer finite.
+  const bool physicsPose = st->inWorld && st->version == t->version() && !rb->isKinematic_;
+  btTransform pivot = physicsPose ? st->Pivot() : MakeBt(t->position(), t->rotation());
   btTransform oldPrincipal = st->principal;
   btTransform pivotInv = pivot.inverse();
   for (Collider* c : st->children) {
@@ -864,7 +868,10 @@ bool WorldImpl::SyncColliders() {
       }
     }
     if (cs->body) {
-      btTransform rel = cs->body->state()->Pivot().inverse() * ColliderWorld(c);
+      Rigidbody* owner = cs->body;
+      btTransform pivot = owner->isKinematic_ ? MakeBt(owner->transform()->position(), owner->transform()->rotation())
+                                              : owner->state()->Pivot();
+      btTransform rel = pivot.inverse() * ColliderWorld(c);
       if (!SameTransform(rel, cs->rel)) {
         cs->rel = rel;
         if (!c->isTrigger_ && !MoveKinematicChild(cs->body, *cs)) {

@@ -164,6 +164,44 @@ TEST_F(HudTest, NormalModeShowsTheLevelNumberAndTheButtons) {
   EXPECT_NE(hud->Canvas(), nullptr);
 }
 
+// A level's enemies are counted down as they die, its other conditions are not counted: the
+// last enemy shows 0 as the level ends, and the next level without enemies hides the counter.
+TEST_F(HudTest, TheEnemyCounterCountsALevelsEnemiesDown) {
+  auto level = std::make_shared<engine::Template>();
+  level->file = "Level_Enemies.json";
+  level->doc = engine::Json::parse(R"({"name": "Level_Enemies", "components": [{"type": "LocalLevel"}], "children": [
+      {"name": "E1", "components": [{"type": "GameTestEnemy", "isEnemy": true}]},
+      {"name": "Goal", "components": [{"type": "GameTestEnemy"}]},
+      {"name": "E2", "components": [{"type": "GameTestEnemy", "isEnemy": true}]},
+      {"name": "E3", "components": [{"type": "GameTestEnemy", "isEnemy": true}]}]})");
+  held.push_back(level);
+  engine::Resources::Add("GameCore/Level_Enemies", typeid(engine::Template), level);
+  Load();
+  main->levelMasterData->leveList = {"GameCore/Level_Enemies", "GameCore/Level_A"};
+  h->Step(4);
+  ASSERT_EQ(LevelName(), "Level_Enemies");
+  EXPECT_TRUE(hud->enemyCounter->activeInHierarchy());
+  EXPECT_EQ(hud->enemyCounterText->text(), "3");
+  auto die = [&](const char* name) {
+    engine::GameObject* g = nullptr;
+    for (auto* e : main->currentLevel->sceneObject()->GetComponentsInChildren<gametest::GameTestEnemy>())
+      if (e->gameObject()->name() == name) g = e->gameObject();
+    ASSERT_NE(g, nullptr) << name;
+    g->GetComponent<gametest::GameTestEnemy>()->Die();
+  };
+  die("E2");
+  EXPECT_EQ(hud->enemyCounterText->text(), "2");
+  die("Goal");
+  EXPECT_EQ(hud->enemyCounterText->text(), "2");
+  die("E1");
+  EXPECT_EQ(hud->enemyCounterText->text(), "1");
+  die("E3");
+  EXPECT_EQ(hud->enemyCounterText->text(), "0");
+  h->Step(Frames(2.f) + 4);
+  EXPECT_EQ(LevelName(), "Level_A");
+  EXPECT_FALSE(hud->enemyCounter->activeInHierarchy());
+}
+
 TEST_F(HudTest, TheLevelNumberIsTheUnwrappedIndexPlusOne) {
   engine::Prefs::SetInt("LevelIndex", 49);
   Start();
