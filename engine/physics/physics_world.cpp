@@ -306,15 +306,7 @@ void WorldImpl::MassChanged(Rigidbody* rb) {
 }
 
 void WorldImpl::BodyModeChanged(Rigidbody* rb) {
-  BodyState* st = rb->state();
-  if (!st->inWorld) return;
-  ApplyBodyMode(rb);
-  // Children that moved while it was kinematic: its centre of mass and inertia are made again
-  // before it next steps.
-  if (!rb->isKinematic_ && st->layoutMoved) {
-    st->shapeDirty = true;
-    pending_ = true;
-  }
+  if (rb->state()->inWorld) ApplyBodyMode(rb);
 }
 
 void WorldImpl::ShapeChanged(Collider* c) {
@@ -544,7 +536,6 @@ void WorldImpl::ApplyBodyMode(Rigidbody* rb) {
 void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
   BodyState* st = rb->state();
   st->shapeDirty = false;
-  st->layoutMoved = false;
   Transform* t = rb->transform();
   // A kinematic body's pose is its transform's: built from the physics pose (itself the last
   // pivot times the principal) the pivot would take in each rebuild's rounding, and a figure's
@@ -874,7 +865,7 @@ bool WorldImpl::SyncColliders() {
       btTransform rel = pivot.inverse() * ColliderWorld(c);
       if (!SameTransform(rel, cs->rel)) {
         cs->rel = rel;
-        if (!c->isTrigger_ && !MoveKinematicChild(cs->body, *cs)) {
+        if (!c->isTrigger_) {
           cs->body->state()->shapeDirty = true;
           again = true;
         }
@@ -886,21 +877,6 @@ bool WorldImpl::SyncColliders() {
     }
   }
   return again;
-}
-
-// A standing figure's animation moves the hands and feet riding on its kinematic limbs every
-// frame. Rebuilding such a body (new principal frame, re-added to the world, its joints rebuilt)
-// was most of a standing figure's frame; a kinematic body has no mass to distribute, so the child
-// only moves inside the compound, and the mass properties follow when it turns dynamic.
-bool WorldImpl::MoveKinematicChild(Rigidbody* rb, const ColliderState& cs) {
-  BodyState* st = rb->state();
-  if (!rb->isKinematic_ || !st->inWorld || st->shapeDirty || cs.shapeDirty || !st->compound) return false;
-  if (cs.childIndex < 0 || cs.childIndex >= st->compound->getNumChildShapes() ||
-      st->compound->getChildShape(cs.childIndex) != cs.shape.get())
-    return false;
-  st->compound->updateChildTransform(cs.childIndex, st->principalInv * cs.rel, true);
-  st->layoutMoved = true;
-  return true;
 }
 
 // ------------------------------------------------------------------------------ stepping

@@ -95,9 +95,8 @@ struct BodyState {
   int depth = 0;
   bool inWorld = false;
   bool shapeDirty = true;
-  bool layoutMoved = false;  // children moved inside the compound while kinematic: mass properties wait
-  bool jointed = false;      // carries or anchors a non-spring joint (inertia conditioning)
-  float springInertia = 0;   // added for one solve while tensioned springs pull off its centre
+  bool jointed = false;     // carries or anchors a non-spring joint (inertia conditioning)
+  float springInertia = 0;  // added for one solve while tensioned springs pull off its centre
   btVector3 Inertia() const {
     return (jointed ? ConditionInertia(localInertia) : localInertia) + btVector3(1, 1, 1) * springInertia;
   }
@@ -244,8 +243,7 @@ struct WorldImpl {
   void SortWriteOrder();                                   // parents before children
   // Sync parts: what a script, an animation or a tween moved.
   void SyncBodies();
-  bool SyncColliders();                                             // true when the move changed structure or shapes
-  bool MoveKinematicChild(Rigidbody* rb, const ColliderState& cs);  // false: the body needs a rebuild
+  bool SyncColliders();  // true when the move changed structure or shapes
 
   // Step parts.
   void PreStep(float dt);
