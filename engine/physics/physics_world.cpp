@@ -34,21 +34,6 @@ class Dispatcher final : public btCollisionDispatcher {
   }
 };
 
-// The colliders' own objects (triggers, colliders without a body) are placed by the world when
-// they move or change shape (PlaceColliderObject), with bounds that leave them room to move;
-// Bullet updates only the bodies' bounds.
-class DynamicsWorld final : public btDiscreteDynamicsWorld {
- public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  void updateAabbs() override {
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      btCollisionObject* o = m_collisionObjects[i];
-      if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY && (m_forceUpdateAllAabbs || o->isActive()))
-        updateSingleAabb(o);
-    }
-  }
-};
-
 class Filter final : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -160,16 +145,12 @@ bool physics_detail::PairAllowed(const ObjectTag* a, const ObjectTag* b) {
   return a->dynamic || b->dynamic;
 }
 
-namespace {
-void SetUpSolver(btDiscreteDynamicsWorld& w) { w.getSolverInfo().m_numIterations = 10; }
-}  // namespace
-
 std::unique_ptr<btDiscreteDynamicsWorld> physics_detail::MakeDynamicsWorld(btCollisionDispatcher* d,
                                                                            btBroadphaseInterface* b,
                                                                            btConstraintSolver* s,
                                                                            btCollisionConfiguration* c) {
   auto w = std::make_unique<btDiscreteDynamicsWorld>(d, b, s, c);
-  SetUpSolver(*w);
+  w->getSolverInfo().m_numIterations = 10;
   return w;
 }
 
@@ -191,8 +172,7 @@ WorldImpl::WorldImpl(World& w, PhysicsWorld& p) : world(w), pw(p) {
   filter = std::make_unique<Filter>();
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
   solver = std::make_unique<SpringSolver>();
-  dyn = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
-  SetUpSolver(*dyn);
+  dyn = MakeDynamicsWorld(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   // Sleeping and static objects keep their boxes; we update moved ones ourselves.
   dyn->setForceUpdateAllAabbs(false);
   gravity = PhysicsSettings::defaultGravity();
@@ -431,36 +411,9 @@ void WorldImpl::PlaceColliderObject(Collider* c) {
     w = st->body->state()->Pivot() * st->rel;
   else
     w = ColliderWorld(c);
-  // Set again where it already is (a link between resting bodies, every frame), the object would
-  // stay among the broadphase's moving ones, whose overlaps are searched again on every update.
-  if (st->inObjectWorld && !st->boundsChanged && w == st->object->getWorldTransform()) return;
-  st->boundsChanged = false;
   st->object->setWorldTransform(w);
   st->object->setInterpolationWorldTransform(w);
-  if (st->inObjectWorld) FitBounds(st->object.get());
-}
-
-// Room an own object's broadphase bounds leave around it. A link's capsule moves a little every
-// frame, and every bounds update that leaves the old box searches both broadphase trees for new
-// overlaps; with room, only the moves that leave it do. Pairs and queries only start from the
-// bounds, the shapes decide.
-constexpr float kBoundsRoom = 0.25f;
-
-void WorldImpl::FitBounds(btCollisionObject* o) {
-  btBroadphaseProxy* p = o->getBroadphaseHandle();
-  if (!p) return;
-  btVector3 mn, mx;
-  o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
-  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-  mn -= threshold;
-  mx += threshold;
-  const btVector3 room(kBoundsRoom, kBoundsRoom, kBoundsRoom);
-  const btVector3 loose = (mn - p->m_aabbMin).absolute() + (p->m_aabbMax - mx).absolute();
-  bool inside = true;
-  for (int i = 0; i < 3; ++i)
-    inside = inside && p->m_aabbMin[i] <= mn[i] && mx[i] <= p->m_aabbMax[i] && loose[i] <= 4 * kBoundsRoom;
-  if (inside) return;
-  broadphase->setAabb(p, mn - room, mx + room, dispatcher.get());
+  if (st->inObjectWorld) dyn->updateSingleAabb(st->object.get());
 }
 
 void WorldImpl::Wake(Rigidbody* rb) {
@@ -698,7 +651,6 @@ void WorldImpl::GiveOwnObject(Collider* c) {
     cs->shape = MakeShape(*c, cs->scale, &cs->volume);
     cs->shape->setUserPointer(c);
     cs->shapeDirty = false;
-    cs->boundsChanged = true;
     if (cs->body && !c->isTrigger_) cs->body->state()->shapeDirty = true;
     if (cs->object) cs->object->setCollisionShape(cs->shape.get());
     // Keep the old shape alive until the body is rebuilt.
@@ -753,7 +705,6 @@ void WorldImpl::RemakeShapes() {
     if (!cs->shapeDirty) continue;
     cs->shapeDirty = false;
     cs->scale = c->transform()->lossyScale();
-    cs->boundsChanged = true;
     reshaped_.push_back(c);
     if (ResizeInPlace(*c, *cs, cs->scale)) continue;
     cs->graveyard.push_back(std::move(cs->shape));

@@ -118,7 +118,6 @@ struct ColliderState {
   int layer = 0;
   Vec3 scale{1, 1, 1};
   bool shapeDirty = true;
-  bool boundsChanged = true;  // its shape changed since its own object was last placed
   bool inObjectWorld = false;
   float volume = 1;
   std::vector<std::unique_ptr<btCollisionShape>> graveyard;  // replaced shapes, freed after a rebuild
@@ -221,7 +220,6 @@ struct WorldImpl {
   void RefreshTag(Rigidbody* rb);
   void RefreshTag(Collider* c);
   void PlaceColliderObject(Collider* c);
-  void FitBounds(btCollisionObject* o);  // an own object's broadphase bounds, with room
   void BuildJoint(Joint* j);
   void DropJoint(Joint* j);
   void MarkJointsOf(Rigidbody* rb);
