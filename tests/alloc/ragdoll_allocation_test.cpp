@@ -3,10 +3,10 @@
 // the main thread while a counter is open is counted, whatever library makes it.
 //
 // The figure goes ragdoll through a hit and two full-strength links tear one forearm off; the
-// frames after that first break are counted: a hit breaks the other arm's joint, the links keep
-// pulling, the pieces fall and tumble. A frame that breaks
-// nothing may not allocate, nor may one that breaks a joint. The figure's hit stop is off: the
-// main system's slow motion runs as a routine, which allocates its frames.
+// frames after that first break are counted: a hit breaks a shin's joint, the links keep
+// pulling, the pieces fall and tumble. No frame may allocate, whether it breaks a joint or not.
+// The figure's hit stop is off: the main system's slow motion runs as a routine, which
+// allocates its frames.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -131,7 +131,7 @@ TEST_F(TornFigure, FramesAfterTheFirstBreakAllocateNothing) {
   for (int i = 0; i < 180; ++i) {
     const int before = *breaks;
     CountAllocations n;
-    if (i == 0) r->ReceiveAttack(Part(r, "UpperArm_R"), FragileRagdoll::SINGLE_JOINT_DAMAGE, {});
+    if (i == 0) r->ReceiveAttack(Part(r, "LowerLeg_R"), FragileRagdoll::SINGLE_JOINT_DAMAGE, {});
     h->Step();
     allocations += n.count();
     breakFrames += *breaks > before;
