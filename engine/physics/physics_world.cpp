@@ -108,6 +108,15 @@ bool SameTransform(const btTransform& a, const btTransform& b) {
          std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.f) < 1e-7f;
 }
 
+// A collider's place on its body, recomputed from float transforms after every scripted move,
+// carries a few ulps of noise; reading that as a move rebuilt the body (and zeroed a kinematic
+// body's velocity) at some angles. Moves below a hundredth of a millimetre and a sixth of a
+// degree are noise.
+bool SamePlacement(const btTransform& a, const btTransform& b) {
+  return (a.getOrigin() - b.getOrigin()).length2() < 1e-10f &&
+         std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.f) < 1e-6f;
+}
+
 int DepthOf(const GameObject* g) {
   int d = 0;
   for (const GameObject* p = g->parentObject(); p; p = p->parentObject()) ++d;
@@ -448,6 +457,7 @@ void WorldImpl::ApplyBodyMode(Rigidbody* rb) {
   BodyState* st = rb->state();
   btRigidBody* b = st->rb.get();
   bool wasIn = st->inWorld;
+  bool wasKinematic = (b->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT) != 0;
   if (wasIn) dyn->removeRigidBody(b);
   int flags = b->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
   if (rb->isKinematic_)
@@ -458,12 +468,22 @@ void WorldImpl::ApplyBodyMode(Rigidbody* rb) {
   btVector3 inertia = st->Inertia();
   if (rb->isKinematic_) {
     b->setMassProps(0, btVector3(0, 0, 0));
-    b->setLinearVelocity(btVector3(0, 0, 0));
-    b->setAngularVelocity(btVector3(0, 0, 0));
-    b->setInterpolationWorldTransform(b->getWorldTransform());
+    // Bullet takes a kinematic body's velocity from its move since the last step: a body that
+    // stays kinematic through a re-add (a rebuilt shape, a new layer) keeps that move.
+    if (!wasKinematic || !wasIn) {
+      b->setLinearVelocity(btVector3(0, 0, 0));
+      b->setAngularVelocity(btVector3(0, 0, 0));
+      b->setInterpolationWorldTransform(b->getWorldTransform());
+    }
     b->forceActivationState(DISABLE_DEACTIVATION);
   } else {
     b->setMassProps(rb->mass_, inertia);
+    // A body let go by its script starts at rest: the pose steps it was placed through (a
+    // spawn, an animation's jump) are not a throw.
+    if (wasKinematic && wasIn) {
+      b->setLinearVelocity(btVector3(0, 0, 0));
+      b->setAngularVelocity(btVector3(0, 0, 0));
+    }
     if (b->getActivationState() == DISABLE_DEACTIVATION || !wasIn) b->forceActivationState(ACTIVE_TAG);
     b->activate(true);
   }
@@ -550,9 +570,13 @@ void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
   btRigidBody* b = st->rb.get();
   b->setCollisionShape(shape);
   btTransform wt = pivot * st->principal;
-  // A kinematic body keeps its previous pose as the start of this step's motion.
+  // A kinematic body keeps its previous pose as the start of this step's motion, seen through
+  // its new centre of mass.
   b->setWorldTransform(wt);
-  if (!rb->isKinematic_ || !st->inWorld) b->setInterpolationWorldTransform(wt);
+  if (!rb->isKinematic_ || !st->inWorld)
+    b->setInterpolationWorldTransform(wt);
+  else
+    b->setInterpolationWorldTransform(b->getInterpolationWorldTransform() * oldPrincipal.inverse() * st->principal);
   if (!st->inWorld) {
     b->setLinearVelocity(ToBt(rb->pendingVelocity_));
     b->setAngularVelocity(ToBt(rb->pendingAngular_));
@@ -809,12 +833,13 @@ bool WorldImpl::SyncColliders() {
         ReAdd(cs->body->state()->rb.get());
       }
     }
-    if (cs->body) {
+    // A collider on the body's own object keeps its place on it however the object moves.
+    if (cs->body && t != cs->body->transform()) {
       Rigidbody* owner = cs->body;
       btTransform pivot = owner->isKinematic_ ? MakeBt(owner->transform()->position(), owner->transform()->rotation())
                                               : owner->state()->Pivot();
       btTransform rel = pivot.inverse() * ColliderWorld(c);
-      if (!SameTransform(rel, cs->rel)) {
+      if (!SamePlacement(rel, cs->rel)) {
         cs->rel = rel;
         if (!c->isTrigger_) {
           cs->body->state()->shapeDirty = true;

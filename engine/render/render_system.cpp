@@ -443,10 +443,13 @@ void RenderSystem::OnParticles() {
   std::vector<ParticleSystem*>& list = particleWalk_;
   list = particles_;
   float dt = Time::deltaTime;
+  // Liveness of the component itself: ParticleSystem::IsAlive (live particles) hides the
+  // object's, and a system whose last particle died at its hit must still report that hit.
+  auto exists = [](ParticleSystem* p) { return Alive(static_cast<Object*>(p)) && p->isActiveAndEnabled(); };
   for (auto* p : list)
-    if (Alive(p) && p->isActiveAndEnabled()) p->Step(dt);
+    if (exists(p)) p->Step(dt);
   for (auto* p : list)
-    if (Alive(p) && p->isActiveAndEnabled()) p->DispatchCollisions();
+    if (exists(p)) p->DispatchCollisions();
 }
 
 void RenderSystem::OnRender() {

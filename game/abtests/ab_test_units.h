@@ -281,12 +281,13 @@ class LiteFragileTest : public AbTestUnit, public Moldwork::ILiteFragileUnit {
   void OnAssign(const std::string& value) override;
 };
 
-class ElecColorTest : public AbTestUnit {
+class ElecColorTest : public AbTestUnit, public Moldwork::IElecColorUnit {
  public:
   enum class Names { V1_Current = 0, V1_New = 1 };
   static const std::vector<const char*>& NamesText();
   ElecColorTest() : AbTestUnit(LocalAbTests::Names::ElecColor, "V1_New", {"V1_Current", "V1_New"}) {}
   bool IsNew = false;
+  bool UsesNewColors() const override { return IsNew; }
   const char* TypeName() const override { return "ElecColorTest"; }
 
  protected:

@@ -140,6 +140,12 @@ class ILevelTableUnit : public virtual ITestUnit {
 // The kumite test: its case "On" inserts kumite levels.
 class IKumiteUnit : public virtual ITestUnit {};
 
+// The electric-colour test: whether the lightning materials take their new colours.
+class IElecColorUnit : public virtual ITestUnit {
+ public:
+  virtual bool UsesNewColors() const = 0;
+};
+
 // The lighter-enemies test: while active, levels with two versions of their enemies use the lite one.
 class ILiteFragileUnit : public virtual ITestUnit {
  public:

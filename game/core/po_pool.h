@@ -7,9 +7,14 @@
 // - Hook events are created on first access, as their properties promise; invoking a hook that
 //   was never accessed costs nothing.
 // - Release of an item that is not on loan (twice, or foreign) is ignored.
+// - Two kinds of limit. PoPool(capacity) makes at most `capacity` items and refuses Get beyond
+//   that (the gum's links rely on the refusal). PoPool(initial, KeepAtMost{n}) never refuses: it
+//   reserves room for `initial` items, makes more on demand, and keeps at most n returned items
+//   ready; one released beyond that is destroyed at once (destroy hooks) and no longer counted.
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,15 +29,18 @@ class PoPool {
   static constexpr int DEFAULT_CAPACITY = 16;
   using Hook = Event<T>;
 
-  explicit PoPool(int capacity = DEFAULT_CAPACITY) : Capacity(capacity) {
-    stock.reserve(static_cast<size_t>(std::max(0, capacity)));
-    loan.reserve(static_cast<size_t>(std::max(0, capacity)));
-  }
+  struct KeepAtMost {
+    int count;
+  };
+
+  explicit PoPool(int capacity = DEFAULT_CAPACITY) : Capacity(capacity) { Reserve(capacity); }
+  PoPool(int initial, KeepAtMost keep) : Capacity(INT_MAX), MaxKept(std::max(0, keep.count)) { Reserve(initial); }
   ~PoPool() = default;
   PoPool(const PoPool&) = delete;
   PoPool& operator=(const PoPool&) = delete;
 
   int Capacity;
+  int MaxKept = INT_MAX;  // returned items kept ready; more are destroyed on release
   int Count = 0;
   std::function<T()> CreateFunction;
   bool IsDisposed = false;
@@ -113,9 +121,18 @@ class PoPool {
     Invoke(onGet, item);
     Invoke(onPostGet, item);
   }
+  void Reserve(int n) {
+    stock.reserve(static_cast<size_t>(std::max(0, n)));
+    loan.reserve(static_cast<size_t>(std::max(0, n)));
+  }
   void ProcessRelease(typename std::vector<T>::iterator it) {
     T item = *it;
     loan.erase(it);
+    if (static_cast<int>(stock.size()) >= MaxKept) {
+      --Count;
+      ProcessDestroy(item);
+      return;
+    }
     stock.push_back(item);
     Invoke(onPreRelease, item);
     Invoke(onRelease, item);

@@ -16,7 +16,25 @@ void RegisterGameGimmicksComponents() {
   RegisterPropsComponents();
   RegisterPropsMotionComponents();
   RegisterLevelVariantComponents();
+  RegisterConductionComponents();
+  RegisterExplosiveComponents();
   InstallRagdollPartSounds();
+}
+
+void RegisterConductionComponents() {
+  using engine::ComponentRegistry;
+  ComponentRegistry::Register<Conductor>("Conductor");
+  ComponentRegistry::Register<Lightning>("Lightning");
+  ComponentRegistry::Register<ElecColorSwitch>("ElecColorSwitch");
+}
+
+void RegisterExplosiveComponents() {
+  using engine::ComponentRegistry;
+  ComponentRegistry::Register<Bomb>("Bomb");
+  ComponentRegistry::Register<Cannon>("Cannon");
+  ComponentRegistry::Register<CageLauncher>("CageLauncher");
+  ComponentRegistry::Register<Launcher>("Launcher");
+  ComponentRegistry::Register<DirectionalForceLauncher>("DirectionalForceLauncher");
 }
 
 // A ragdoll part sounds as a common material of the ragdoll's own group (its parts never sound

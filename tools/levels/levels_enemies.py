@@ -275,11 +275,11 @@ def tug_of_war():
     L = Level("Tug of War", "Stretch the man between the high peg and the low bolt, head to one, chest to the other: as the gums strengthen they tear his head off.")
     L.ledge("Ledge", -0.9, 0.9, -1.0)
     L.enemy("Guard", (0.0, -1.0))
-    # Bolt to peg is 8.4 units: the two gums stretch the figure across until, as they grow, the
+    # Bolt to peg is 9.5 units: the two gums stretch the figure across until, as they grow, the
     # pull on its neck passes the joints' 11.5 kN, some seven to nine seconds after they are made
-    # (across 6.4 units it held for good).
-    L.peg("Bolt", (-3.7, -1.4), radius=0.34)
-    L.peg("Peg", (3.7, 2.6))
+    # (across 8.4 units it held for good: the man's own club no longer pushes him apart).
+    L.peg("Bolt", (-4.2, -1.6), radius=0.34)
+    L.peg("Peg", (4.2, 2.8))
     L.wait(40)
     link(L, head("Guard"), "Peg")
     link(L, "Guard/Chest", "Bolt")

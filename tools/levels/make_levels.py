@@ -61,6 +61,7 @@ import levels_enemies  # noqa: E402
 import levels_npcs  # noqa: E402
 import playable_scene  # noqa: E402
 import kumite_stages  # noqa: E402
+import levels_gimmicks_power  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
@@ -68,6 +69,7 @@ WORLDS = [levels_first, levels_golems]
 WORLDS.append(levels_gimmicks_props)
 WORLDS.append(levels_npcs)
 WORLDS.append(levels_enemies)
+WORLDS.append(levels_gimmicks_power)
 
 
 # ---------------------------------------------------------------- prefabs

@@ -360,5 +360,31 @@ TEST_F(Bodies, FallingWithDragLevelsOffAtItsTerminalSpeed) {
   }
 }
 
+// An arm turned by script, with a knob on a child object: its angular velocity is the turn it
+// makes each step at every angle, slow or fast and past 360 degrees, also while the knob slides
+// along it (a real reshape of the body every step), so what rests on it or hangs from it is
+// carried round instead of flung off.
+TEST_F(Bodies, KinematicBodyTurnedByScriptReportsItsTurnRate) {
+  Rigidbody* arm = BodyBox("Arm", Vec3(0, 0, 0), Vec3(4, 0.2f, 0.2f));
+  arm->SetIsKinematic(true);
+  GameObject* knob = Make("Knob", Vec3(2, 0, 0), arm->transform());
+  knob->AddComponent<SphereCollider>()->SetRadius(0.3f);
+  for (bool sliding : {false, true})
+    for (float degPerSecond : {30.f, 90.f, 250.f, 720.f}) {
+      float angle = arm->transform()->eulerAngles().z;
+      for (int i = 0; i < 240; ++i) {
+        angle += degPerSecond / 60.f;
+        arm->transform()->SetEulerAngles(Vec3(0, 0, angle));
+        if (sliding) knob->transform()->SetLocalPosition(Vec3(1.5f + 0.5f * std::sin(0.1f * i), 0, 0));
+        Run(1);
+        Vec3 w = arm->angularVelocity();
+        ASSERT_TRUE(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z)) << degPerSecond << " frame " << i;
+        if (i == 0) continue;
+        ASSERT_NEAR(w.z, glm::radians(degPerSecond), 0.02f * glm::radians(degPerSecond) + 1e-3f)
+            << degPerSecond << (sliding ? " sliding" : "") << " frame " << i;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace engine::testing_physics

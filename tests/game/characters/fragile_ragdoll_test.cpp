@@ -428,7 +428,7 @@ TEST_F(Ragdolls, ALoneFigureIsFrightenedOnceByItsFirstStartle) {
 }  // namespace
 
 // The first pass through the level list shows no hair; the second shows one, coloured, and a
-// link on it knocks it off the head as a loose object.
+// link on it frees it from the head as a loose object that its pull knocks off.
 TEST_F(Ragdolls, HairIsChosenOnOddPassesAndALinkKnocksItOff) {
   Moldwork::MainSystem* main = MakeMainSystem();
   main->levelMasterData = std::make_shared<Moldwork::LevelMasterData>();
@@ -455,6 +455,8 @@ TEST_F(Ragdolls, HairIsChosenOnOddPassesAndALinkKnocksItOff) {
     EXPECT_EQ(r->ActiveHair()->transform()->parent(), r->transform()->parent());
     // Loose, it rests on the standing head until something moves it: the link's pull, here a
     // sideways shove of the same size.
+    h->Step(30);
+    EXPECT_GT(body->transform()->position().y, onHead - 0.1f);
     body->SetVelocity(engine::Vec3(2, 0, 0));
     h->Step(60);
     EXPECT_LT(body->transform()->position().y, onHead - 0.3f);  // it fell off the head

@@ -208,6 +208,26 @@ TEST_F(PoolFixture, DisposeDestroysLoanedThenStockedOnceAndStopsThePool) {
   EXPECT_EQ(pool.OnGet().Count(), 0);  // listeners were dropped
 }
 
+// The keep-at-most pool never refuses an item and destroys the returns it does not keep.
+TEST(PoolTest, AKeepAtMostPoolMakesOnDemandAndDestroysReturnsBeyondItsKeep) {
+  std::vector<std::unique_ptr<Item>> made;
+  std::vector<int> destroyed;
+  PoPool<Item*> pool{1, PoPool<Item*>::KeepAtMost{2}};
+  pool.CreateFunction = [&] {
+    made.push_back(std::make_unique<Item>(Item{static_cast<int>(made.size())}));
+    return made.back().get();
+  };
+  pool.OnDestroy() += [&](Item* i) { destroyed.push_back(i->id); };
+  std::vector<Item*> out;
+  for (int i = 0; i < 3; ++i) out.push_back(pool.Get());
+  for (Item* i : out) EXPECT_NE(i, nullptr) << "never refused beyond its initial size";
+  for (Item* i : out) pool.Release(i);
+  EXPECT_EQ(destroyed, std::vector<int>{2}) << "the third return is beyond the keep";
+  EXPECT_EQ(pool.StockCount(), 2);
+  EXPECT_EQ(pool.Count, 2);
+  EXPECT_EQ(pool.Get(), out[1]) << "the newest kept return comes first";
+}
+
 TEST(PoolTest, WithoutAFactoryTheItemIsNoneButCounted) {
   PoPool<Item*> pool;
   EXPECT_EQ(pool.Capacity, PoPool<Item*>::DEFAULT_CAPACITY);

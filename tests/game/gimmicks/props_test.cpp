@@ -1,9 +1,11 @@
 // The props through real physics and a real main system: wave items hop to loud sounds after the
 // wave's travel time (also when the sounding object is gone), the lever's events, the chest's
 // jolt and re-arming, gravity modifiers that always restore the level's gravity, moves and turns
-// that a kill during their wait cancels, rubber pieces and the hanging thread.
+// that a kill during their wait cancels, a spun arm carrying a hanging ball, rubber pieces and
+// the hanging thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -250,6 +252,46 @@ TEST_F(Props, TurnsAndSpins) {
   h->Step(15);  // a quarter into the second turn
   EXPECT_NEAR(std::abs(facing(turning).x), 1.f, 0.02f);
   EXPECT_NEAR(std::abs(killed->transform()->localRotation().w), 1.f, 1e-5f);
+}
+
+// An arm built of parts and spun by a script carries a ball hanging from a pin at its tip round
+// and round, past full turns: the pin holds (its two ends stay within the solver's give, which
+// grows with the pull) and the ball trails the arm by less than a quarter turn.
+TEST_F(Props, ASpinningArmCarriesAHangingBallRound) {
+  struct Case {
+    float degPerSecond, pinGive;
+  } cases[] = {{90, 0.09f}, {250, 0.3f}};
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degPerSecond);
+    GameObject* rig = Make(R"({"name": "Rig", "position": [)" + std::to_string(x) + R"(, 3, 0], "children": [
+        {"name": "Arm", "components": [
+          {"type": "Rigidbody", "id": "arm", "isKinematic": true, "useGravity": false},
+          {"type": "RotationAutomator", "rotationSpeed": [0, 0, )" +
+                           std::to_string(c.degPerSecond) + R"(], "isUseFixedUpdate": true}], "children": [
+          {"name": "Beam", "components": [{"type": "BoxCollider", "size": [4, 0.2, 0.2]}]},
+          {"name": "Tip", "position": [2, 0, 0], "components": [{"type": "SphereCollider", "radius": 0.15}]}]},
+        {"name": "Ball", "position": [2, -1, 0], "components": [
+          {"type": "Rigidbody", "mass": 1, "drag": 0, "angularDrag": 0}, {"type": "SphereCollider", "radius": 0.2},
+          {"type": "HingeJoint", "connectedBody": "#arm", "anchor": [0, 1, 0], "axis": [0, 0, 1]}]}]})");
+    x += 20;
+    Vec3 pivot = rig->transform()->position();
+    Transform* arm = rig->transform()->Find("Arm");
+    Transform* ball = rig->transform()->Find("Ball");
+    auto* pin = ball->GetComponent<HingeJoint>();
+    auto flat = [&](Vec3 p) { return glm::normalize(Vec3(p.x - pivot.x, p.y - pivot.y, 0)); };
+    float widestGap = 0, worstLag = 0;
+    for (int i = 0; i < 480; ++i) {
+      h->Step(1);
+      Vec3 onArm = arm->TransformPoint(pin->connectedAnchor());
+      widestGap = std::max(widestGap, glm::distance(ball->TransformPoint(pin->anchor()), onArm));
+      float lag = std::acos(std::clamp(glm::dot(flat(onArm), flat(ball->position())), -1.f, 1.f));
+      worstLag = std::max(worstLag, glm::degrees(lag));
+    }
+    EXPECT_LT(widestGap, c.pinGive);
+    EXPECT_LT(worstLag, 90.f);
+    Destroy(rig);
+  }
 }
 
 // A rubber piece thins as 1 / length, never thicker than 1; its line follows both ends.

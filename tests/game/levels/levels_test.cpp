@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -27,6 +28,7 @@
 #include "game/core/level.h"
 #include "game/core/level_data.h"
 #include "game/core/main_system.h"
+#include "game/gimmicks/explosives.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
 #include "game/ui/ui_manager.h"
@@ -124,7 +126,11 @@ TEST(Levels, EveryTemplateBuildsAndIsWellFormed) {
       ASSERT_FALSE(g->targets.empty());
       for (auto& target : g->targets) {
         ASSERT_TRUE(target);
-        bool canMove = !target->isKinematic() || target->GetComponent<ReleaseByLink>();
+        // Held bodies move once the gum or their launcher lets them go.
+        auto launchers = root->GetComponentsInChildren<Launcher>();
+        bool launched = std::any_of(launchers.begin(), launchers.end(),
+                                    [&](Launcher* l) { return l->contentRigidbody.get() == target.get(); });
+        bool canMove = !target->isKinematic() || target->GetComponent<ReleaseByLink>() || launched;
         EXPECT_TRUE(canMove) << target->gameObject()->name() << " can never reach the goal";
         EXPECT_FALSE(g->IsReached()) << target->gameObject()->name() << " starts in its goal";
       }

@@ -6,6 +6,7 @@
 #include "engine/anim/anim.h"
 #include "engine/anim/timeline.h"
 #include "engine/assets/template.h"
+#include "game/gimmicks/gimmicks.h"
 #include "game/ui/ui.h"
 #include "services_test_support.h"
 #include "tests/game/core/game_test_support.h"
@@ -173,6 +174,7 @@ TEST_F(GameRunTest, SettingsTogglesFromTheGameSurviveARestart) {
 // The main scene carries the service layer: the template under the main system's object, its
 // wrapper pointed at the scene's A/B manager.
 TEST_F(ServicesTest, TheMainSceneStartsTheServiceLayer) {
+  RegisterGameGimmicksComponents();  // the scene's electric colour switch
   RegisterGameUiComponents();
   engine::RegisterAnimComponents();
   MakeHarness();
