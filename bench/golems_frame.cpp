@@ -34,6 +34,7 @@
 #include "game/gimmicks/goal_zone.h"
 #include "game/golems/golems.h"
 #include "game/links/links.h"
+#include "game/ui/ui.h"
 
 using namespace engine;
 
@@ -68,6 +69,7 @@ struct Scene {
     RegisterGameCharactersComponents();
     RegisterGameGolemsComponents();
     RegisterGameGimmicksComponents();
+    RegisterGameUiComponents();  // the level's hint
     h = std::make_unique<testing::Harness>();
     World& w = h->world();
 
@@ -111,7 +113,7 @@ struct Scene {
       gum->Link(a, Vec3(0, 0, -0.5f), b, Vec3(0, 0, -0.5f), true, false);
     }
     // The pointer rests over the pile, so both casts hit something every frame.
-    gum->CurrentMousePosition = c->WorldToScreenPoint({0, -3, 0}) * Vec3(1, 1, 0);
+    if (gum) gum->CurrentMousePosition = c->WorldToScreenPoint({0, -3, 0}) * Vec3(1, 1, 0);
     h->Step(120);  // settle
   }
   // Intact but swaying: neither golem may have come apart before the measured frames.

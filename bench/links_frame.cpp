@@ -30,6 +30,7 @@
 #include "game/core/core.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
+#include "game/ui/ui.h"
 
 using namespace engine;
 
@@ -57,6 +58,7 @@ struct Scene {
     RegisterGameCoreComponents();
     RegisterGameLinksComponents();
     RegisterGameGimmicksComponents();
+    RegisterGameUiComponents();  // the level's hint
     h = std::make_unique<testing::Harness>();
     World& w = h->world();
 
@@ -90,7 +92,7 @@ struct Scene {
       gum->Link(a, Vec3(0, 0, -0.5f), b, Vec3(0, 0, -0.5f), true, false);
     }
     // The pointer rests over the pile, so both casts hit something every frame.
-    gum->CurrentMousePosition = c->WorldToScreenPoint({0, -3, 0}) * Vec3(1, 1, 0);
+    if (gum) gum->CurrentMousePosition = c->WorldToScreenPoint({0, -3, 0}) * Vec3(1, 1, 0);
     h->Step(120);  // settle
   }
   bool ok() const { return gum && gum->liveLinkCount() == kLinks; }

@@ -108,7 +108,10 @@ void RoutineRunner::Sweep() {
 }
 
 void RoutineRunner::Tick() {
+  // The id list's storage is kept between ticks (a tick inside a tick starts with none).
   std::vector<int64_t> ids;
+  ids.swap(tickIds_);
+  ids.clear();
   ids.reserve(entries_.size());
   for (auto& e : entries_) ids.push_back(e->id);
   for (int64_t id : ids) {
@@ -126,6 +129,8 @@ void RoutineRunner::Tick() {
     e->running = false;
     FinishIfDone(*e);
   }
+  ids.clear();
+  tickIds_.swap(ids);
   Sweep();
 }
 

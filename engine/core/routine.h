@@ -259,6 +259,7 @@ class RoutineRunner {
   void Sweep();
   bool FinishIfDone(Entry& e);
   std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<int64_t> tickIds_;  // Tick's walk list, kept for its storage
   int64_t nextId_ = 1;
 };
 

@@ -24,7 +24,13 @@ int World::AddFrameListener(std::function<void()> fn) {
   return next++;
 }
 
-World::World() : previousCurrent_(g_current) { g_current = this; }
+World::World() : previousCurrent_(g_current) {
+  g_current = this;
+  // Room for a busy frame's destructions (a figure coming apart), so queueing them allocates
+  // nothing.
+  destroyQueue_.reserve(64);
+  componentDestroyQueue_.reserve(64);
+}
 
 World::~World() {
   Clear();
@@ -161,8 +167,9 @@ void World::DestroyNow(GameObject* go) {
 void World::FlushDestroyed() {
   // Destruction callbacks may destroy more; loop until quiet.
   for (int guard = 0; guard < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++guard) {
-    auto comps = std::move(componentDestroyQueue_);
-    componentDestroyQueue_.clear();
+    // The queues' storage goes back to them once walked, so destroying allocates nothing.
+    std::vector<Queued<Component>> comps;
+    comps.swap(componentDestroyQueue_);
     for (auto& [c, block] : comps) {
       if (!block->alive) continue;
       GameObject* g = c->gameObject();
@@ -186,13 +193,17 @@ void World::FlushDestroyed() {
         v.erase(it);
       }
     }
-    auto objs = std::move(destroyQueue_);
-    destroyQueue_.clear();
+    comps.clear();
+    if (componentDestroyQueue_.empty()) componentDestroyQueue_.swap(comps);
+    std::vector<Queued<GameObject>> objs;
+    objs.swap(destroyQueue_);
     for (auto& [g, block] : objs) {
       if (!block->alive) continue;
       // A child queued after its parent is already gone; a parent queued after a child works.
       DestroyNow(g);
     }
+    objs.clear();
+    if (destroyQueue_.empty()) destroyQueue_.swap(objs);
   }
 }
 
@@ -223,7 +234,7 @@ GameObject* World::Find(std::string_view name) const {
 
 int World::AddHook(Phase phase, int order, std::function<void()> fn) {
   int id = nextHookId_++;
-  Hook h{phase, order, id, std::move(fn)};
+  Hook h{phase, order, id, std::make_shared<std::function<void()>>(std::move(fn))};
   auto it = std::upper_bound(hooks_.begin(), hooks_.end(), h, [](const Hook& a, const Hook& b) {
     return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
   });
@@ -242,17 +253,19 @@ void World::RemoveHook(int id) {
 }
 
 void World::RunHooks(Phase p) {
+  if (hookWalks_.size() <= static_cast<size_t>(runningHooks_)) hookWalks_.emplace_back();
+  std::vector<int>& ids = hookWalks_[static_cast<size_t>(runningHooks_)];
   ++runningHooks_;
   // Hooks may be added while running; iterate by id snapshot.
-  std::vector<int> ids;
+  ids.clear();
   for (auto& h : hooks_)
     if (h.phase == p) ids.push_back(h.id);
   for (int id : ids) {
     auto it = std::find_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; });
     if (it == hooks_.end() || !it->fn) continue;
-    auto fn = it->fn;  // a hook may remove itself
+    std::shared_ptr<std::function<void()>> fn = it->fn;  // a hook may remove itself
     try {
-      fn();
+      (*fn)();
     } catch (const std::exception& e) {
       Log::Exception(e);
     }
@@ -286,7 +299,14 @@ template <class F>
 void World::ForEachCallable(F&& f) {
   // A snapshot: calls may create or destroy objects. Objects are freed only by DestroyNow, so
   // while no destruction ran the pointers are good; after one, each is looked up by id.
-  std::vector<BehaviourEntry> list = Behaviours();
+  if (behaviourWalks_.size() <= static_cast<size_t>(walkingBehaviours_)) behaviourWalks_.emplace_back();
+  std::vector<BehaviourEntry>& list = behaviourWalks_[static_cast<size_t>(walkingBehaviours_)];
+  list = Behaviours();
+  struct Depth {
+    int& n;
+    explicit Depth(int& d) : n(++d) {}
+    ~Depth() { --n; }
+  } depth(walkingBehaviours_);
   uint64_t epoch = freeEpoch_;
   for (auto& e : list) {
     if (freeEpoch_ != epoch && Object::FindByInstanceId(e.id) != e.behaviour) continue;

@@ -15,6 +15,7 @@
 // sibling order, attach order on one object. Objects created during a phase join the next one.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -174,11 +175,17 @@ class World {
     Phase phase;
     int order;
     int id;
-    std::function<void()> fn;
+    // Shared, so that a hook running while it is removed keeps its callable without copying it.
+    std::shared_ptr<std::function<void()>> fn;
   };
   std::vector<Hook> hooks_;
   int nextHookId_ = 1;
   int runningHooks_ = 0;
+  // Per nesting depth, the hook ids and behaviour lists being walked: kept for their storage, so
+  // that a frame allocates nothing to walk them. A deque, so a deeper walk never moves them.
+  std::deque<std::vector<int>> hookWalks_;
+  std::deque<std::vector<BehaviourEntry>> behaviourWalks_;
+  int walkingBehaviours_ = 0;
   mutable std::vector<BehaviourEntry> behaviours_;
   mutable bool behavioursDirty_ = true;
   uint64_t structureVersion_ = 1;

@@ -132,6 +132,37 @@ void SpringSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObje
   }
 }
 
+// Bullet's own finish, with the joints' write-back reduced to what the engine reads of their
+// feedback (ReadLoad): the force and torque on body B. The body-A halves it also summed for
+// every row of every joint were half the cost of a ragdoll's write-back and never read. B's
+// sums are Bullet's expressions term for term, so the loads come out bit for bit the same.
+btScalar SpringSolver::solveGroupCacheFriendlyFinish(btCollisionObject**, int, const btContactSolverInfo& info) {
+  if (info.m_solverMode & SOLVER_USE_WARMSTARTING) writeBackContacts(0, m_tmpSolverContactConstraintPool.size(), info);
+  WriteBackJoints(info);
+  writeBackBodies(0, m_tmpSolverBodyPool.size(), info);
+  m_tmpSolverContactConstraintPool.resizeNoInitialize(0);
+  m_tmpSolverNonContactConstraintPool.resizeNoInitialize(0);
+  m_tmpSolverContactFrictionConstraintPool.resizeNoInitialize(0);
+  m_tmpSolverContactRollingFrictionConstraintPool.resizeNoInitialize(0);
+  m_tmpSolverBodyPool.resizeNoInitialize(0);
+  return 0.f;
+}
+
+void SpringSolver::WriteBackJoints(const btContactSolverInfo& info) {
+  for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
+    const btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
+    auto* c = static_cast<btTypedConstraint*>(row.m_originalContactPoint);
+    if (btJointFeedback* fb = c->getJointFeedback()) {
+      const btRigidBody& b = c->getRigidBodyB();
+      fb->m_appliedForceBodyB += row.m_contactNormal2 * row.m_appliedImpulse * b.getLinearFactor() / info.m_timeStep;
+      fb->m_appliedTorqueBodyB +=
+          row.m_relpos2CrossNormal * b.getAngularFactor() * row.m_appliedImpulse / info.m_timeStep;
+    }
+    c->internalSetAppliedImpulse(row.m_appliedImpulse);
+    if (btFabs(row.m_appliedImpulse) >= c->getBreakingImpulseThreshold()) c->setEnabled(false);
+  }
+}
+
 // Measured on a two-part arm pulled at the hand for one second: ordinary inertia lets the
 // joints gape 14 cm at 5 kN and tear apart above; 30x the inertia across the long axis holds
 // every load up to 15 kN (raising only the long-axis one does not help).

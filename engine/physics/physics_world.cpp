@@ -187,6 +187,7 @@ WorldImpl::WorldImpl(World& w, PhysicsWorld& p) : world(w), pw(p) {
   gravity = PhysicsSettings::defaultGravity();
   dyn->setGravity(ToBt(gravity));
   matrixRevision = PhysicsSettings::revision();
+  collision_.contacts.reserve(16);  // more than a pair of convex shapes makes
 }
 
 WorldImpl::~WorldImpl() {
@@ -565,6 +566,7 @@ void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
   }
   for (int i = 0; i < 3; ++i)
     if (!(st->localInertia[i] > 1e-9f)) st->localInertia[i] = 1e-9f;
+  st->principalInv = st->principal.inverse();
   btRigidBody* b = st->rb.get();
   b->setCollisionShape(shape);
   btTransform wt = pivot * st->principal;
@@ -864,6 +866,8 @@ bool WorldImpl::SyncColliders() {
 // inertia returns after the step. For a ball hanging by its own weight it is a few thousandths
 // of its inertia.
 void WorldImpl::TensionInertia(float dt) {
+  // At most every body: room for them all, and for some more, so a step allocates nothing.
+  if (tensioned.capacity() < bodies.size()) tensioned.reserve(2 * bodies.size());
   auto gather = [&](Rigidbody* rb, const btTransform& frame, float tension) {
     if (!rb || rb->isKinematic_ || !(tension > 0)) return;
     BodyState* st = rb->state();
@@ -900,9 +904,7 @@ void WorldImpl::RestoreInertia() {
 void WorldImpl::PreStep(float dt) {
   for (Joint* j : joints) {
     JointState* js = j->state();
-    js->fb.m_appliedForceBodyA.setZero();
     js->fb.m_appliedForceBodyB.setZero();
-    js->fb.m_appliedTorqueBodyA.setZero();
     js->fb.m_appliedTorqueBodyB.setZero();
     if (js->c && j->kind() == Joint::Kind::Spring) {
       auto* s = static_cast<SpringLinkConstraint*>(js->c.get());
@@ -933,7 +935,8 @@ void WorldImpl::PreStep(float dt) {
 }
 
 void WorldImpl::WriteBack() {
-  std::vector<Rigidbody*> moved;
+  std::vector<Rigidbody*>& moved = moved_;
+  moved.clear();
   for (Rigidbody* rb : writeOrder) {
     if (rb->isKinematic_) continue;
     BodyState* st = rb->state();
@@ -990,6 +993,7 @@ void WorldImpl::ReadLoad(const Joint* j) {
 
 void WorldImpl::ReadJoints() {
   broken_.clear();
+  if (broken_.capacity() < joints.size()) broken_.reserve(2 * joints.size());
   for (Joint* j : joints) {
     JointState* js = j->state();
     if (js->broken) continue;
@@ -1094,8 +1098,9 @@ void WorldImpl::SortAndMerge(PairSet& set) {
 
 namespace {
 
-Collision MakeCollision(const PairSet& set, const PairRecord& r, bool fromA, bool withContacts) {
-  Collision col;
+// Fills in `col` (the world's one, whose contact list keeps its storage from event to event).
+void FillCollision(Collision& col, const PairSet& set, const PairRecord& r, bool fromA, bool withContacts) {
+  col.contacts.clear();
   Collider* other = fromA ? r.cb.get() : r.ca.get();
   Collider* self = fromA ? r.ca.get() : r.cb.get();
   col.collider = other;
@@ -1107,7 +1112,6 @@ Collision MakeCollision(const PairSet& set, const PairRecord& r, bool fromA, boo
   col.relativeVelocity = fromA ? r.relVelAtoB : -r.relVelAtoB;
   col.impulse = fromA ? FromBt(r.impulseOnA) : -FromBt(r.impulseOnA);
   if (withContacts) {
-    col.contacts.reserve(r.pointCount);
     for (uint32_t k = 0; k < r.pointCount; ++k) {
       ContactPoint q = set.points[r.firstPoint + k];
       if (!fromA) {
@@ -1118,7 +1122,6 @@ Collision MakeCollision(const PairSet& set, const PairRecord& r, bool fromA, boo
       col.contacts.push_back(q);
     }
   }
-  return col;
 }
 
 // The collider's object, and its body's object when that is another one.
@@ -1158,7 +1161,8 @@ void WorldImpl::SendContact(int kind, const PairSet& set, const PairRecord& r) {
     GameObject* rc[2];
     Receivers(self, rc);
     if (!Listens(rc[0]) && !Listens(rc[1])) continue;
-    Collision col = MakeCollision(set, r, side == 0, kind != kExit);
+    Collision& col = collision_;
+    FillCollision(col, set, r, side == 0, kind != kExit);
     for (GameObject* g : rc)
       SendSafely(g, [&](Behaviour& b) {
         if (kind == kEnter)

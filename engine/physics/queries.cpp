@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/physics/detail/bullet_bridge.h"
@@ -138,6 +141,64 @@ std::vector<Collider*> RunOverlap(WorldImpl* impl, const Vec3& centre, float rad
   return out;
 }
 
+// Where a segment from `from` along `span` first enters a box, as a fraction of the span; a
+// value above 1 when it misses.
+float EntryFraction(const btVector3& from, const btVector3& span, const btVector3& lo, const btVector3& hi) {
+  float enter = 0, exit = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(span[i]) < 1e-12f) {
+      if (from[i] < lo[i] || from[i] > hi[i]) return 2;
+      continue;
+    }
+    float inv = 1.f / span[i];
+    float t0 = (lo[i] - from[i]) * inv, t1 = (hi[i] - from[i]) * inv;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    exit = std::min(exit, t1);
+    if (enter > exit) return 2;
+  }
+  return enter;
+}
+
+// Squared distance between the segments a + s u and b + t v (s, t in [0, 1]).
+float SegmentDistance2(const btVector3& a, const btVector3& u, const btVector3& b, const btVector3& v) {
+  const btVector3 w = a - b;
+  const float uu = u.dot(u), vv = v.dot(v), uv = u.dot(v), uw = u.dot(w), vw = v.dot(w);
+  const float det = uu * vv - uv * uv;
+  float s = det > 1e-12f ? std::clamp((uv * vw - vv * uw) / det, 0.f, 1.f) : 0.f;
+  float t = vv > 1e-12f ? (uv * s + vw) / vv : 0.f;
+  if (t < 0 || t > 1) {
+    t = std::clamp(t, 0.f, 1.f);
+    s = uu > 1e-12f ? std::clamp((uv * t - uw) / uu, 0.f, 1.f) : 0.f;
+  }
+  return (w + u * s - v * t).length2();
+}
+
+// Where the swept sphere may first touch the object, as a fraction of the sweep, or above 1
+// when it cannot: boxes and capsules by their own shape (a link's capsule lies across its box,
+// so that box says little), anything else by its bounding box. Never later than the real touch.
+float SweepEntry(const btBroadphaseProxy* proxy, const btVector3& from, const btVector3& span, float reach) {
+  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  const btCollisionShape* shape = o->getCollisionShape();
+  const btTransform& t = o->getWorldTransform();
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin() + btVector3(reach, reach, reach);
+    return EntryFraction(t.invXform(from), t.getBasis().transpose() * span, -half, half);
+  }
+  if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+    auto* cap = static_cast<const btCapsuleShape*>(shape);
+    btVector3 axis = t.getBasis().getColumn(cap->getUpAxis()) * cap->getHalfHeight();
+    float r = cap->getRadius() + reach;
+    if (SegmentDistance2(from, span, t.getOrigin() - axis, axis * 2.f) > r * r) return 2;
+  }
+  btVector3 grow(reach, reach, reach);
+  return EntryFraction(from, span, proxy->m_aabbMin - grow, proxy->m_aabbMax + grow);
+}
+
+// The sweep's candidates are only listed while the broadphase walks the cast (needsCollision
+// says no to all of them); Run then casts against them nearest box first and stops at the first
+// box that starts beyond the best hit so far. A cast over a pile used to run the full
+// time-of-impact search against every object along its 60 m, two casts a frame.
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
   uint32_t mask;
   bool triggers;
@@ -145,7 +206,32 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
   Collider* best = nullptr;
   float bestFraction = 2;
   Vec3 point{0}, normal{0};
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, triggers); }
+  btVector3 from{0, 0, 0}, span{0, 0, 0};
+  float reach = 0;  // how far the swept shape reaches out of the segment, with room for Bullet's tolerance
+  struct Candidate {
+    float entry;
+    uint32_t found;  // the walk's order, which decides between equal entries
+    btCollisionObject* object;
+  };
+  std::vector<Candidate>* candidates = nullptr;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ObjectPasses(proxy, mask, triggers)) return false;
+    float entry = SweepEntry(proxy, from, span, reach);
+    if (entry <= 1)
+      candidates->push_back(
+          {entry, static_cast<uint32_t>(candidates->size()), static_cast<btCollisionObject*>(proxy->m_clientObject)});
+    return false;
+  }
+  void Run(const btConvexShape& shape, const btTransform& a, const btTransform& b) {
+    std::sort(candidates->begin(), candidates->end(), [](const Candidate& x, const Candidate& y) {
+      return x.entry != y.entry ? x.entry < y.entry : x.found < y.found;
+    });
+    for (const Candidate& c : *candidates) {
+      if (c.entry > m_closestHitFraction) break;
+      btCollisionWorld::objectQuerySingle(&shape, a, b, c.object, c.object->getCollisionShape(),
+                                          c.object->getWorldTransform(), *this, 0.f);
+    }
+  }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = ColliderOf(r.m_hitCollisionObject, child);
@@ -217,7 +303,15 @@ bool Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction
   cb.exclude = &start;
   btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * len));
+  cb.from = from.getOrigin();
+  cb.span = to.getOrigin() - from.getOrigin();
+  cb.reach = radius + 0.01f;
+  // A cast calls nothing that casts again: one list serves every cast, without allocating.
+  static thread_local std::vector<SweepCollector::Candidate> candidates;
+  candidates.clear();
+  cb.candidates = &candidates;
   impl->dyn->convexSweepTest(&sphere, from, to, cb, 0.f);
+  cb.Run(sphere, from, to);
   if (!cb.best) return false;
   if (hit) *hit = MakeHit(cb.best, cb.point, cb.normal, len * cb.bestFraction);
   return true;

@@ -227,11 +227,11 @@ void ParticleSystem::Clear(bool withChildren) {
 }
 
 bool ParticleSystem::IsAlive(bool withChildren) const {
-  std::vector<ParticleSystem*> list;
-  if (withChildren)
-    ChildSystems(list);
-  else
-    list = {const_cast<ParticleSystem*>(this)};
+  if (!particles_.empty() || isEmitting()) return true;
+  if (!withChildren) return false;
+  // Asked of every system every frame: the list's storage is kept (nothing it calls asks again).
+  static thread_local std::vector<ParticleSystem*> list;
+  ChildSystems(list);
   for (auto* p : list)
     if (!p->particles_.empty() || p->isEmitting()) return true;
   return false;
@@ -338,6 +338,9 @@ void ParticleSystem::ShapeSample(Vec3& pos, Vec3& dir) {
 
 void ParticleSystem::EmitOne() {
   if (int(particles_.size()) >= main.maxParticles) return;
+  // A system that emits once emits again (a burst per break, per hit): its list takes its full
+  // size at the first particle instead of growing burst by burst.
+  if (particles_.capacity() == 0) particles_.reserve(static_cast<size_t>(std::clamp(main.maxParticles, 1, 1024)));
   if (!rng_) Awake();
   Vec3 pos, dir;
   ShapeSample(pos, dir);

@@ -439,7 +439,9 @@ bool RenderSystem::EnsureGl() {
 
 void RenderSystem::OnParticles() {
   if (particles_.empty()) return;
-  auto list = particles_;
+  // A copy, since steps may add or remove systems; kept for its storage.
+  std::vector<ParticleSystem*>& list = particleWalk_;
+  list = particles_;
   float dt = Time::deltaTime;
   // Liveness of the component itself: ParticleSystem::IsAlive (live particles) hides the
   // object's, and a system whose last particle died at its hit must still report that hit.

@@ -142,6 +142,7 @@ class RenderSystem : public WorldService {
   std::vector<Light*> lights_;
   std::vector<PostVolume*> volumes_;
   std::vector<ParticleSystem*> particles_;
+  std::vector<ParticleSystem*> particleWalk_;  // OnParticles' copy of particles_, kept for its storage
   struct Overlay {
     int id;
     int order;

@@ -1,6 +1,7 @@
 #include "game/characters/eyes.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/assets/archive.h"
 #include "engine/render/material.h"
@@ -8,6 +9,12 @@
 #include "game/core/utils.h"
 
 using engine::Vec3;
+
+namespace {
+// Longer than a short string: made once instead of on every frame's write.
+const std::string kThresholdProgress = Eyes::THRESHOLD_PROGRESS_NAME;
+const std::string kTearyProgress = Eyes::TEARY_PROGRESS_NAME;
+}  // namespace
 
 void Eyes::Start() {
   eyeballMaterials.clear();
@@ -40,8 +47,8 @@ void Eyes::Update() {
     eyeball->transform()->SetLocalRotation(look);
     auto it = eyeballMaterials.find(eyeball->GetInstanceID());
     if (it == eyeballMaterials.end() || !it->second) continue;
-    it->second->SetFloat(THRESHOLD_PROGRESS_NAME, pupilsProgress);
-    it->second->SetFloat(TEARY_PROGRESS_NAME, tearyProgress);
+    it->second->SetFloat(kThresholdProgress, pupilsProgress);
+    it->second->SetFloat(kTearyProgress, tearyProgress);
   }
   if (jumpingLayer) {
     float z = jumpingMinScale + (jumpingMaxScale - jumpingMinScale) * std::clamp(jumpingProgress, 0.f, 1.f);

@@ -68,6 +68,7 @@ void FragileRagdoll::Awake() {
 }
 
 void FragileRagdoll::SetupParts() {
+  jointsOfHitPart.reserve(4);
   rigidbodies.clear();
   parts.clear();
   jointToPartMap.clear();

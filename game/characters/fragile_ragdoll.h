@@ -238,6 +238,7 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   // their renderers.
   std::vector<std::vector<std::weak_ptr<engine::Material>>> glowMaterials;
   engine::RoutineHandle rotateCoroutine;
+  std::vector<engine::Joint*> jointsOfHitPart;  // BreakJoint(body)'s list, made with the parts
   Moldwork::EventEmitter::ListenerId soundListener = 0;
 };
 

@@ -63,7 +63,15 @@ void FragileRagdoll::ReceiveAttack(engine::Rigidbody* body, float damage, Damage
 
 // ------------------------------------------------------------------------------ going ragdoll
 
-void FragileRagdoll::ToRagdoll(bool isApplyLittleForce) { engine::StartRoutine(this, CoToRagdoll(isApplyLittleForce)); }
+void FragileRagdoll::ToRagdoll(bool isApplyLittleForce) {
+  // Once armed, every joint's limits are finite and the delayed arming would change nothing:
+  // the bodies are freed at once, without a routine for every later hit.
+  if (hasRaisedRagdoll && !isApplyLittleForce) {
+    FreeBodies();
+    return;
+  }
+  engine::StartRoutine(this, CoToRagdoll(isApplyLittleForce));
+}
 
 engine::Routine FragileRagdoll::CoToRagdoll(bool isApplyLittleForce) {
   // Failures end the change quietly; the figure stays as far as it got.
@@ -122,7 +130,11 @@ void FragileRagdoll::BreakJoint(engine::Joint* joint) {
 
 void FragileRagdoll::BreakJoint(engine::Rigidbody* body) {
   if (!body) return;
-  for (engine::Joint* j : body->GetComponents<engine::Joint>()) BreakJoint(j);
+  // A hit breaks joints in the middle of play: the list's storage is kept from hit to hit.
+  std::vector<engine::Joint*>& joints = jointsOfHitPart;
+  joints.clear();
+  body->gameObject()->GetComponents(joints);
+  for (engine::Joint* j : joints) BreakJoint(j);
 }
 
 void FragileRagdoll::BreakStakeholders(engine::Rigidbody* body) {

@@ -131,6 +131,9 @@ void FragileRagdoll::FindGlowMaterials() {
   for (size_t i = 0; i < parts.size(); ++i) {
     JointRelationships* rel = parts[i].Relationships.get();
     if (!rel) continue;
+    // The part's own material instances, which a break colours, made now rather than in the
+    // frame of the break.
+    rel->Materials();
     for (auto& renderer : rel->renderers) {
       if (!renderer || !NameHasJoint(renderer->name())) continue;
       for (auto& m : renderer->materials()) {

@@ -1,6 +1,7 @@
 #include "game/gimmicks/object_sound_source.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/assets/archive.h"
 #include "game/core/event_emitter.h"
@@ -13,21 +14,28 @@ void ObjectMaterial::Serialize(engine::Archive& ar) {
   ar.Field("groupId", groupId);
 }
 
-std::string ObjectSoundSource::GetSoundName(::ObjectMaterial::Type type) {
+namespace {
+// Made at start: a collision sound is played from a contact event, where a fresh name (longer
+// than a short string) would be an allocation for every hit.
+const std::string kMetal = "Lab/collision-metal", kToy = "Lab/collision-toy", kClay = "Lab/collision-clay",
+                  kSoft = "Lab/collision-soft", kLightning = "Lab/lightning", kCommon = "Lab/collision-common";
+}  // namespace
+
+const std::string& ObjectSoundSource::GetSoundName(::ObjectMaterial::Type type) {
   using T = ::ObjectMaterial::Type;
   switch (type) {
     case T::Metal:
-      return "Lab/collision-metal";
+      return kMetal;
     case T::Toy:
-      return "Lab/collision-toy";
+      return kToy;
     case T::Clay:
-      return "Lab/collision-clay";
+      return kClay;
     case T::Soft:
-      return "Lab/collision-soft";
+      return kSoft;
     case T::Lightning:
-      return "Lab/lightning";
+      return kLightning;
     default:
-      return "Lab/collision-common";
+      return kCommon;
   }
 }
 

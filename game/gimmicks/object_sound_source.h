@@ -40,7 +40,7 @@ class ObjectSoundSource : public engine::Behaviour, public ICollisionEnterHandle
   void HandleCollisionEnter(const engine::Collision& collision) override;
   // False when both sides belong to one material group (other than -1): no sound between them.
   bool GetTryType(const engine::Collision& collision, ::ObjectMaterial::Type& result) const;
-  static std::string GetSoundName(::ObjectMaterial::Type type);
+  static const std::string& GetSoundName(::ObjectMaterial::Type type);
   static float GetVolumeScale(::ObjectMaterial::Type type);
   // (12 s - 18) dB times the material's scale, s = min(speed / 40, 1).
   static float VolumeOf(float speed, ::ObjectMaterial::Type type);

@@ -231,6 +231,7 @@ void GumManager::Link(Rigidbody* a, const Vec3& pointA, Rigidbody* b, const Vec3
   l->RigidbodyB.Reset(b);
   l->PointA = pointA;
   l->PointB = pointB;
+  l->Placed = false;
   if (la) la->HandleLinked(a, b);
   if (lb) lb->HandleLinked(b, a);
   links.push_back(l);
@@ -390,6 +391,10 @@ void GumManager::UpdateLinks() {
     }
     Vec3 wA = l->RigidbodyA->transform()->TransformPoint(l->PointA);
     Vec3 wB = l->RigidbodyB->transform()->TransformPoint(l->PointB);
+    if (l->Placed && wA == l->PlacedA && wB == l->PlacedB) continue;
+    l->Placed = true;
+    l->PlacedA = wA;
+    l->PlacedB = wB;
     l->LineRenderer->SetPosition(0, wA);
     l->LineRenderer->SetPosition(1, wB);
     float len = glm::length(wA - wB);

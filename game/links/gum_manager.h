@@ -50,6 +50,10 @@ class GumManager : public Moldwork::GumManagerBase {
     engine::Vec3 PointA{0, 0, 0};
     engine::Ref<engine::Rigidbody> RigidbodyB;
     engine::Vec3 PointB{0, 0, 0};
+    // Where UpdateLinks last laid the link out; a link between two resting bodies is left as it
+    // lies.
+    bool Placed = false;
+    engine::Vec3 PlacedA{0, 0, 0}, PlacedB{0, 0, 0};
   };
   using LinkPtr = std::shared_ptr<LinkData>;
 

@@ -61,7 +61,8 @@ class SpringLinkConstraint : public btPoint2PointConstraint {
 // physics.h): A = 1 / jacDiagABInv, u = J (v + external impulse), e = h (rhs A + u),
 // a = h^2 k A, theta = a <= 2 ? 0 : 1/2 - 1/a, beta = h (theta h k + c), D = 1 + beta A,
 // rhs = (h k e - beta u) / D, cfm = 1 / D, jacDiagABInv = beta / D. It also makes the rigid
-// joint rows bind the contacts' penetration push (split impulse), see joints.cpp.
+// joint rows bind the contacts' penetration push (split impulse), see joints.cpp. Its joint
+// feedback holds only what the engine reads: the force and torque on body B.
 class SpringSolver : public btSequentialImpulseConstraintSolver {
  protected:
   void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
@@ -70,8 +71,11 @@ class SpringSolver : public btSequentialImpulseConstraintSolver {
                                                      btTypedConstraint** constraints, int numConstraints,
                                                      const btContactSolverInfo& info,
                                                      btIDebugDraw* debugDrawer) override;
+  btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                         const btContactSolverInfo& info) override;
 
  private:
+  void WriteBackJoints(const btContactSolverInfo& info);
   btAlignedObjectArray<int> rigidRows_;  // joint rows that also bind the penetration push
 };
 
@@ -81,7 +85,8 @@ struct BodyState {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;
-  btTransform principal = btTransform::getIdentity();  // pivot -> centre of mass
+  btTransform principal = btTransform::getIdentity();     // pivot -> centre of mass
+  btTransform principalInv = btTransform::getIdentity();  // its inverse, for the pose written back every step
   btVector3 localInertia{1, 1, 1};
   std::vector<Collider*> children;  // non-trigger colliders, shape order
   std::vector<Collider*> triggers;  // trigger colliders riding on this body
@@ -96,7 +101,7 @@ struct BodyState {
     return (jointed ? ConditionInertia(localInertia) : localInertia) + btVector3(1, 1, 1) * springInertia;
   }
   btVector3 velBefore{0, 0, 0};
-  btTransform Pivot() const { return rb->getWorldTransform() * principal.inverse(); }
+  btTransform Pivot() const { return rb->getWorldTransform() * principalInv; }
   // A point given in the object's frame, in world space: the springs' anchors each step, where
   // building the whole pivot transform and its inverse costs more than the point itself.
   btVector3 PivotPoint(const btVector3& local) const { return rb->getWorldTransform()(principal.invXform(local)); }
@@ -258,6 +263,8 @@ struct WorldImpl {
   PairSet contactsBefore_, triggersBefore_;
   std::vector<Joint*> broken_;
   std::vector<Collider*> reshaped_;  // by RemakeShapes, for the Flush that runs it
+  std::vector<Rigidbody*> moved_;    // WriteBack's, kept for its storage
+  Collision collision_;              // the one a contact event hands out, kept for its storage
   bool dispatching_ = false;
   void ForgetBodyOf(Rigidbody* rb);
   void SortAndMerge(PairSet& set);

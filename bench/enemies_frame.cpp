@@ -1,0 +1,160 @@
+// One frame of a level with 10 standing enemies (the shipped humanoid templates, animated as they
+// stand) and 64 live gum links over 100 bodies, through the game, against the physics step alone
+// on a scene built the same way: the bodies and joints of both are the same. The "ratio" counter
+// of BM_FrameOverPhysics is game frame / physics step.
+//
+//   bench_enemies_frame --benchmark_counters_tabular=true
+//
+// The link pile is bench_links_frame's (the first shipped level, 100 planar boxes, 64 seeded
+// links, the pointer over the pile); the figures stand on a floor of their own beside it, out
+// of the links' reach, with the main system their sounds and looks go through.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/modules.h"
+#include "engine/assets/resources.h"
+#include "engine/assets/template.h"
+#include "engine/core/paths.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/testing/harness.h"
+#include "game/characters/characters.h"
+#include "game/core/async.h"
+#include "game/core/event_emitter.h"
+#include "game/core/level_data.h"
+#include "game/core/main_system.h"
+#include "game/links/links.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kBodies = 100;
+constexpr int kLinks = 64;
+constexpr int kFigures = 10;
+const char* kLooks[] = {"Brawler", "Clerk", "Punk"};
+
+struct Scene {
+  std::unique_ptr<testing::Harness> h;
+  GumManager* gum = nullptr;
+  std::vector<FragileRagdoll*> figures;
+
+  Scene() {
+    static bool registered = [] {
+      Paths::SetContent(GUMLAB_CONTENT);
+      gumlab::RegisterEverything();
+      return true;
+    }();
+    (void)registered;
+    Random::InitState(12345);  // the level and the particles draw from it: the same scene every time
+    Moldwork::EventEmitter::Singleton().Clear();
+    h = std::make_unique<testing::Harness>();
+    World& w = h->world();
+
+    GameObject* main = w.CreateObject("Main");
+    main->AddComponent<Moldwork::CoroutioneManager>();
+    auto* resources = main->AddComponent<Moldwork::ResourceManager>();
+    resources->animationsList = Resources::Load<Moldwork::ResourceList>("Data/AnimationsList");
+    main->AddComponent<Moldwork::MainSystem>()->resourceManager.Reset(resources);
+
+    GameObject* cam = w.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0, 6, -16});
+    cam->transform()->SetRotation(Euler({14, 0, 0}));
+    auto* c = cam->AddComponent<Camera>();
+    c->usePhysicalProperties = true;
+    c->sensorSize = {36, 24};
+    c->focalLength = 50;
+
+    GameObject* level = Instantiate(Resources::Load<Template>("Local/Resources/Level_001"));
+    gum = level ? level->GetComponentInChildren<GumManager>() : nullptr;
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < kBodies; ++i) {
+      GameObject* g = w.CreateObject("Box" + std::to_string(i), level ? level->transform() : nullptr);
+      g->transform()->SetPosition({-4.05f + 0.9f * (i % 10), -6.5f + 0.9f * (i / 10), 0});
+      g->transform()->SetLocalScale(Vec3(0.7f));
+      g->AddComponent<BoxCollider>();
+      auto* rb = g->AddComponent<Rigidbody>();
+      rb->SetConstraints(kFreezePositionZ | kFreezeRotationX | kFreezeRotationY);
+      bodies.push_back(rb);
+    }
+
+    GameObject* floor = w.CreateObject("EnemyFloor");
+    floor->transform()->SetPosition({0, -0.5f, 30});
+    floor->AddComponent<BoxCollider>()->SetSize(Vec3(30, 1, 10));
+    for (int f = 0; f < kFigures; ++f) {
+      auto t = Resources::Load<Template>("Prefabs/Characters/Humanoid_" + std::string(kLooks[f % 3]));
+      GameObject* g = t ? Instantiate(t) : nullptr;
+      if (!g) continue;
+      g->transform()->SetPosition({-9.f + 2.f * f, 0, 30});
+      if (auto* r = g->GetComponent<FragileRagdoll>()) figures.push_back(r);
+    }
+
+    h->Step(2);  // the link manager and the figures start
+    uint32_t s = 12345;
+    auto next = [&s] { return s = s * 1664525u + 1013904223u; };
+    while (gum && gum->liveLinkCount() < kLinks) {
+      Rigidbody* a = bodies[next() % kBodies];
+      Rigidbody* b = bodies[next() % kBodies];
+      gum->Link(a, Vec3(0, 0, -0.5f), b, Vec3(0, 0, -0.5f), true, false);
+    }
+    gum->CurrentMousePosition = c->WorldToScreenPoint({0, -3, 0}) * Vec3(1, 1, 0);
+    h->Step(120);  // settle
+  }
+  bool ok() const {
+    if (!gum || gum->liveLinkCount() != kLinks || figures.size() != size_t(kFigures)) return false;
+    for (FragileRagdoll* r : figures)
+      if (!r->IsAlive || (r->headActor && r->headActor->IsRagdollBody)) return false;  // all still standing
+    return true;
+  }
+};
+
+constexpr int kFrames = 300;
+
+// Out of line for callgrind (see bench_links_frame):
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*RunFrames*' \
+//     --toggle-collect='*RunSteps*' bench_enemies_frame --benchmark_filter=FrameOverPhysics
+[[gnu::noinline]] void RunFrames(testing::Harness& h, int n) { h.Step(n); }
+[[gnu::noinline]] void RunSteps(PhysicsWorld& physics, int n) {
+  for (int i = 0; i < n; ++i) physics.FixedStep();
+}
+
+// Each side on its own freshly built scene, from the same settled start.
+void BM_FrameOverPhysics(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double frame = 0, step = 0;
+  for (auto _ : state) {
+    {
+      Scene s;
+      if (!s.ok()) return state.SkipWithError("the scene did not build");
+      auto t0 = Clock::now();
+      RunFrames(*s.h, kFrames);
+      frame += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+      if (!s.ok()) return state.SkipWithError("a figure fell or a link went during the frames");
+    }
+    {
+      Scene s;
+      if (!s.ok()) return state.SkipWithError("the scene did not build");
+      PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
+      auto t0 = Clock::now();
+      RunSteps(physics, kFrames);
+      step += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    }
+  }
+  double n = static_cast<double>(state.iterations()) * kFrames;
+  state.counters["frameUs"] = frame / n;
+  state.counters["physicsUs"] = step / n;
+  state.counters["ratio"] = step > 0 ? frame / step : 0;
+}
+BENCHMARK(BM_FrameOverPhysics)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
