@@ -116,6 +116,7 @@ void FragileRagdoll::Start() {
     SetHair();
   }
   ScaleJointMeshes(1);
+  PrepareSkinCarries();
 }
 
 void FragileRagdoll::PlayGolemAppearance() {
@@ -136,6 +137,7 @@ void FragileRagdoll::OnDestroy() {
   rigidbodies.clear();
   parts.clear();
   jointToPartMap.clear();
+  skinCarries.clear();
   jointMapper.Dispose();
   onRagdoll.RemoveAllListeners();
   onComplete.RemoveAllListeners();

@@ -45,6 +45,7 @@
 #include "game/links/link_listener.h"
 
 namespace engine {
+class SkinnedMeshRenderer;
 class ParticleSystem;
 class Template;
 class Material;
@@ -190,6 +191,7 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   void ArmJoints(bool isApplyLittleForce);
   void HandleJointBreak(engine::Joint* joint, float breakForce);
   void ColorBrokenPart(engine::Joint* joint);
+  void PrepareSkinCarries();
   void CarrySkinWithTornPart(engine::Joint* joint);
   void PlayBreakEffect(const engine::Vec3& position);
   void Burn(engine::Rigidbody* body);
@@ -225,6 +227,14 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   std::vector<engine::Ref<engine::Rigidbody>> rigidbodies;
   std::vector<PartData> parts;
   std::vector<std::pair<engine::Ref<engine::Joint>, size_t>> jointToPartMap;  // joint -> index in parts
+  // A joint piece skinned across the joint: the bone it swaps for a stand-in on the torn part.
+  struct SkinCarry {
+    engine::Ref<engine::Joint> joint;
+    engine::Ref<engine::SkinnedMeshRenderer> skin;
+    size_t bone = 0;
+    engine::Ref<engine::Transform> standIn;
+  };
+  std::vector<SkinCarry> skinCarries;
   std::vector<engine::Ref<FragileRagdoll>> nearbyRagdolls;
   JointMapper jointMapper;
   AnimationType chickenAnimationType = AnimationType::Surprised2;

@@ -176,37 +176,46 @@ void FragileRagdoll::ColorBrokenPart(engine::Joint* joint) {
 // band between the two pieces. Its bones outside the torn part are swapped for stand-ins on the
 // torn part, each where its bone sat in the rest pose, so the piece leaves with the torn part
 // undeformed. The shared mesh and its bind poses stay untouched (other figures use them).
-void FragileRagdoll::CarrySkinWithTornPart(engine::Joint* joint) {
-  auto it = std::find_if(jointToPartMap.begin(), jointToPartMap.end(),
-                         [joint](const auto& e) { return e.first.raw() == joint; });
-  if (it == jointToPartMap.end()) return;
-  JointRelationships* rel = parts[it->second].Relationships.get();
-  engine::Transform* torn = joint->transform();
-  if (!rel) return;
-  for (auto& renderer : rel->renderers) {
-    auto* skin = dynamic_cast<engine::SkinnedMeshRenderer*>(renderer.get());
-    if (!skin || !skin->sharedMesh) continue;
-    const std::vector<engine::Mat4>& bind = skin->sharedMesh->bindposes;
-    const size_t n = std::min(bind.size(), skin->bones.size());
-    size_t anchor = n;
-    for (size_t j = 0; j < n && anchor == n; ++j)
-      if (skin->bones[j] && skin->bones[j]->IsChildOf(torn)) anchor = j;
-    if (anchor == n) continue;
-    for (size_t j = 0; j < n; ++j) {
-      if (!skin->bones[j] || skin->bones[j]->IsChildOf(torn)) continue;
-      // stand-in x bind[j] must equal anchor x bind[anchor]: the rest pose of bone j in the anchor's space
-      const engine::Mat4 local = bind[anchor] * glm::inverse(bind[j]);
-      const engine::Vec3 scale(glm::length(engine::Vec3(local[0])), glm::length(engine::Vec3(local[1])),
-                               glm::length(engine::Vec3(local[2])));
-      const engine::Mat3 turn(engine::Vec3(local[0]) / scale.x, engine::Vec3(local[1]) / scale.y,
-                              engine::Vec3(local[2]) / scale.z);
-      engine::GameObject* standIn = engine::CreateGameObject(skin->bones[j]->name(), skin->bones[anchor].get());
-      standIn->transform()->SetLocalPosition(engine::Vec3(local[3]));
-      standIn->transform()->SetLocalRotation(glm::quat_cast(turn));
-      standIn->transform()->SetLocalScale(scale);
-      skin->bones[j] = standIn->transform();
+// The stand-ins are made when the figure starts, so a tear itself only swaps bones: breaking
+// allocates nothing.
+void FragileRagdoll::PrepareSkinCarries() {
+  skinCarries.clear();
+  for (auto& [joint, partIndex] : jointToPartMap) {
+    JointRelationships* rel = parts[partIndex].Relationships.get();
+    if (!joint || !rel) continue;
+    engine::Transform* torn = joint->transform();
+    for (auto& renderer : rel->renderers) {
+      auto* skin = dynamic_cast<engine::SkinnedMeshRenderer*>(renderer.get());
+      if (!skin || !skin->sharedMesh) continue;
+      const std::vector<engine::Mat4>& bind = skin->sharedMesh->bindposes;
+      const size_t n = std::min(bind.size(), skin->bones.size());
+      size_t anchor = n;
+      for (size_t j = 0; j < n && anchor == n; ++j)
+        if (skin->bones[j] && skin->bones[j]->IsChildOf(torn)) anchor = j;
+      if (anchor == n) continue;
+      for (size_t j = 0; j < n; ++j) {
+        if (!skin->bones[j] || skin->bones[j]->IsChildOf(torn)) continue;
+        // stand-in x bind[j] must equal anchor x bind[anchor]: the rest pose of bone j in the anchor's space
+        const engine::Mat4 local = bind[anchor] * glm::inverse(bind[j]);
+        const engine::Vec3 scale(glm::length(engine::Vec3(local[0])), glm::length(engine::Vec3(local[1])),
+                                 glm::length(engine::Vec3(local[2])));
+        const engine::Mat3 turn(engine::Vec3(local[0]) / scale.x, engine::Vec3(local[1]) / scale.y,
+                                engine::Vec3(local[2]) / scale.z);
+        engine::GameObject* standIn = engine::CreateGameObject(skin->bones[j]->name(), skin->bones[anchor].get());
+        standIn->transform()->SetLocalPosition(engine::Vec3(local[3]));
+        standIn->transform()->SetLocalRotation(glm::quat_cast(turn));
+        standIn->transform()->SetLocalScale(scale);
+        skinCarries.push_back({joint, engine::Ref<engine::SkinnedMeshRenderer>(skin), j,
+                               engine::Ref<engine::Transform>(standIn->transform())});
+      }
     }
   }
+}
+
+void FragileRagdoll::CarrySkinWithTornPart(engine::Joint* joint) {
+  for (auto& c : skinCarries)
+    if (c.joint.raw() == joint && c.skin && c.standIn && c.bone < c.skin->bones.size())
+      c.skin->bones[c.bone] = c.standIn;
 }
 
 void FragileRagdoll::PlayBreakEffect(const engine::Vec3& position) {
