@@ -23,7 +23,8 @@ per batch of sequences, --jobs of them at once (all cores but one by default).
 
 Decisions:
 - A link presses the body that can move and lets go on the other; two fixed pegs are never
-  linked (nothing would move). A snip taps the k-th gum on screen; a wait lets 120 frames pass.
+  linked (nothing would move). The search presses a body's middle, and a long one (a plank)
+  at either end as well, since its middle may be the one point that does nothing. A snip taps the k-th gum on screen; a wait lets 120 frames pass.
   The exhaustive search never ends on a wait (the settling after the last gesture covers it) and
   never waits twice in a row. Every gesture comes 30 frames after the one before.
 - A sequence counts as a solution of its length only if none of its gestures missed (a press
@@ -157,6 +158,16 @@ def fixed(b):
     return b["kinematic"] and not b["held"]
 
 
+def press_points(body):
+    """Where a press lands on a body: its middle, and on a long body (a plank) both ends too."""
+    w, h = body.get("size", (1, 1))
+    if w > 2.5 * h:
+        return [None, [-1, 0], [1, 0]]
+    if h > 2.5 * w:
+        return [None, [0, -1], [0, 1]]
+    return [None]
+
+
 def link_choices(bodies):
     out = []
     for i in range(len(bodies)):
@@ -164,7 +175,12 @@ def link_choices(bodies):
             if fixed(bodies[i]) and fixed(bodies[j]):
                 continue
             a, b = (j, i) if fixed(bodies[i]) else (i, j)
-            out.append({"link": [a, b], "before": GAP})
+            for pa in press_points(bodies[a]):
+                for pb in press_points(bodies[b]):
+                    step = {"link": [a, b], "before": GAP}
+                    if pa or pb:
+                        step["at"] = [pa, pb]
+                    out.append(step)
     return out
 
 
@@ -218,6 +234,18 @@ def random_links(links, count, rng):
     return [[randomise(rng.choice(links), rng)] for _ in range(count)]
 
 
+def pairs(links):
+    """One choice per pair of bodies: what a random gesture draws from (the press point is drawn
+    anyway), so a long body does not count three times."""
+    seen, out = set(), []
+    for step in links:
+        key = tuple(step.get("link", ())) or None
+        if key is None or key not in seen:
+            seen.add(key)
+            out.append(step)
+    return out
+
+
 def share(results):
     return sum(1 for r in results if r.get("solved")) / len(results) if results else 0.0
 
@@ -239,8 +267,8 @@ def solve(solver, levels, names, args):
         links, gums = link_choices(b["bodies"]), b["gums"]
         rng = random.Random(args.seed * 100003 + n)
         pending[n] = {
-            "link1": solver.submit(n, random_links(links, args.samples, rng), f"{names[n - 1]} random links"),
-            "random": [solver.submit(n, [random_sequence(links, gums, k, rng) for _ in range(args.samples)],
+            "link1": solver.submit(n, random_links(pairs(links), args.samples, rng), f"{names[n - 1]} random links"),
+            "random": [solver.submit(n, [random_sequence(pairs(links), gums, k, rng) for _ in range(args.samples)],
                                      f"{names[n - 1]} random x{k}") for k in range(1, args.depth + 1)],
         }
     searching = {n: True for n in levels}
@@ -301,7 +329,7 @@ def check_bars(solver, levels, names, args):
         b = solver.bodies(n)
         rng = random.Random(args.seed * 100003 + n)
         runs[n] = (solver.submit(n, [[]], f"{names[n - 1]} no input"),
-                   solver.submit(n, random_links(link_choices(b["bodies"]), args.samples, rng),
+                   solver.submit(n, random_links(pairs(link_choices(b["bodies"])), args.samples, rng),
                                  f"{names[n - 1]} random links"),
                    solver.pool.submit(solver.script, n, os.path.join(ROOT, "tests", "e2e", "solutions",
                                                                       names[n - 1] + ".jsonl")))

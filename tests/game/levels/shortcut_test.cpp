@@ -1,7 +1,9 @@
 // Levels that ask for a thought are not won without it: the gestures a player tries first on
-// Level_003 (both gums snipped at once, or the wrong one first) and on Level_004 (the ball
-// linked straight to the goal peg through the saw, or hung from the high peg and dropped) leave
-// the level unsolved, while its own plan (played by the level tests) solves it.
+// Level_003 (both gums snipped at once, or the wrong one first), on Level_004 (the ball linked
+// straight to the goal peg through the saw, or hung from the high peg and dropped), on
+// Level_005 (the ball straight to the box, or the seesaw tilted with the ball still held) and on
+// Level_006 (the star linked to the weight with its guard standing) leave the level unsolved,
+// while its own plan (played by the level tests) solves it.
 //
 // Each case plays a made-up plan in the main scene and then lets the level run for ten seconds.
 #include <fmt/format.h>
@@ -40,6 +42,13 @@ const Shortcut kShortcuts[] = {
     // Up to the high peg and let go there: the ball falls back past the saw.
     {4, "HighPegThenDrop", R"([{"wait": 40}, {"link": [{"body": "Ball"}, {"body": "HighPeg"}]}, {"wait": 70},
                                {"snip": ["Ball", "HighPeg"]}])"},
+    // The ball straight to the box peg: the saw by the box tears the gum.
+    {5, "BallStraightToTheBox", R"([{"wait": 40}, {"link": [{"body": "Ball"}, {"body": "BoxPeg"}]}])"},
+    // Tilted, the plank holds the ball only while its gum does.
+    {5, "TiltWithoutSnipping",
+     R"([{"wait": 40}, {"link": [{"body": "Seesaw", "local": [-0.45, 0, 0]}, {"body": "BoxPeg"}]}])"},
+    // The star to the weight while the guard still stands: the weight swings to the tower.
+    {6, "StarToTheWeightPastTheGuard", R"([{"wait": 50}, {"link": [{"body": "Star"}, {"body": "Weight"}]}])"},
 };
 
 class Shortcuts : public ::testing::TestWithParam<Shortcut> {};

@@ -6,13 +6,17 @@
 //   gumlab_level_solver --level N --bodies   the level's bodies and gums as one JSON document
 //   gumlab_level_solver --level N            sequences on stdin, one JSON line each; one result
 //                                            line each on stdout, in order
+//   gumlab_level_solver --level N --record DIR
+//                                            the same, and writes each sequence's pointer events
+//                                            as an input script DIR/<id>.jsonl (for gumlab --input)
 //   gumlab_level_solver --level N --script FILE [--frames F]
 //                                            plays an input script; says when the level completed
 //
 // A sequence: {"id": 7, "steps": [...], "settle": 600}, each step one gesture:
 //   {"link": [i, j], "at": [[x, y], [x, y]], "before": 40, "drag": 8}
 //       after `before` frames, press on body i, drag to body j and let go there; `at` moves the
-//       press and the release off the body's centre by a fraction (-1..1) of its inner radius
+//       press and the release off the body's centre by a fraction (-1..1) of its half size,
+//       along its own axes, staying on it
 //   {"snip": k, "before": 40}   after `before` frames, tap the middle of the k-th gum on screen
 //   {"wait": 90}                let 90 frames pass
 // and `settle` frames after the last gesture for the level to complete. The result:
@@ -34,6 +38,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -68,12 +73,6 @@ Vec2 Fraction(LevelSession& s, const Vec3& world) {
   return {p.x / static_cast<float>(size.x), p.y / static_cast<float>(size.y)};
 }
 
-// The radius a press may stray from a body's centre and still land on it.
-float InnerRadius(Rigidbody* b) {
-  Vec3 scale = b->transform()->lossyScale();
-  return 0.3f * std::min(std::abs(scale.x), std::abs(scale.y));
-}
-
 class Player {
  public:
   explicit Player(LevelSession& s) : s_(s), h_(s.harness()) {
@@ -81,7 +80,8 @@ class Player {
   }
 
   int missed = 0;
-  std::vector<std::string> did;  // each gesture as played, in words
+  std::vector<std::string> did;     // each gesture as played, in words
+  std::vector<std::string> events;  // each pointer event as an input script line
   bool solved() const { return s_.completed() > 0; }
 
   // Plays one gesture; false once the level is complete.
@@ -104,12 +104,24 @@ class Player {
 
  private:
   Vec3 Aim(Rigidbody* b, const Json& at) {
-    Vec3 p = b->transform()->position();
-    if (at.is_array() && at.size() == 2) {
-      float r = InnerRadius(b);
-      p += Vec3(at[0].get<float>() * r, at[1].get<float>() * r, 0.f);
-    }
-    return p;
+    if (!at.is_array() || at.size() != 2) return b->transform()->position();
+    // In the body's own space a unit box or sphere spans -0.5..0.5: 0.4 stays on it, however it
+    // is stretched or turned.
+    return b->transform()->TransformPoint(Vec3(0.4f * at[0].get<float>(), 0.4f * at[1].get<float>(), 0.f));
+  }
+
+  // The pointer, as the harness feeds it and as an input script holds it.
+  void Press(InputScriptEvent::Kind kind, Vec2 at) {
+    static const char* const kNames[] = {"down", "move", "up"};
+    const int k = kind == InputScriptEvent::Kind::Down ? 0 : kind == InputScriptEvent::Kind::Move ? 1 : 2;
+    events.push_back(fmt::format(R"({{"frame": {}, "event": "{}", "x": {:.4f}, "y": {:.4f}}})", h_.frame() + 1,
+                                 kNames[k], at.x, at.y));
+    if (k == 0)
+      h_.Down(at);
+    else if (k == 1)
+      h_.Move(at);
+    else
+      h_.Up(at);
   }
 
   static std::string NameOf(const Ref<Rigidbody>& b) { return b ? b->gameObject()->name() : "?"; }
@@ -133,16 +145,16 @@ class Player {
     const int drag = std::max(step.value("drag", 8), 2);
     const size_t before = gm->links.size();
     Vec2 start = Fraction(s_, Aim(bodies_[i].get(), at[0]));
-    h_.Down(start);
+    Press(InputScriptEvent::Kind::Down, start);
     if (!Wait(1)) return false;
     bool held = gm->keepHit.has_value();
     for (int f = 1; f < drag; ++f) {
       if (!bodies_[j]) break;
       float t = static_cast<float>(f) / static_cast<float>(drag);
-      h_.Move(glm::mix(start, Fraction(s_, Aim(bodies_[j].get(), at[1])), t));
+      Press(InputScriptEvent::Kind::Move, glm::mix(start, Fraction(s_, Aim(bodies_[j].get(), at[1])), t));
       if (!Wait(1)) return false;
     }
-    h_.Up(bodies_[j] ? Fraction(s_, Aim(bodies_[j].get(), at[1])) : start);
+    Press(InputScriptEvent::Kind::Up, bodies_[j] ? Fraction(s_, Aim(bodies_[j].get(), at[1])) : start);
     if (!Wait(1)) return false;
     if (!held || gm->links.size() <= before)
       Miss(what);
@@ -161,9 +173,9 @@ class Player {
     const std::string what = fmt::format("snip {}-{}", NameOf(link->RigidbodyA), NameOf(link->RigidbodyB));
     const size_t before = gm->links.size();
     Vec3 m = (link->LineRenderer->GetPosition(0) + link->LineRenderer->GetPosition(1)) * 0.5f;
-    h_.Down(Fraction(s_, m));
+    Press(InputScriptEvent::Kind::Down, Fraction(s_, m));
     if (!Wait(6)) return false;
-    h_.Up(Fraction(s_, m));
+    Press(InputScriptEvent::Kind::Up, Fraction(s_, m));
     if (!Wait(1)) return false;
     if (gm->links.size() >= before)
       Miss(what);
@@ -183,8 +195,10 @@ Json DescribeBodies(LevelSession& s) {
   for (Rigidbody* b : Bodies(s)) {
     Vec3 p = b->transform()->position();
     Vec2 f = Fraction(s, p);
+    Vec3 scale = b->transform()->lossyScale();
     doc["bodies"].push_back({{"name", b->gameObject()->name()},
                              {"position", {p.x, p.y}},
+                             {"size", {std::abs(scale.x), std::abs(scale.y)}},
                              {"screen", {f.x, f.y}},
                              {"kinematic", b->isKinematic()},
                              {"held", b->GetComponent<ReleaseByLink>() != nullptr}});
@@ -193,7 +207,7 @@ Json DescribeBodies(LevelSession& s) {
   return doc;
 }
 
-int Serve(int level) {
+int Serve(int level, const std::string& record) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
@@ -214,6 +228,10 @@ int Serve(int level) {
       out["missed"] = p.missed;
       out["did"] = p.did;
       if (s.errors() > 0) out["error"] = s.errorLines().front();
+      if (!record.empty()) {
+        std::ofstream f(fmt::format("{}/{}.jsonl", record, out["id"].dump()), std::ios::trunc);
+        for (const std::string& e : p.events) f << e << "\n";
+      }
     }
     std::cout << out.dump() << std::endl;
   }
@@ -242,7 +260,7 @@ int PlayScript(int level, const std::string& file, int frames) {
 int main(int argc, char** argv) {
   int level = 0, frames = 7200;
   bool bodies = false;
-  std::string script;
+  std::string script, record;
   for (int a = 1; a < argc; ++a) {
     std::string arg = argv[a];
     if (arg == "--level" && a + 1 < argc)
@@ -251,10 +269,12 @@ int main(int argc, char** argv) {
       bodies = true;
     else if (arg == "--script" && a + 1 < argc)
       script = argv[++a];
+    else if (arg == "--record" && a + 1 < argc)
+      record = argv[++a];
     else if (arg == "--frames" && a + 1 < argc)
       frames = std::atoi(argv[++a]);
     else {
-      std::fprintf(stderr, "usage: %s --level N [--bodies | --script FILE [--frames F]]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s --level N [--bodies | --script FILE [--frames F] | --record DIR]\n", argv[0]);
       return 2;
     }
   }
@@ -272,5 +292,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!script.empty()) return PlayScript(level, script, frames);
-  return Serve(level);
+  return Serve(level, record);
 }
