@@ -28,6 +28,7 @@ struct Options {
   bool sizeGiven = false;  // --size was on the command line
   std::string scene = "Scenes/Main";
   std::string playSound;
+  std::string recordAudio;  // headless: the run's mixed sound as a WAV file
   bool dumpSchema = false;  // write the template schema to stdout and stop
 };
 

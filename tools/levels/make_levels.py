@@ -34,6 +34,9 @@ Decisions:
 - An invisible backstop behind the bodies gives the body cast something to hit everywhere, so the
   preview gum follows the finger over empty space (a release there links nothing).
 - A level completes only through its GoalZone(s); the plans' solutions are checked by tests.
+- Every ball and crate plays its impact sound (ObjectSoundSource) by its material: iron clangs,
+  balls tock like toys, the rest knocks like wood. Each world's levels name one music loop, so
+  the track runs on unbroken from level to level of a world.
 """
 import math
 import os
@@ -49,6 +52,9 @@ import levels_first  # noqa: E402
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
 WORLDS = [levels_first]
+# The music loops (content/Sounds/Music, made by tools/sounds/generate.sh): a world plays the
+# one its module names as MUSIC, else the loops in turn, world by world.
+MUSIC = ["Music/World1", "Music/World2", "Music/World3", "Music/World4"]
 
 
 # ---------------------------------------------------------------- prefabs
@@ -221,7 +227,12 @@ def generate():
     for name, m in MATERIALS.items():
         write_json(os.path.join("Materials", name + ".json"), m)
     prefabs()
-    levels = [make() for world in WORLDS for make in world.LEVELS]
+    levels = []
+    for index, world in enumerate(WORLDS):
+        for make in world.LEVELS:
+            L = make()
+            L.music = getattr(world, "MUSIC", MUSIC[index % len(MUSIC)])
+            levels.append(L)
     for number, L in enumerate(levels, 1):
         L.number = number
     for L in levels:

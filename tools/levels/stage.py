@@ -23,6 +23,10 @@ SPRING_CURVE = {"keys": [[0, 0, 0, 0], [1, 1, 2, 2]]}
 GOAL_HOLD = 0.5
 GOAL_REST_SPEED = 1.0
 
+# What a body sounds like when it strikes something (ObjectMaterial's types), by its material;
+# any other material knocks like wood.
+IMPACT_SOUND = {"LevelIron": "Metal", "LevelBall": "Toy", "LevelBallBlue": "Toy"}
+
 # Every file this run makes: path from the repository root -> text. main() writes or checks them.
 outputs = {}
 
@@ -158,6 +162,8 @@ class Level:
         self.init_links = []
         self.plan = []
         self.frames = 0
+        # The world's music loop (make_levels.py sets it per world).
+        self.music = ""
         self._ids = set()
 
     @property
@@ -225,11 +231,19 @@ class Level:
         return self.goal(name, ((x0 + x1) / 2, (y0 + y1) / 2), (x1 - x0 - 2 * margin, y1 - y0 - margin), targets)
 
     # -- bodies
+    def sounding(self, id, material):
+        """The components that play the body's impact sound: its material, the sound source, and
+        the relay that hands it the body's contacts."""
+        mat, sound = self.uid(id + "Material"), self.uid(id + "Sound")
+        return [{"type": "ObjectMaterial", "id": mat, "materialType": IMPACT_SOUND.get(material, "Common")},
+                {"type": "ObjectSoundSource", "id": sound, "objectMaterial": "#" + mat},
+                {"type": "CollisionEvent", "onCollisionEnter": ["#" + sound]}]
+
     def ball(self, name, pos, radius=0.66, mass=1.0, material="LevelBall", held=False, drag=DRAG,
              angular=ANGULAR_DRAG):
         id = self.uid(name)
         comps = [body(mass, kinematic=held, drag=drag, angular=angular, id=id + "Body"), {"type": "SphereCollider", "radius": 0.5}]
-        comps = visual("Builtin/Sphere", material) + comps
+        comps = visual("Builtin/Sphere", material) + comps + self.sounding(id, material)
         if held:
             comps.append({"type": "ReleaseByLink"})
             self.pad(pos, radius)
@@ -239,6 +253,7 @@ class Level:
     def crate(self, name, pos, size=1.15, mass=1.0, material="LevelCrate", held=False, rot=0, scale=None):
         id = self.uid(name)
         comps = visual("Builtin/Cube", material) + [body(mass, kinematic=held, id=id + "Body"), {"type": "BoxCollider"}]
+        comps += self.sounding(id, material)
         if held:
             comps.append({"type": "ReleaseByLink"})
             self.pad(pos, size / 2)
@@ -342,7 +357,10 @@ class Level:
             obj("WallLeft", pos=(-5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
             obj("WallRight", pos=(5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
         ]
-        return {"name": self.name, "components": [{"type": "LocalLevel"}],
+        level = {"type": "LocalLevel"}
+        if self.music:
+            level["music"] = self.music
+        return {"name": self.name, "components": [level],
                 "children": [gum_obj, obj("Stage", children=stage)] + self.children}
 
     def write(self):
