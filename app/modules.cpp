@@ -18,6 +18,7 @@
 #include "game/core/run_stats.h"
 #include "game/gimmicks/camera_framing.h"
 #include "game/gimmicks/gimmicks.h"
+#include "game/golems/golems.h"
 #include "game/links/links.h"
 #include "game/services/services.h"
 #include "game/ui/developer_tools.h"
@@ -61,6 +62,7 @@ void RegisterEverything() {
   RegisterGameAbtestsComponents();
   RegisterGameLinksComponents();
   RegisterGameCharactersComponents();
+  RegisterGameGolemsComponents();
   RegisterGameGimmicksComponents();
   RegisterCameraFramingComponents();
   RegisterGameServicesComponents();

@@ -7,7 +7,7 @@ change that costs time shows in review as a changed count. Each benchmark keeps 
 functions of their own (StepRaw / StepEngine, RunFrames / RunSteps); callgrind collects only
 inside them, and the inclusive totals of a pair give the ratio the targets are written against.
 
-    python3 bench/count_instructions.py [--build build/release] [--machine NAME] [--only ragdolls|links]
+    python3 bench/count_instructions.py [--build build/release] [--machine NAME] [--only ragdolls|links|golems]
 
 Runs take minutes (136 ragdolls under callgrind are the longest).
 """
@@ -35,6 +35,11 @@ SUITES = {
         "bench_links_frame",
         "links_frame",
         [("64 links, 100 bodies", "^BM_FrameOverPhysics/", ("RunFrames", "RunSteps"))],
+    ),
+    "golems": (
+        "bench_golems_frame",
+        "golems_frame",
+        [("2 golems (12 + 30 blocks), 64 links, 100 bodies", "^BM_FrameOverPhysics/", ("RunFrames", "RunSteps"))],
     ),
 }
 

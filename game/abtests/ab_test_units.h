@@ -268,12 +268,13 @@ class DamageFormulaTest : public AbTestUnit {
   void OnAssign(const std::string& value) override;
 };
 
-class LiteFragileTest : public AbTestUnit {
+class LiteFragileTest : public AbTestUnit, public Moldwork::ILiteFragileUnit {
  public:
   enum class Names { V1_Off = 0, V1_On = 1 };
   static const std::vector<const char*>& NamesText();
   LiteFragileTest() : AbTestUnit(LocalAbTests::Names::LiteFragile, "V1_Off", {"V1_Off", "V1_On"}) {}
   bool IsActive = false;
+  bool IsLiteActive() const override { return IsActive; }
   const char* TypeName() const override { return "LiteFragileTest"; }
 
  protected:

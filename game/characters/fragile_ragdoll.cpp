@@ -43,6 +43,7 @@ void AnimationField(engine::Archive& ar, const char* name, AnimationType& value)
   if (ar.reading()) {
     auto it = ar.node().find(name);
     if (it != ar.node().end() && it->is_string()) {
+      ar.Known(name);
       for (int v = 0; v <= kAnimationTypeCount; ++v)
         if (NameOf(static_cast<AnimationType>(v)) == it->get<std::string>()) {
           value = static_cast<AnimationType>(v);

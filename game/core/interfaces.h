@@ -140,6 +140,12 @@ class ILevelTableUnit : public virtual ITestUnit {
 // The kumite test: its case "On" inserts kumite levels.
 class IKumiteUnit : public virtual ITestUnit {};
 
+// The lighter-enemies test: while active, levels with two versions of their enemies use the lite one.
+class ILiteFragileUnit : public virtual ITestUnit {
+ public:
+  virtual bool IsLiteActive() const = 0;
+};
+
 // The units taking part in the A/B tests, in the scene's order (AbTestManager).
 class ITestUnits {
  public:

@@ -131,6 +131,11 @@ void LocalLevel::OnUpdate() {
   UpdateDevelopment();
 }
 
+void LocalLevel::Init(Moldwork::MainSystem* mainSystem) {
+  AbstractLevel::Init(mainSystem);
+  SetupNeedsLevelObjects<LocalLevel>(this);
+}
+
 void LocalLevel::Start() { gumManager.Reset(gameObject()->GetComponentInChildren<GumManagerBase>()); }
 
 void LocalLevel::OnDestroy() {

@@ -131,11 +131,14 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   }
 };
 
-// A normal level.
+// A normal level. After its own set-up it hands itself to the objects under it that need a
+// normal level (INeedsLevel<LocalLevel>, the season slots), so they draw from its seeded random
+// source and may count on its conditions being in place.
 class LocalLevel : public AbstractLevel {
  public:
   engine::Ref<GumManagerBase> gumManager;
 
+  void Init(Moldwork::MainSystem* mainSystem) override;
   void OnUpdate() override;
   void Start() override;
   void OnDestroy() override;

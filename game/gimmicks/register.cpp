@@ -12,6 +12,9 @@ void RegisterGameGimmicksComponents() {
   ComponentRegistry::Register<ScaleByCollision>("ScaleByCollision");
   ComponentRegistry::Register<ObjectMaterial>("ObjectMaterial");
   ComponentRegistry::Register<ObjectSoundSource>("ObjectSoundSource");
+  RegisterPropsComponents();
+  RegisterPropsMotionComponents();
+  RegisterLevelVariantComponents();
   InstallRagdollPartSounds();
 }
 

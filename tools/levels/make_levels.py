@@ -48,10 +48,13 @@ from stage import *  # noqa: E402,F401,F403
 from stage import outputs, write_json, PLANS, CONTENT, ROOT  # noqa: E402
 from generated import stale_files, write_files  # noqa: E402
 import levels_first  # noqa: E402
+import levels_golems  # noqa: E402
+import levels_gimmicks_props  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
-WORLDS = [levels_first]
+WORLDS = [levels_first, levels_golems]
+WORLDS.append(levels_gimmicks_props)
 # The music loops (content/Sounds/Music, made by tools/sounds/generate.sh): a world plays the
 # one its module names as MUSIC, else the loops in turn, world by world.
 MUSIC = ["Music/World1", "Music/World2", "Music/World3", "Music/World4"]
@@ -227,6 +230,10 @@ def generate():
     for name, m in MATERIALS.items():
         write_json(os.path.join("Materials", name + ".json"), m)
     prefabs()
+    # A world may write templates of its own.
+    for world in WORLDS:
+        if hasattr(world, "prefabs"):
+            world.prefabs()
     levels = []
     for index, world in enumerate(WORLDS):
         for make in world.LEVELS:

@@ -165,6 +165,8 @@ class Level:
         # The world's music loop (make_levels.py sets it per world).
         self.music = ""
         self._ids = set()
+        # Layers the player's links can take hold of; a world with other linkable bodies adds theirs.
+        self.link_layers = list(BODY_LAYERS)
 
     @property
     def name(self):
@@ -328,7 +330,22 @@ class Level:
         return d
 
     # -- output
+    def sound_every_body(self, objects):
+        """Every moving body of the level (its own functions' and the shared helpers') sounds
+        when it strikes something: those made without the impact sound get it here."""
+        for o in objects:
+            comps = o.get("components", [])
+            types = {c.get("type") for c in comps}
+            rb = next((c for c in comps if c.get("type") == "Rigidbody"), None)
+            moves = rb is not None and (not rb.get("isKinematic") or "ReleaseByLink" in types)
+            if moves and "ObjectSoundSource" not in types:
+                renderer = next((c for c in comps if c.get("type") == "MeshRenderer"), {})
+                material = renderer.get("material", "").split("/")[-1]
+                comps += self.sounding(self.uid(o.get("id") or o.get("name", "body")), material)
+            self.sound_every_body(o.get("children", []))
+
     def document(self):
+        self.sound_every_body(self.children)
         gum = {
             "type": "GumManager", "container": "#links", "masterLineRenderer": "#preview",
             "sphereCastRadius": 0.3, "sphereCastDistance": 60, "spring": 100, "bonusSpring": 100,
@@ -336,7 +353,7 @@ class Level:
             "numVertices": 4, "textureScale": [1.0, 1.0], "colliderScale": 0.6,
             "linkMaterial": "Materials/GumLink", "linkPrefab": "Prefabs/Gum/Link", "pointPrefab": "Prefabs/Gum/Point",
             "removeEffect": "#removeFx", "tearEffect": "#tearFx",
-            "layerMask": BODY_LAYERS, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
+            "layerMask": self.link_layers, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
         }
         gum_obj = obj("GumManager", comps=[gum], children=[
             obj("Links", id="links"),

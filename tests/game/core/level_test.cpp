@@ -1,4 +1,6 @@
 // The level base: conditions, failure, pointer ratios, the objects that need their level.
+#include <string>
+
 #include "tests/game/core/game_test_support.h"
 
 using namespace Moldwork;
@@ -10,8 +12,15 @@ namespace {
 struct LevelSeat : engine::Behaviour, INeedsLevel<AbstractLevel>, INeedsLevel<LocalLevel> {
   AbstractLevel* base = nullptr;
   LocalLevel* local = nullptr;
-  void SetLevel(AbstractLevel* l) override { base = l; }
-  void SetLevel(LocalLevel* l) override { local = l; }
+  std::string order;
+  void SetLevel(AbstractLevel* l) override {
+    base = l;
+    order += "base ";
+  }
+  void SetLevel(LocalLevel* l) override {
+    local = l;
+    order += "local ";
+  }
 };
 
 struct LevelTest : ::testing::Test {
@@ -75,7 +84,9 @@ TEST_F(LevelTest, ALevelWithoutConditionsNeverCompletesByItself) {
   EXPECT_EQ(Ends(), 0);
 }
 
-TEST_F(LevelTest, InitSeedsTheRandomStreamWithTheIndexAndServesTheBaseLevelOnly) {
+// The base set-up serves INeedsLevel<AbstractLevel>; a normal level then hands itself to the
+// objects that need a normal level, once its own set-up is done.
+TEST_F(LevelTest, InitSeedsTheRandomStreamWithTheIndexAndServesTheBaseLevelThenTheNormalLevel) {
   engine::Prefs::SetInt("LevelIndex", 7);
   s.Build(h->world());
   engine::GameObject* placed = h->world().CreateObject("Dev", s.root->transform());
@@ -83,7 +94,8 @@ TEST_F(LevelTest, InitSeedsTheRandomStreamWithTheIndexAndServesTheBaseLevelOnly)
   auto* seat = h->world().CreateObject("Seat", placed->transform())->AddComponent<LevelSeat>();
   h->Step(4);
   EXPECT_EQ(seat->base, level);
-  EXPECT_EQ(seat->local, nullptr);
+  EXPECT_EQ(seat->local, level);
+  EXPECT_EQ(seat->order, "base local ");
   ASSERT_TRUE(level->Randomize.has_value());
   Randomize same(7);
   EXPECT_EQ(level->Randomize->Next(), same.Next());

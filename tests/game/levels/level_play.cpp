@@ -117,8 +117,15 @@ Transform* FindDeep(Transform* t, const std::string& name) {
 }
 }  // namespace
 
+// "A/B": B found inside the first A, for bodies whose own names repeat (the blocks of two golems).
 Rigidbody* LevelSession::Body(const std::string& name) const {
-  Transform* t = FindDeep(levelRoot(), name);
+  Transform* t = levelRoot();
+  for (size_t start = 0; t;) {
+    const size_t slash = name.find('/', start);
+    t = FindDeep(t, name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
   return t ? t->gameObject()->GetComponent<Rigidbody>() : nullptr;
 }
 

@@ -94,8 +94,9 @@ TEST(Levels, EveryTemplateBuildsAndIsWellFormed) {
     // The authored links exist from the start.
     EXPECT_EQ(gm->liveLinkCount(), static_cast<int>(gm->initLinkDataList.size()));
 
+    // Something for the player to achieve: a goal zone, or an enemy to beat.
+    EXPECT_FALSE(root->GetComponentsInChildren<Moldwork::ILevelCompleteCondition>().empty());
     auto goals = root->GetComponentsInChildren<GoalZone>();
-    ASSERT_FALSE(goals.empty());
     for (GoalZone* g : goals) {
       SCOPED_TRACE(g->gameObject()->name());
       EXPECT_FALSE(InMask(gm->layerMask, g->gameObject()->layer())) << "a goal zone must not catch presses";

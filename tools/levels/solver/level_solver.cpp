@@ -189,6 +189,14 @@ class Player {
   std::vector<Ref<Rigidbody>> bodies_;
 };
 
+// Held until linked: a body that a link lets go of (a suction pad's, a golem's block) tells the
+// link manager through a link listener on itself or an object above it.
+bool ListensToLinks(Rigidbody* b) {
+  for (GameObject* g = b->gameObject(); g; g = g->parentObject())
+    if (g->GetComponent<ILinkListener>()) return true;
+  return false;
+}
+
 Json DescribeBodies(LevelSession& s) {
   Json doc;
   doc["bodies"] = Json::array();
@@ -201,7 +209,7 @@ Json DescribeBodies(LevelSession& s) {
                              {"size", {std::abs(scale.x), std::abs(scale.y)}},
                              {"screen", {f.x, f.y}},
                              {"kinematic", b->isKinematic()},
-                             {"held", b->GetComponent<ReleaseByLink>() != nullptr}});
+                             {"held", ListensToLinks(b)}});
   }
   doc["gums"] = s.gum() ? s.gum()->liveLinkCount() : 0;
   return doc;

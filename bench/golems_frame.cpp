@@ -1,0 +1,197 @@
+// One frame of a level with two golems and 64 live gum links, through the game, against the
+// physics step alone on a scene built the same way. The "ratio" counter of BM_FrameOverPhysics is
+// game frame / physics step.
+//
+//   bench_golems_frame --benchmark_counters_tabular=true
+//
+// The scene: the first shipped level (its link manager and stage), the main scene's camera, a
+// small golem (12 blocks) and a big one (30 blocks) from their templates, and 100 planar boxes
+// as in bench_links_frame. Four links hold golem blocks (one of the small golem's, three of the
+// big one's), so both golems are weakened and every block and line still held sways for the
+// whole measured run (the costliest standing golem); 60 more join seeded random pairs of boxes.
+// Headless: no render system, so nothing is drawn.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/anim.h"
+#include "engine/assets/registry.h"
+#include "engine/assets/resources.h"
+#include "engine/assets/template.h"
+#include "engine/core/paths.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/render.h"
+#include "engine/testing/harness.h"
+#include "game/characters/characters.h"
+#include "game/core/core.h"
+#include "game/gimmicks/goal_zone.h"
+#include "game/golems/golems.h"
+#include "game/links/links.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kBodies = 100;
+constexpr int kLinks = 64;
+// Blocks linked per golem: enough that each golem sways (the small one at one release, the big
+// one, whose release count is 5, at three).
+const char* const kSmallLinked[] = {"HeadBlock"};
+const char* const kBigLinked[] = {"HeadBlock", "Fist_LBlock", "Foot_RBlock"};
+
+struct Scene {
+  std::unique_ptr<testing::Harness> h;
+  GumManager* gum = nullptr;
+  std::vector<Rigidbody*> bodies;
+  std::vector<GolemManager*> golems;
+
+  Scene() {
+    // Particles and the level draw from the shared random numbers, seeded from the clock at
+    // start: a fixed seed makes every scene, on either side and in every run, the same.
+    Random::InitState(12345);
+    Paths::SetContent(GUMLAB_CONTENT);
+    Resources::RegisterCoreLoaders();
+    RegisterAssetComponents();
+    RegisterPhysicsComponents();
+    PhysicsSettings::LoadFromContent();
+    RegisterRenderComponents();
+    RegisterAnimComponents();
+    RegisterGameCoreComponents();
+    RegisterGameLinksComponents();
+    RegisterGameCharactersComponents();
+    RegisterGameGolemsComponents();
+    RegisterGameGimmicksComponents();
+    h = std::make_unique<testing::Harness>();
+    World& w = h->world();
+
+    // The main scene's camera rig.
+    GameObject* cam = w.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0, 6, -16});
+    cam->transform()->SetRotation(Euler({14, 0, 0}));
+    auto* c = cam->AddComponent<Camera>();
+    c->usePhysicalProperties = true;
+    c->sensorSize = {36, 24};
+    c->focalLength = 50;
+
+    GameObject* level = Instantiate(Resources::Load<Template>("Local/Resources/Level_001"));
+    gum = level ? level->GetComponentInChildren<GumManager>() : nullptr;
+    for (int i = 0; i < kBodies; ++i) {
+      GameObject* g = w.CreateObject("Box" + std::to_string(i), level ? level->transform() : nullptr);
+      g->transform()->SetPosition({-4.05f + 0.9f * (i % 10), -6.5f + 0.9f * (i / 10), 0});
+      g->transform()->SetLocalScale(Vec3(0.7f));
+      g->AddComponent<BoxCollider>();
+      auto* rb = g->AddComponent<Rigidbody>();
+      rb->SetConstraints(kFreezePositionZ | kFreezeRotationX | kFreezeRotationY);
+      bodies.push_back(rb);
+    }
+    golems.push_back(Golem(level, "Prefabs/Golems/Golem_Small", {-3.2f, 0.5f, 0}));
+    golems.push_back(Golem(level, "Prefabs/Golems/Golem_Big", {2.4f, -1.5f, 0}));
+    h->Step(2);  // the link manager and the golems start
+    uint32_t s = 12345;
+    auto next = [&s] { return s = s * 1664525u + 1013904223u; };
+    auto linkBlock = [&](GolemManager* golem, const char* name) {
+      Transform* t = golem ? Find(golem->transform(), name) : nullptr;
+      if (t && gum)
+        gum->Link(t->gameObject()->GetComponent<Rigidbody>(), Vec3(0), bodies[next() % kBodies], Vec3(0, 0, -0.5f),
+                  true, false);
+    };
+    for (const char* n : kSmallLinked) linkBlock(golems[0], n);
+    for (const char* n : kBigLinked) linkBlock(golems[1], n);
+    while (gum && gum->liveLinkCount() < kLinks) {
+      Rigidbody* a = bodies[next() % kBodies];
+      Rigidbody* b = bodies[next() % kBodies];
+      gum->Link(a, Vec3(0, 0, -0.5f), b, Vec3(0, 0, -0.5f), true, false);
+    }
+    // The pointer rests over the pile, so both casts hit something every frame.
+    gum->CurrentMousePosition = c->WorldToScreenPoint({0, -3, 0}) * Vec3(1, 1, 0);
+    h->Step(120);  // settle
+  }
+  // Intact but swaying: neither golem may have come apart before the measured frames.
+  bool ok() const {
+    for (GolemManager* g : golems)
+      if (!g || g->VoxelReleaseTriggered() || g->ReleasedVoxelCount() == 0) return false;
+    return gum && gum->liveLinkCount() == kLinks;
+  }
+  static GolemManager* Golem(GameObject* level, const char* path, Vec3 at) {
+    GameObject* g = Instantiate(Resources::Load<Template>(path), level ? level->transform() : nullptr);
+    if (!g) return nullptr;
+    g->transform()->SetPosition(at);
+    return g->GetComponent<GolemManager>();
+  }
+  static Transform* Find(Transform* t, const std::string& name) {
+    if (t->gameObject()->name() == name) return t;
+    for (Transform* c : t->children())
+      if (Transform* f = Find(c, name)) return f;
+    return nullptr;
+  }
+};
+
+constexpr int kFrames = 300;  // 5 s of game time after the settle, the same for every side
+
+// Kept out of line so that callgrind can count the timed part alone:
+//
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*RunFrames*' \
+//     --toggle-collect='*RunSteps*' bench_golems_frame --benchmark_filter=FrameOverPhysics
+//
+// `callgrind_annotate --inclusive=yes` then gives both totals; their quotient is the ratio.
+[[gnu::noinline]] void RunFrames(testing::Harness& h, int n) { h.Step(n); }
+[[gnu::noinline]] void RunSteps(PhysicsWorld& physics, int n) {
+  for (int i = 0; i < n; ++i) physics.FixedStep();
+}
+
+void BM_GameFrame(benchmark::State& state) {
+  Scene s;
+  if (!s.ok()) return state.SkipWithError("the scene did not build");
+  for (auto _ : state) RunFrames(*s.h, 1);
+  state.counters["liveLinks"] = s.gum->liveLinkCount();
+}
+BENCHMARK(BM_GameFrame)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepOnly(benchmark::State& state) {
+  Scene s;
+  if (!s.ok()) return state.SkipWithError("the scene did not build");
+  PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
+  for (auto _ : state) RunSteps(physics, 1);
+}
+BENCHMARK(BM_PhysicsStepOnly)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+// Each side on its own freshly built scene, from the same settled start for the same number of
+// frames, so neither inherits a state the other has moved on.
+void BM_FrameOverPhysics(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double frame = 0, step = 0;
+  for (auto _ : state) {
+    {
+      Scene s;
+      if (!s.ok()) return state.SkipWithError("the scene did not build");
+      auto t0 = Clock::now();
+      RunFrames(*s.h, kFrames);
+      frame += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    }
+    {
+      Scene s;
+      if (!s.ok()) return state.SkipWithError("the scene did not build");
+      PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
+      auto t0 = Clock::now();
+      RunSteps(physics, kFrames);
+      step += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    }
+  }
+  double n = static_cast<double>(state.iterations()) * kFrames;
+  state.counters["frameUs"] = frame / n;
+  state.counters["physicsUs"] = step / n;
+  state.counters["ratio"] = step > 0 ? frame / step : 0;
+}
+BENCHMARK(BM_FrameOverPhysics)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
