@@ -38,6 +38,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -265,7 +266,17 @@ int PlayScript(int level, const std::string& file, int frames) {
 
 }  // namespace
 
+// The scratch folder the level session keeps saves and settings in (one per process): a search
+// runs thousands of these processes, so each takes its folder away when it ends.
+struct ScratchCleanup {
+  ~ScratchCleanup() {
+    std::error_code ignored;
+    std::filesystem::remove_all(levels::ScratchDir(), ignored);
+  }
+};
+
 int main(int argc, char** argv) {
+  ScratchCleanup cleanup;
   int level = 0, frames = 7200;
   bool bodies = false;
   std::string script, record;
