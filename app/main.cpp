@@ -57,7 +57,7 @@ nlohmann::ordered_json LogSummary(LogKind k) {
 // Game fields are read while the world still exists (the link count is a scene query).
 nlohmann::ordered_json GameFields() {
   nlohmann::ordered_json r;
-  for (const char* k : {"currentLevelIndex", "levelsStarted", "levelsCompleted", "liveLinks"})
+  for (const char* k : {"currentLevelIndex", "levelsStarted", "levelsCompleted", "liveLinks", "playable"})
     r[k] = RunReport::Value(k);
   return r;
 }

@@ -6,6 +6,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/report.h"
+#include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
@@ -20,9 +21,11 @@
 #include "game/gimmicks/gimmicks.h"
 #include "game/golems/golems.h"
 #include "game/links/links.h"
+#include "game/playable/playable.h"
 #include "game/services/services.h"
 #include "game/ui/developer_tools.h"
 #include "game/ui/ui.h"
+#include "sdk/playable_runtime.h"
 
 namespace gumlab {
 
@@ -66,11 +69,21 @@ void RegisterEverything() {
   RegisterGameGimmicksComponents();
   RegisterCameraFramingComponents();
   RegisterGameServicesComponents();
+  RegisterGamePlayableComponents();
   using engine::RunReport;
   RunReport::Provide("currentLevelIndex",
                      [] { return nlohmann::ordered_json(Moldwork::GetRunStats().currentLevelIndex); });
   RunReport::Provide("levelsStarted", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().levelsStarted); });
   RunReport::Provide("levelsCompleted", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().levelsCompleted); });
+  // What a playable run asked of its runtime (zero in the game).
+  RunReport::Provide("playable", [] {
+    nlohmann::ordered_json j;
+    engine::World* w = engine::World::Current();
+    auto* rt = w ? &w->Service<sdk::PlayableRuntime>() : nullptr;
+    j["installRequests"] = rt ? rt->installRequests() : 0;
+    j["gameEnded"] = rt ? rt->gameEndedCalls() : 0;
+    return j;
+  });
 }
 
 int ShippedLevelCount() {

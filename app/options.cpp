@@ -98,7 +98,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
   app.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
   app.add_option("--size", t.size, "Window or headless screen size WxH (default 540x960)");
-  app.add_option("--scene", o.scene, "Scene template to start (resource path)");
+  auto* scene = app.add_option("--scene", o.scene, "Scene template to start (resource path)");
+  app.add_flag("--playable", o.playable,
+               "The playable-ad build: one level without the main system, ending with the runtime's install call")
+      ->excludes(scene)
+      ->excludes("--level");
   app.add_option("--play-sound", o.playSound, "Play one sound by name (e.g. Lab/gum-start) and exit");
   app.add_option("--record-audio", o.recordAudio, "Headless: write the run's sound to FILE (WAV, 48 kHz stereo float)")
       ->needs("--headless");
@@ -116,6 +120,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
   std::string error;
   if (!ReadNumbers(app, t, o, error)) return UsageError(error);
   if (!o.screenshot.empty() && o.atFrame < 0 && o.frames < 0) o.frames = 60;
+  if (o.playable) o.scene = kPlayableScene;
   return -1;
 }
 

@@ -8,6 +8,8 @@ namespace gumlab {
 
 // The sides --size accepts, in points.
 constexpr int kMinSide = 16, kMaxSide = 16384;
+// The playable-ad build's scene (written by tools/levels/make_levels.py).
+inline constexpr const char* kPlayableScene = "Scenes/Playable";
 
 struct Options {
   bool headless = false;
@@ -27,6 +29,7 @@ struct Options {
   int width = 540, height = 960;
   bool sizeGiven = false;  // --size was on the command line
   std::string scene = "Scenes/Main";
+  bool playable = false;  // --playable: the scene is kPlayableScene
   std::string playSound;
   std::string recordAudio;  // headless: the run's mixed sound as a WAV file
   bool dumpSchema = false;  // write the template schema to stdout and stop

@@ -489,7 +489,11 @@ void WorldImpl::RebuildBodyShape(Rigidbody* rb) {
   BodyState* st = rb->state();
   st->shapeDirty = false;
   Transform* t = rb->transform();
-  btTransform pivot = (st->inWorld && st->version == t->version()) ? st->Pivot() : MakeBt(t->position(), t->rotation());
+  // A kinematic body's pose is its transform's: built from the physics pose (itself the last
+  // pivot times the principal) the pivot would take in each rebuild's rounding, and a figure's
+  // animated parts, rebuilt every frame, drifted until their poses were no longer finite.
+  const bool physicsPose = st->inWorld && st->version == t->version() && !rb->isKinematic_;
+  btTransform pivot = physicsPose ? st->Pivot() : MakeBt(t->position(), t->rotation());
   btTransform oldPrincipal = st->principal;
   btTransform pivotInv = pivot.inverse();
   for (Collider* c : st->children) {
@@ -804,7 +808,10 @@ bool WorldImpl::SyncColliders() {
       }
     }
     if (cs->body) {
-      btTransform rel = cs->body->state()->Pivot().inverse() * ColliderWorld(c);
+      Rigidbody* owner = cs->body;
+      btTransform pivot = owner->isKinematic_ ? MakeBt(owner->transform()->position(), owner->transform()->rotation())
+                                              : owner->state()->Pivot();
+      btTransform rel = pivot.inverse() * ColliderWorld(c);
       if (!SameTransform(rel, cs->rel)) {
         cs->rel = rel;
         if (!c->isTrigger_) {

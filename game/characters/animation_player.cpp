@@ -6,6 +6,7 @@
 #include "engine/assets/archive.h"
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
 #include "game/core/main_system.h"
 
@@ -16,10 +17,29 @@ std::string NameOf(AnimationType type) {
   return std::string(engine::humanoid::kClipNames[static_cast<size_t>(v - 1)]);
 }
 
+// Content names clips by their names ("Idle1") or numbers.
+void AnimationTypeField(engine::Archive& ar, const char* name, AnimationType& value) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    n.reserve(kAnimationTypeCount);
+    for (int v = 0; v < kAnimationTypeCount; ++v) n.push_back(NameOf(static_cast<AnimationType>(v)));
+    return n;
+  }();
+  static const std::vector<const char*> views = [] {
+    std::vector<const char*> v;
+    v.reserve(names.size());
+    for (const std::string& n : names) v.push_back(n.c_str());
+    return v;
+  }();
+  ar.EnumField(name, value, views);
+}
+
 namespace {
+// The main system's resource list; a scene without one (the playable build) may carry its own.
 Moldwork::ResourceManager* GameResources() {
-  Moldwork::MainSystem* m = Moldwork::MainSystem::Singleton();
-  return m ? m->ResourceManager() : nullptr;
+  if (Moldwork::MainSystem* m = Moldwork::MainSystem::Singleton()) return m->ResourceManager();
+  engine::World* w = engine::World::Current();
+  return w ? w->FindObjectOfType<Moldwork::ResourceManager>() : nullptr;
 }
 }  // namespace
 

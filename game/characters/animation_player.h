@@ -8,6 +8,9 @@
 //   ragdoll takes over from it).
 // - Every failure is logged and leaves the player as it was; a clip that failed to load is not
 //   recorded, so the next Play of that name tries again.
+// - The clips are found through the main system's resource manager; a scene without a main
+//   system (the playable build) is served by a ResourceManager of its own, the first one found
+//   in the world.
 #pragma once
 
 #include <functional>
@@ -90,6 +93,8 @@ inline constexpr int kAnimationTypeCount = 60;
 
 // "Idle1" for AnimationType::Idle1, "None" for None, "" for values outside the enumeration.
 std::string NameOf(AnimationType type);
+// Reads a clip by its name ("Idle1") or number, writes its number.
+void AnimationTypeField(engine::Archive& ar, const char* name, AnimationType& value);
 
 class AnimationPlayer : public engine::Behaviour {
  public:

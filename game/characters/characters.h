@@ -1,7 +1,8 @@
 // Characters: the fragile ragdoll enemy (going ragdoll, breaking, dying, fading), its link
 // listener and root marker, and its hair pieces; damage sources and hit points, the ragdoll's
 // joint graph and part records, the per-part relationships (renderers, child parts, material
-// instances) and joint-break reports; heads and eyes, the clip player, and the eyeball shader.
+// instances) and joint-break reports; heads and eyes, the clip player, the ambient NPC and its
+// desires, and the eyeball shader.
 // RegisterGameCharactersComponents() registers the components for templates; the app and the
 // tests call it once.
 //
@@ -21,6 +22,7 @@
 #include "game/characters/joint_mapper.h"
 #include "game/characters/joint_relationships.h"
 #include "game/characters/local_fragile_ragdoll.h"
+#include "game/characters/npc.h"
 #include "game/characters/sound_event_data.h"
 
 // The eyeball shader's name: a lit sclera with a pupil disc sized by "_ThresholdProgress" and

@@ -38,23 +38,6 @@ bool Contains(const std::vector<engine::Ref<engine::GameObject>>& list, const en
 // A stress ratio: force over limit, 0 where there is no limit to measure against.
 float Ratio(float value, float limit) { return limit > 0 ? value / limit : 0.f; }
 
-// Content names clips by their names ("Idle1") or numbers.
-void AnimationField(engine::Archive& ar, const char* name, AnimationType& value) {
-  if (ar.reading()) {
-    auto it = ar.node().find(name);
-    if (it != ar.node().end() && it->is_string()) {
-      ar.Known(name);
-      for (int v = 0; v <= kAnimationTypeCount; ++v)
-        if (NameOf(static_cast<AnimationType>(v)) == it->get<std::string>()) {
-          value = static_cast<AnimationType>(v);
-          return;
-        }
-      ar.Fail(ar.Child(name), "an AnimationType name", *it);
-    }
-  }
-  ar.Field(name, value);
-}
-
 const std::vector<const char*> kGreetingNames = {"None", "hello", "hi", "really", "well", "isee"};
 
 }  // namespace
@@ -425,8 +408,8 @@ void FragileRagdoll::ScaleJointMeshes(float scale) {
 
 void FragileRagdoll::Serialize(engine::Archive& ar) {
   Behaviour::Serialize(ar);
-  AnimationField(ar, "animationName", animationName);
-  AnimationField(ar, "reactionName", reactionName);
+  AnimationTypeField(ar, "animationName", animationName);
+  AnimationTypeField(ar, "reactionName", reactionName);
   ar.EnumField("greetingType", greetingType, kGreetingNames);
   ar.Field("animationPlayer", animationPlayer);
   ar.Field("jointContainer", jointContainer);

@@ -128,6 +128,7 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   bool IsGolem() const { return isGolem; }
   engine::Transform* HeadTransform() const { return headActor ? headActor->HeadTransform() : nullptr; }
   Moldwork::Event<>& OnComplete() override { return onComplete; }
+  bool IsEnemy() const override { return true; }
 
   // Run time, readable by tests.
   const std::vector<engine::Ref<engine::Rigidbody>>& Rigidbodies() const { return rigidbodies; }

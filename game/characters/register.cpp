@@ -75,6 +75,7 @@ void RegisterGameCharactersComponents() {
   ComponentRegistry::Register<LookAtEmitter>("LookAtEmitter");
   ComponentRegistry::Register<Eyes>("Eyes");
   ComponentRegistry::Register<AnimationPlayer>("AnimationPlayer");
+  ComponentRegistry::Register<NPC>("NPC");
   ComponentRegistry::Register<FragileRagdoll>("FragileRagdoll");
   ComponentRegistry::Register<HairManager>("HairManager");
   ComponentRegistry::Register<LocalFragileRagdoll>("LocalFragileRagdoll");

@@ -104,6 +104,9 @@ class IHud {
   virtual void SetKumiteUi(MainSystem* main) = 0;
   // One more enemy defeated in a kumite level.
   virtual void UpdateEnemyCount() = 0;
+  // The enemies still standing in a normal level that has any: shows the counter with that
+  // number (0 once the last has died).
+  virtual void ShowEnemiesLeft(int left) = 0;
   virtual Task PlayNextSpecialStageBannerAsync(float durationSec, CancellationToken token) = 0;
   virtual void OpenSettingWindow(IVibrationPlayer* vibrationPlayer, ISoundPlayer* soundPlayer) = 0;
   virtual bool IsOpeningSettingWindow() const = 0;

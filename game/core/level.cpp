@@ -15,6 +15,14 @@ void AbstractLevel::AddLevelCompleteCondition(ILevelCompleteCondition* condition
   if (!condition) return;
   CompleteConditionCount += 1;
   engine::Ref<AbstractLevel> self(this);
+  if (condition->IsEnemy()) {
+    EnemyCount += 1;
+    condition->OnComplete().AddListener([self] {
+      if (!self || self->IsFinished) return;
+      self->BeatenEnemyCount += 1;
+      if (self->MainSystem) self->MainSystem->ShowEnemiesLeft(self->EnemiesLeft());
+    });
+  }
   condition->OnComplete().AddListener([self] {
     if (self) self->HandleAchievedLevelCompleteCondition();
   });

@@ -12,6 +12,9 @@
 // - Condition listeners hold a weak handle of the level, so a condition that fires while its
 //   level is being torn down does nothing.
 // - Screen size comes from the platform (the reference frame when there is none).
+// - Enemies among the completion conditions are also counted on their own, and each one beaten
+//   shows the number left on the HUD before the completion is counted, so the last one shows 0
+//   as the level ends.
 #pragma once
 
 #include <memory>
@@ -47,6 +50,8 @@ class ILevelCompleteCondition {
  public:
   virtual ~ILevelCompleteCondition() = default;
   virtual Event<>& OnComplete() = 0;
+  // An enemy to beat (counted down on the HUD), as opposed to a goal to reach.
+  virtual bool IsEnemy() const { return false; }
 };
 
 class ILevelFailCondition {
@@ -88,6 +93,9 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   float LevelCurrentTime = 0;
   int CompleteConditionCount = 0;
   int CompletedCount = 0;
+  // The completion conditions that are enemies, and how many of them have been beaten.
+  int EnemyCount = 0;
+  int BeatenEnemyCount = 0;
   bool IsFailed = false;
   bool IsFinished = false;
   bool IsDowned = false;
@@ -99,6 +107,7 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   const std::shared_ptr<engine::Material>& SkyboxMaterial() const { return skyboxMaterial; }
   float LevelElapsedTime() const { return LevelCurrentTime - LevelStartTime; }
   bool IsCompleted() const { return CompletedCount >= CompleteConditionCount; }
+  int EnemiesLeft() const { return EnemyCount - BeatenEnemyCount; }
 
   engine::GameObject* sceneObject() const override { return gameObject(); }
   engine::Transform* placement() const override { return transform(); }

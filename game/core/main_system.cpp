@@ -22,6 +22,7 @@
 #include "engine/render/post_effects.h"
 #include "engine/render/quality.h"
 #include "game/core/console.h"
+#include "game/core/level.h"
 #include "game/core/run_stats.h"
 #include "game/core/utils.h"
 
@@ -280,6 +281,10 @@ void MainSystem::UpdateEnemyCount() {
   if (uiManager) uiManager->UpdateEnemyCount();
 }
 
+void MainSystem::ShowEnemiesLeft(int left) {
+  if (uiManager) uiManager->ShowEnemiesLeft(left);
+}
+
 // ---------------------------------------------------------------- level cycle
 
 void MainSystem::DisposeCurrentLevel() {
@@ -381,6 +386,8 @@ Task MainSystem::CoLoadLevel(int levelIndex) {
     ILevel* level = InstantiateLevel(path, fmt::format("レベル({0})が見つかりません。", index));
     level->Init(this);
     if (uiManager) uiManager->SetNormalUi(this, engine::AddSaturated(levelIndex, 1));
+    if (auto* counted = dynamic_cast<AbstractLevel*>(level); counted && counted->EnemyCount > 0)
+      ShowEnemiesLeft(counted->EnemiesLeft());
   } catch (const OperationCanceledException&) {
   } catch (const std::exception& e) {
     failure = e.what();

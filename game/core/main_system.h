@@ -164,6 +164,8 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   void OpenSettingUi();
   bool IsOpenSettingUi() const;
   void UpdateEnemyCount();
+  // The enemies left in the current normal level, on the HUD.
+  void ShowEnemiesLeft(int left);
 
   // The first unit taking part that is a T (a core interface such as IKumiteUnit, or a unit
   // class for the libraries above the A/B tests).

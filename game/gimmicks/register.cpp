@@ -5,6 +5,7 @@
 void RegisterGameGimmicksComponents() {
   using engine::ComponentRegistry;
   ComponentRegistry::Register<GoalZone>("GoalZone");
+  ComponentRegistry::Register<NpcGuard>("NpcGuard");
   ComponentRegistry::Register<Moldwork::CollisionEvent>("CollisionEvent");
   ComponentRegistry::Register<TriggerEvent>("TriggerEvent");
   ComponentRegistry::Register<ParticleEvent>("ParticleEvent");

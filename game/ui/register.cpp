@@ -10,6 +10,9 @@ void RegisterGameUiComponents() {
   ComponentRegistry::Register<UiSettingCreditButton>("UiSettingCreditButton");
   ComponentRegistry::Register<UiSettingWindow>("UiSettingWindow");
   ComponentRegistry::Register<TutorialUI>("TutorialUI");
+  ComponentRegistry::Register<LevelHint>("LevelHint");
+  ComponentRegistry::Register<Corvel::HyperCasual::Instruction>("Instruction");
+  ComponentRegistry::Register<Corvel::HyperCasual::LevelComplete>("LevelComplete");
   ComponentRegistry::Register<HudSafeArea>("HudSafeArea");
   ComponentRegistry::Register<HudFade>("HudFade");
 }

@@ -152,6 +152,11 @@ void UiManager::UpdateEnemyCount() {
   if (enemyCounterText) enemyCounterText->SetText(std::to_string(enemyCount));
 }
 
+void UiManager::ShowEnemiesLeft(int left) {
+  SetShown(enemyCounter, true);
+  if (enemyCounterText) enemyCounterText->SetText(std::to_string(std::max(0, left)));
+}
+
 std::string UiManager::FormatTime(int totalSeconds) {
   return fmt::format("{:02}:{:02}", totalSeconds / 60, totalSeconds % 60);
 }

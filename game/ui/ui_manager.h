@@ -1,5 +1,6 @@
-// The in-game HUD on the game's screen canvas: level number and restart button of normal levels,
-// the countdown and defeat counter of kumite levels, the finish display, the banner announcing
+// The in-game HUD on the game's screen canvas: level number and restart button of normal levels
+// (and, in those with enemies, how many are left), the countdown and defeat counter of kumite
+// levels, the finish display, the banner announcing
 // the next special stage, the settings button that opens the settings window while pausing the
 // game, and the panel that reports a level that could not be loaded.
 //
@@ -11,6 +12,8 @@
 //   settings window do not hold them.
 // - A second press of the settings button while the window is open is ignored; the window
 //   routine puts the time scale back to 1 however it ends (also if the HUD is destroyed).
+// - A normal level with enemies and a kumite level share the counter: the first counts the
+//   enemies left down (set by the level), the second counts defeats up.
 // - OnCompleted fires when a kumite countdown reaches zero, before the level end is requested.
 // - Esc is the desktop's back key: it closes the settings window when it is open, and opens it
 //   (pausing the game) when nothing is. While the window is still popping up, Esc waits. The
@@ -75,6 +78,7 @@ class UiManager : public engine::Behaviour, public Moldwork::IHud {
   void SetKumiteUi(Moldwork::MainSystem* main) override;
   void StartKumiteTimer(int seconds);
   void UpdateEnemyCount() override;
+  void ShowEnemiesLeft(int left) override;
   void UpdateTimerText(int totalSeconds);
   Moldwork::Task PlayNextSpecialStageBannerAsync(float durationSec, Moldwork::CancellationToken token) override;
   void DeactivateNextSpecialStageBanner();

@@ -18,9 +18,12 @@ test "${#scripts[@]}" -eq "$levels" || { echo "${#scripts[@]} solving scripts fo
 for script in "${scripts[@]}"; do
   name="$(basename "$script" .jsonl)"
   number=$((10#${name#Level_}))
-  # Seven seconds after the last gesture: every level settles well within that.
+  # Seven seconds after the last gesture, or as long as the level's plan gives when that is
+  # longer (a figure torn by the gums alone waits for them to grow strong).
   last=$(python3 -c 'import json,sys; print(max(json.loads(l)["frame"] for l in open(sys.argv[1]) if l.strip()))' "$script")
-  frames=$((last + 420))
+  after=$(python3 -c 'import json,sys; print(max(420, json.load(open(sys.argv[1])).get("framesAfter", 0)))' \
+    "$src/tools/levels/plans/$name.json")
+  frames=$((last + after))
   "$bin" --headless --level $((number - 1)) --input "$script" --frames "$frames" \
     --report "$work/$name.json" --data-dir "$work/data-$name" --config-dir "$work/config-$name" --seed 1
   python3 - "$work/$name.json" "$name" "$frames" "$src" "$number" "$script" <<'PY'

@@ -7,6 +7,7 @@
 Reads content/Characters/HumanoidSkeleton.json (written by tools/clips: bones, rest pose,
 masses, colliders, joint limits) and writes:
   content/Prefabs/Characters/Humanoid_<Look>.json   one figure per template
+  content/Prefabs/Characters/Npc_<Look>.json        the same looks as ambient NPCs
   content/Prefabs/Characters/Smoke*.json            the strain smoke effects
   content/Characters/Meshes/<Build>/<Piece>.mesh    skinned body pieces per build
   content/Characters/Meshes/Parts/<Piece>.mesh      face, hair and held props
@@ -26,6 +27,12 @@ A figure (object tree, paths from the template root):
 The root carries the AnimationPlayer and the enemy: FragileRagdoll (head and chest important),
 its link listener LocalFragileRagdoll and the root marker FragileRagdollParent; the head bone
 carries HeadActor; each hair variant carries a HairManager.
+
+An NPC is the same figure without the ragdoll: bones carry no bodies, colliders or joints, no
+prop in the hand, one hair style. Its root carries the AnimationPlayer, the NPC (the root is what
+it moves), one kinematic capsule body round the whole figure (what another NPC's partner search
+and a thrown body meet) on the Ragdoll layer, out of the gum's reach, and the NpcGuard that fails
+the level when a body hits it.
 
 Physics: masses from the skeleton (a 68 kg figure), one body per part with the colliders of the
 bones that ride on it, character joints at the bone origins with the bone's rest axes and the
@@ -423,10 +430,17 @@ def prop(kind):
                            {"type": "MeshRenderer", "material": mat}]}
 
 
-def bone_object(sk, name, look, build, pieces):
+def bone_object(sk, name, look, build, pieces, physical=True):
     b = sk.by_name[name]
     o = {"name": name, "id": "bone" + name, "layer": LAYER, "position": [round(v, 4) for v in b["position"]]}
     comps = []
+    if not physical:
+        children = [bone_object(sk, k, look, build, pieces, False) for k in sk.children(name)]
+        if name == "Head":
+            children.append(face(look, build))
+        if children:
+            o["children"] = children
+        return o
     if b["part"]:
         comps.append({"type": "Rigidbody", "id": "body" + name, "mass": b["mass"], "isKinematic": True,
                       "useGravity": False})
@@ -538,6 +552,48 @@ def figure(sk, look, pieces):
     }
 
 
+NPC_HEIGHT = 1.75
+NPC_RADIUS = 0.3
+
+
+def npc_figure(sk, look, pieces):
+    build = BUILDS[look["build"]]
+    rig = {"name": "Rig", "id": "rig", "components": [{"type": "Animator", "id": "animator",
+                                                       "playAutomatically": False}],
+           "children": [bone_object(sk, "Pelvis", look, build, pieces, physical=False)]}
+    hs = build["head"]
+    style = look["hairs"][0]
+    hair = {"name": "Hair_" + style, "position": [0, round(0.255 * hs, 4), 0], "scale": [hs, hs, hs],
+            "components": [{"type": "MeshFilter", "mesh": "Characters/Meshes/Parts/Hair" + style},
+                           {"type": "MeshRenderer", "material": mat_path(look["name"], "hair")}]}
+    # The hair rides on the head bone, as the ragdoll's head wrapper keeps it there.
+    head = rig["children"][0]
+    stack = [head]
+    while stack:
+        o = stack.pop()
+        if o["name"] == "Head":
+            o.setdefault("children", []).append(hair)
+            break
+        stack.extend(o.get("children", []))
+    return {
+        "name": "Npc_" + look["name"], "layer": LAYER,
+        "components": [
+            {"type": "AnimationPlayer", "id": "animationPlayer", "animator": "#animator"},
+            {"type": "Rigidbody", "mass": 60, "isKinematic": True, "useGravity": False},
+            {"type": "CapsuleCollider", "center": [0, NPC_HEIGHT / 2, 0], "radius": NPC_RADIUS,
+             "height": NPC_HEIGHT},
+            {"type": "NPC", "id": "npc", "walkSpeed": 1.2, "walkDesireAccumulate": 0.25, "talkInterval": 6,
+             "sphereCastLength": 2.0, "sphereCastRadius": 0.5, "idleClip": "NeutralIdle", "walkClip": "Walk",
+             "talkClip": "Talking1"},
+            {"type": "NpcGuard", "npc": "#npc", "harmClip": "Terrified"},
+        ],
+        "children": [
+            rig,
+            {"name": "Meshes", "id": "meshes", "children": mesh_objects(look, look["build"], pieces)},
+        ],
+    }
+
+
 # ------------------------------------------------------------------ blink and the developer scene
 
 def blink_clip():
@@ -623,6 +679,7 @@ def generate():
         pieces = body_pieces(sk, BUILDS[look["build"]])
         files[f"Prefabs/Characters/Humanoid_{look['name']}.json"] = compact(
             figure(sk, look, pieces))
+        files[f"Prefabs/Characters/Npc_{look['name']}.json"] = compact(npc_figure(sk, look, pieces))
     for name, mat in SHARED_MATERIALS.items():
         files[f"Characters/Materials/{name}.json"] = compact(mat)
     for name, t in smoke_templates().items():

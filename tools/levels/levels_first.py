@@ -5,9 +5,10 @@ from stage import Level, obj, visual, r3  # noqa: F401
 def level1():
     L = Level("First Stretch", "Press the ball, drag to the peg in the glow, let go: the gum pulls it in.")
     L.ledge("Ledge", -4.6, -1.8, 0.0)
-    L.ball("Ball", (-3.3, 0.66))
-    L.peg("GoalPeg", (2.8, 3.6))
+    ball = L.ball("Ball", (-3.3, 0.66))
+    peg = L.peg("GoalPeg", (2.8, 3.6))
     L.goal("Goal", (2.8, 3.6), (2.6, 2.6), ["ball"])
+    L.hint_drag(ball, peg)
     L.ledge("Shelf", 1.4, 4.6, -3.0)
     L.wait(40)
     L.link("Ball", "GoalPeg")
@@ -20,6 +21,7 @@ def level2():
     a = L.crate("StarLeft", (-3.3, 4.6), material="LevelStar", held=True)
     L.crate("Plain", (0.6, 7.0), material="LevelCratePlain", held=True)
     b = L.crate("StarRight", (3.3, 3.0), material="LevelStar", held=True)
+    L.hint_drag(a, b)
     inner = L.cup("Cup", -2.1, 2.1, -6.2, 2.2)
     L.goal_in("Goal", inner, [a, b])
     L.box("CupStand", (0, -7.0), (1.4, 1.0), "LevelLedge")
@@ -36,6 +38,9 @@ def level3():
     ball = L.ball("Ball", (0.0, 5.6))
     L.init_link(ball, (-0.5, 0, -0.5), left, (0.5, 0, -0.5))
     L.init_link(ball, (0.5, 0, -0.5), right, (-0.5, 0, -0.5))
+    # A gum goes away when tapped: nothing on screen says so, so the first level with one to
+    # remove shows it on the gum that has to go first.
+    L.hint_tap(ball, right)
     # The cup lies under the left peg only: a ball dropped from the middle (both gums snipped at
     # once, in either order) lands on the floor between the cup and the slide, clear of both rims.
     inner = L.cup("Cup", -4.6, -2.0, -7.5, 2.4)

@@ -26,9 +26,11 @@ def level1():
     L = Level("Loose Blocks", "Link a block of the golem to a peg: it comes loose. Three loose blocks and the golem bursts.")
     g = golem(L, "Golem", "Small", (-1.6, -3.0))
     L.ledge("Ledge", -4.6, 1.4, -3.0)
-    L.peg("PegHigh", (-2.4, 5.4))
+    high = L.peg("PegHigh", (-2.4, 5.4))
     L.peg("PegRight", (3.6, 2.6))
     L.peg("PegLow", (3.4, -4.6))
+    # The first enemy: the finger shows the gesture that beats it.
+    L.hint_drag(g + "/HeadBlock", high)
     L.wait(40)
     L.link(g + "/HeadBlock", "PegHigh")
     L.wait(40)

@@ -10,6 +10,7 @@ Writes:
 - content/Prefabs/Gum/*.json, SawBlade.mesh  the link line, anchor marker, preview line, remove and
                                              tear bursts, the saw-blade cutter and its spin clip
 - content/Materials/Gum*.json, Level*.json   gum and level-art materials
+- content/Prefabs/Enemies/*                   the spike bed (levels_enemies.py's own prefabs)
 - tools/levels/plans/Level_NNN.json          how each level is solved, as gestures on named bodies;
                                              tests/game/levels turns a plan into the level's input
                                              script by playing the level (see README.md there)
@@ -33,7 +34,13 @@ Decisions:
   snipping its gum drops it straight down instead of flinging it off sideways.
 - An invisible backstop behind the bodies gives the body cast something to hit everywhere, so the
   preview gum follows the finger over empty space (a release there links nothing).
-- A level completes only through its GoalZone(s); the plans' solutions are checked by tests.
+- A level completes when all its completion conditions have: its goal zones reached or, in a level
+  with enemies, every figure dead (each figure is a condition and the HUD counts them down).
+  levels_enemies.py says how the figures die at a pace a player enjoys: by touch of spikes, saws
+  and falling iron, or torn by two gums a side as the gums strengthen; the gum's rules and the
+  joints' limits are the same everywhere. The plans' solutions are checked by tests.
+- Figures (stage.py's Level.enemy) are templates placed with overrides that keep each part's centre
+  in the play plane; the gum also sees the "Ragdoll" layer in a level that has any.
 - Every ball and crate plays its impact sound (ObjectSoundSource) by its material: iron clangs,
   balls tock like toys, the rest knocks like wood. Each world's levels name one music loop, so
   the track runs on unbroken from level to level of a world.
@@ -50,11 +57,16 @@ from generated import stale_files, write_files  # noqa: E402
 import levels_first  # noqa: E402
 import levels_golems  # noqa: E402
 import levels_gimmicks_props  # noqa: E402
+import levels_enemies  # noqa: E402
+import levels_npcs  # noqa: E402
+import playable_scene  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
 WORLDS = [levels_first, levels_golems]
 WORLDS.append(levels_gimmicks_props)
+WORLDS.append(levels_npcs)
+WORLDS.append(levels_enemies)
 # The music loops (content/Sounds/Music, made by tools/sounds/generate.sh): a world plays the
 # one its module names as MUSIC, else the loops in turn, world by world.
 MUSIC = ["Music/World1", "Music/World2", "Music/World3", "Music/World4"]
@@ -245,6 +257,7 @@ def generate():
     for L in levels:
         L.write()
     level_list(levels)
+    playable_scene.write_playable(levels)
 
 
 def strays():

@@ -63,6 +63,11 @@ RANDOM_LINK_WAIVED = {
     "The Core": "most links between two blocks of the big golem free the core's neighbours",
     "Chest on the Rails": "the ball linked straight to the chest's lid",
 }
+# The enemy world, measured at 18 to 51 %: a link between almost any two parts of the figures
+# tips one onto its spikes or saw, or starts tearing it.
+RANDOM_LINK_WAIVED.update({title: "most links on a figure send it to its end" for title in (
+    "Spike Bed", "Heavy Drop", "Tied Together", "Saw Swing", "Saw Pit", "Head Height", "Two Ways", "Which Peg",
+    "Tug of War")})
 
 
 def level_list():

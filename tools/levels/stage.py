@@ -23,6 +23,15 @@ SPRING_CURVE = {"keys": [[0, 0, 0, 0], [1, 1, 2, 2]]}
 GOAL_HOLD = 0.5
 GOAL_REST_SPEED = 1.0
 
+# An enemy figure is a template of jointed parts; in a level each part's centre stays in the
+# play plane and feels the level's air, so a torn piece settles on the screen. Its parts still
+# turn every way: locking their turns about x and y as well fought the joints of a figure that
+# had turned to look at a disturbance, and tore it the moment it went limp.
+FIGURE_PLANAR = 8
+ENEMY_KINDS = ("Brawler", "Clerk", "Punk")
+# Facing the camera (the templates face +z, the camera looks at them from -z).
+FACING_CAMERA = 180
+
 # What a body sounds like when it strikes something (ObjectMaterial's types), by its material;
 # any other material knocks like wood.
 IMPACT_SOUND = {"LevelIron": "Metal", "LevelBall": "Toy", "LevelBallBlue": "Toy"}
@@ -152,6 +161,22 @@ def body(mass, kinematic=False, drag=DRAG, angular=ANGULAR_DRAG, gravity=True, i
     return b
 
 
+def enemy_parts(kind):
+    """Paths (from the template's root) of every object with a body in a figure template."""
+    with open(os.path.join(CONTENT, "Prefabs", "Characters", "Humanoid_%s.json" % kind)) as f:
+        doc = json.load(f)
+    found = []
+
+    def walk(o, path):
+        if any(c.get("type") == "Rigidbody" for c in o.get("components", [])):
+            found.append(path)
+        for c in o.get("children", []):
+            walk(c, (path + "/" if path else "") + c["name"])
+
+    walk(doc, "")
+    return found
+
+
 class Level:
     def __init__(self, title, idea):
         # The number is the level's place in the level list; make_levels.py sets it.
@@ -164,6 +189,8 @@ class Level:
         self.frames = 0
         # The world's music loop (make_levels.py sets it per world).
         self.music = ""
+        self.enemies = []
+        self.hints = []
         self._ids = set()
         # Layers the player's links can take hold of; a world with other linkable bodies adds theirs.
         self.link_layers = list(BODY_LAYERS)
@@ -288,6 +315,21 @@ class Level:
         self.add(obj(name + "Mount", pos=(pos[0], pos[1], 0.45), rot=(90, 0, 0), scale=(0.22, 1.0, 0.22),
                      comps=visual("Builtin/Cylinder", "LevelMount")))
 
+    def enemy(self, name, pos, kind="Brawler", facing=FACING_CAMERA):
+        """A standing enemy, feet at `pos`; the level completes once every enemy has died. Its parts
+        are held to the play plane and can be linked (the gum sees the "Ragdoll" layer)."""
+        assert kind in ENEMY_KINDS, kind
+        id = self.uid(name)
+        overrides = [{"path": p, "component": "Rigidbody",
+                      "fields": {"constraints": FIGURE_PLANAR, "drag": DRAG}} for p in enemy_parts(kind)]
+        self.add({"template": "Prefabs/Characters/Humanoid_" + kind, "name": name, "id": id,
+                  "position": r3((pos[0], pos[1], 0)), "rotation": {"euler": r3((0, facing, 0))},
+                  "overrides": overrides})
+        self.enemies.append(id)
+        if "Ragdoll" not in self.link_layers:
+            self.link_layers.append("Ragdoll")
+        return id
+
     def find(self, id):
         for c in self.children:
             if c.get("id") == id:
@@ -311,6 +353,22 @@ class Level:
         pb = self.anchor_point(b, local_b)
         self.init_links.append({"rigidbodyA": "#" + a + "Body", "pointA": "#" + pa,
                                 "rigidbodyB": "#" + b + "Body", "pointB": "#" + pb})
+
+    # -- onboarding: the HUD's finger shows this level's new gesture until the first touch
+    def hint_drag(self, a, b):
+        """The finger drags from `a` to `b` (linking them): object ids, or "Name/Child" paths of
+        object names for bodies inside a template instance."""
+        self.hints.append(dict({"type": "LevelHint", "kind": "Drag"}, **self._hint_end("from", a),
+                               **self._hint_end("to", b)))
+
+    def hint_tap(self, a, b):
+        """The finger taps the gum between `a` and `b` (removing it); ends as for hint_drag."""
+        self.hints.append(dict({"type": "LevelHint", "kind": "Tap"}, **self._hint_end("from", a),
+                               **self._hint_end("to", b)))
+
+    @staticmethod
+    def _hint_end(key, end):
+        return {key + "Path": end} if "/" in end else {key: "#" + end}
 
     # -- solution plan (ids are object names; see tests/game/levels)
     def wait(self, frames):
@@ -377,7 +435,7 @@ class Level:
         level = {"type": "LocalLevel"}
         if self.music:
             level["music"] = self.music
-        return {"name": self.name, "components": [level],
+        return {"name": self.name, "components": [level] + self.hints,
                 "children": [gum_obj, obj("Stage", children=stage)] + self.children}
 
     def write(self):

@@ -224,5 +224,43 @@ TEST_F(Queries, SphereCastAndOverlapFollowTheMaskAndTriggerChoice) {
   EXPECT_EQ(names, std::vector<std::string>{"Post"});
 }
 
+// A standing figure's parts are kinematic bodies an animation turns every frame, their colliders
+// off their pivots, far from the origin and under a turned root. Queries find each part where
+// its transform puts it for as long as the animation runs: a part whose pose was rebuilt from
+// the physics pose of the frame before drifted a little each frame until it was no longer
+// finite, and then no ray in the world hit anything.
+TEST_F(Queries, AnimatedKinematicPartsStayWhereTheirTransformsPutThem) {
+  GameObject* root = Make("Figure", Vec3(0.3f, -7.5f, 0));
+  root->transform()->SetRotation(glm::angleAxis(glm::radians(180.f), vec3::up));
+  std::vector<Rigidbody*> parts;
+  Transform* parent = root->transform();
+  for (int i = 0; i < 4; ++i) {
+    GameObject* g = Make("Part" + std::to_string(i), Vec3(0), parent);
+    g->transform()->SetLocalPosition(Vec3(0, i == 0 ? 0.97f : 0.3f, 0));
+    auto* sphere = g->AddComponent<SphereCollider>();
+    sphere->SetRadius(0.12f);
+    sphere->SetCenter(Vec3(0, 0.15f, 0));
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->SetIsKinematic(true);
+    parts.push_back(rb);
+    parent = g->transform();
+  }
+  StaticBox("Wall", Vec3(0, -6, 2), Vec3(20, 20, 0.2f));
+  for (int frame = 0; frame < 240; ++frame) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      float a = 0.2f * std::sin(0.05f * static_cast<float>(frame) + static_cast<float>(i));
+      parts[i]->transform()->SetLocalRotation(glm::angleAxis(a, glm::normalize(Vec3(1, 0.3f, 0.2f))));
+    }
+    Run(1);
+    for (Rigidbody* part : parts) {
+      Vec3 centre = part->transform()->TransformPoint(Vec3(0, 0.15f, 0));
+      RaycastHit hit;
+      ASSERT_TRUE(Physics::Raycast(centre - Vec3(0, 0, 5), vec3::forward, &hit)) << "frame " << frame;
+      ASSERT_EQ(hit.rigidbody.get(), part) << "frame " << frame;
+      EXPECT_NEAR(hit.distance, 5 - 0.12f, 0.01f) << "frame " << frame;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine::testing_physics

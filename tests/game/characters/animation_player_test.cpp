@@ -104,3 +104,17 @@ TEST_F(Player, MissingAnimatorOrClipIsLoggedAndLeavesThePlayerAsItWas) {
 }
 
 }  // namespace
+
+// The playable build has no main system: its scene carries the resource list itself.
+TEST_F(Player, WithoutAMainSystemTheScenesOwnResourceListServesTheClips) {
+  engine::GameObject* lists = Make("Resources");
+  auto* resources = lists->AddComponent<Moldwork::ResourceManager>();
+  resources->animationsList = engine::Resources::Load<Moldwork::ResourceList>("Data/AnimationsList");
+  Build();
+  ASSERT_EQ(Moldwork::MainSystem::Singleton(), nullptr);
+  player->Play(AnimationType::Walk);
+  EXPECT_FALSE(player->IsAfterLoad());
+  ASSERT_TRUE(animator->hasClip());
+  EXPECT_EQ(animator->clip(), player->Animations().at(AnimationType::Walk));
+  EXPECT_TRUE(player->IsPlaying());
+}

@@ -453,6 +453,9 @@ TEST_F(Ragdolls, HairIsChosenOnOddPassesAndALinkKnocksItOff) {
     manager->HandleLinked(body, nullptr);
     EXPECT_FALSE(body->isKinematic());
     EXPECT_EQ(r->ActiveHair()->transform()->parent(), r->transform()->parent());
+    // Loose, it rests on the standing head until something moves it: the link's pull, here a
+    // sideways shove of the same size.
+    body->SetVelocity(engine::Vec3(2, 0, 0));
     h->Step(60);
     EXPECT_LT(body->transform()->position().y, onHead - 0.3f);  // it fell off the head
     EXPECT_TRUE(Part(r, "Chest")->isKinematic());               // a hit on hair is no hit on the figure

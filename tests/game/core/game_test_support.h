@@ -21,12 +21,18 @@
 
 namespace gametest {
 
-// A completion condition: dies when told to.
+// A completion condition: dies when told to. With isEnemy it counts as an enemy on the HUD.
 class GameTestEnemy : public engine::Behaviour, public Moldwork::ILevelCompleteCondition {
  public:
   Moldwork::Event<> onComplete;
+  bool isEnemy = false;
   Moldwork::Event<>& OnComplete() override { return onComplete; }
+  bool IsEnemy() const override { return isEnemy; }
   void Die() { onComplete.Invoke(); }
+  void Serialize(engine::Archive& ar) override {
+    engine::Behaviour::Serialize(ar);
+    ar.Field("isEnemy", isEnemy);
+  }
   const char* TypeName() const override { return "GameTestEnemy"; }
 };
 

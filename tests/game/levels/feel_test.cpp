@@ -8,11 +8,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "game/characters/fragile_ragdoll.h"
 #include "game/gimmicks/goal_zone.h"
 #include "game/links/links.h"
 #include "tests/game/levels/level_play.h"
@@ -147,8 +149,19 @@ TEST_P(FeelOnScreen, NoSingleLinkThrowsABodyOffTheScreen) {
   {
     LevelSession s(n - 1);
     ASSERT_TRUE(s.WaitForLevel());
-    for (Rigidbody* b : s.levelRoot()->gameObject()->GetComponentsInChildren<Rigidbody>())
-      if (s.gum()->layerMask & (1u << b->gameObject()->layer())) names.push_back(b->gameObject()->name());
+    for (Rigidbody* b : s.levelRoot()->gameObject()->GetComponentsInChildren<Rigidbody>()) {
+      if (!(s.gum()->layerMask & (1u << b->gameObject()->layer()))) continue;
+      // A figure is pressed by its chest, the widest part a player reaches for; its other
+      // parts would only repeat the same pull (a golem's blocks are bodies of their own).
+      auto* figure = b->GetComponentInParent<FragileRagdoll>();
+      const auto& parts = figure ? figure->Rigidbodies() : std::vector<Ref<Rigidbody>>{};
+      if (std::any_of(parts.begin(), parts.end(), [b](const auto& p) { return p.get() == b; })) {
+        if (b->gameObject()->name() == "Chest")
+          names.push_back(figure->gameObject()->name() + "/" + b->gameObject()->name());
+        continue;
+      }
+      names.push_back(b->gameObject()->name());
+    }
   }
   int made = 0;
   for (size_t i = 0; i < names.size(); ++i)

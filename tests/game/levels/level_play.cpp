@@ -20,6 +20,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
+#include "game/characters/fragile_ragdoll.h"
 #include "game/core/event_emitter.h"
 #include "game/core/main_system.h"
 #include "game/core/run_stats.h"
@@ -228,8 +229,18 @@ class Runner {
     result.lines.push_back(line);
   }
 
+  // A figure is one target: a press or a release aimed at its head that lands on the hand
+  // it has raised in fright still holds the figure.
+  static bool Is(const Rigidbody* body, Rigidbody* wanted) {
+    if (!body || !wanted) return false;
+    if (body == wanted) return true;
+    auto* figure = wanted->GetComponentInParent<FragileRagdoll>();
+    return figure && body->GetComponentInParent<FragileRagdoll>() == figure;
+  }
+
   static bool Joins(const GumManager::LinkData& l, Rigidbody* a, Rigidbody* b) {
-    return (l.RigidbodyA.get() == a && l.RigidbodyB.get() == b) || (l.RigidbodyA.get() == b && l.RigidbodyB.get() == a);
+    return (Is(l.RigidbodyA.get(), a) && Is(l.RigidbodyB.get(), b)) ||
+           (Is(l.RigidbodyA.get(), b) && Is(l.RigidbodyB.get(), a));
   }
 
   void Link(const Json& from, const Json& to, int dragFrames) {
@@ -243,8 +254,10 @@ class Runner {
     Vec2 start = Fraction(*pa);
     Emit(InputScriptEvent::Kind::Down, start);
     h_.Step(1);
-    if (!gm->keepHit || gm->keepHit->rigidbody.get() != a)
-      Problem(fmt::format("the press for {} does not hold it", from.dump()));
+    if (!gm->keepHit || !Is(gm->keepHit->rigidbody.get(), a))
+      Problem(fmt::format(
+          "the press for {} does not hold it (it holds {})", from.dump(),
+          gm->keepHit && gm->keepHit->rigidbody ? gm->keepHit->rigidbody->gameObject()->name() : "nothing"));
     dragFrames = std::max(dragFrames, 2);
     for (int f = 1; f < dragFrames; ++f) {
       if (f % 2 == 0) {
@@ -257,10 +270,14 @@ class Runner {
     }
     pb = Aim(to);
     if (!pb) return;
+    std::string under = !gm->currentHit || !gm->currentHit->collider ? "nothing"
+                        : gm->currentHit->rigidbody                  ? gm->currentHit->rigidbody->gameObject()->name()
+                                                    : gm->currentHit->collider->gameObject()->name() + " (no body)";
     Emit(InputScriptEvent::Kind::Up, Fraction(*pb));
     h_.Step(1);
     if (gm->links.size() != before + 1 || !Joins(*gm->links.back(), a, b))
-      Problem(fmt::format("the drag from {} to {} made no link between them", from.dump(), to.dump()));
+      Problem(fmt::format("the drag from {} to {} made no link between them (the finger was over {})", from.dump(),
+                          to.dump(), under));
   }
 
   void Snip(const std::string& na, const std::string& nb, int holdFrames) {

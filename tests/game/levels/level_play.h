@@ -7,6 +7,7 @@
 //   {"link": [{"body": "Ball"}, {"body": "Lid", "local": [0.4, 0, 0]}], "dragFrames": 16}
 //                                                         press on the first, drag, release on the second
 //   {"snip": ["Ball", "PegRight"], "holdFrames": 6}       press and release on the gum joining the two
+// A gesture on a part of a figure holds when it lands on any part of that figure.
 // The runner aims at a body's position (or the point `local` in its space) and at a gum's middle,
 // projected through the main camera into screen fractions from the bottom-left, rounded to the
 // 4 decimals the script files hold and read back as the script parser reads them, so a run that

@@ -22,6 +22,8 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/ui/text.h"
+#include "game/characters/fragile_ragdoll.h"
 #include "game/core/event_emitter.h"
 #include "game/core/level.h"
 #include "game/core/level_data.h"
@@ -29,6 +31,7 @@
 #include "game/gimmicks/goal_zone.h"
 #include "game/gimmicks/object_sound_source.h"
 #include "game/links/links.h"
+#include "game/ui/ui_manager.h"
 #include "tests/game/levels/level_play.h"
 
 using namespace engine;
@@ -43,6 +46,9 @@ std::vector<std::string> LevelPaths() {
 }
 
 bool InMask(uint32_t mask, int layer) { return layer >= 0 && (mask & (1u << layer)) != 0; }
+
+// Frozen position z: the levels' bodies and the centres of the figures' parts stay in the play plane.
+constexpr int kFrozenZ = 8;
 
 }  // namespace
 
@@ -97,6 +103,20 @@ TEST(Levels, EveryTemplateBuildsAndIsWellFormed) {
     // Something for the player to achieve: a goal zone, or an enemy to beat.
     EXPECT_FALSE(root->GetComponentsInChildren<Moldwork::ILevelCompleteCondition>().empty());
     auto goals = root->GetComponentsInChildren<GoalZone>();
+    // A figure can be linked by any part and stays in the play plane like the level's bodies,
+    // whatever pulls it (a golem's parts are its manager's).
+    for (FragileRagdoll* f : root->GetComponentsInChildren<FragileRagdoll>()) {
+      if (f->IsGolem()) continue;
+      SCOPED_TRACE(f->gameObject()->name());
+      EXPECT_TRUE(f->IsAlive);
+      for (auto& part : f->Rigidbodies()) {
+        ASSERT_TRUE(part);
+        EXPECT_TRUE(InMask(gm->layerMask, part->gameObject()->layer()))
+            << part->gameObject()->name() << " cannot be linked";
+        EXPECT_EQ(part->constraints() & kFrozenZ, kFrozenZ)
+            << part->gameObject()->name() << " can leave the play plane";
+      }
+    }
     for (GoalZone* g : goals) {
       SCOPED_TRACE(g->gameObject()->name());
       EXPECT_FALSE(InMask(gm->layerMask, g->gameObject()->layer())) << "a goal zone must not catch presses";
@@ -177,6 +197,15 @@ TEST_P(LevelPlay, TheSolvingScriptCompletesIt) {
   EXPECT_TRUE(s.harness().StepUntil([&] { return s.completed() >= 1; }, result.framesAfter))
       << "not complete " << result.framesAfter << " frames after the last gesture";
   EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
+  // A level with figures is won by beating every one of them, counted down to 0 on the HUD.
+  auto figures = s.levelRoot()->gameObject()->GetComponentsInChildren<FragileRagdoll>(true);
+  for (FragileRagdoll* f : figures) EXPECT_FALSE(f->IsAlive) << f->gameObject()->name() << " still stands";
+  if (!figures.empty()) {
+    auto* hud = dynamic_cast<UiManager*>(Moldwork::MainSystem::Singleton()->GetUiManager());
+    ASSERT_TRUE(hud && hud->enemyCounterText);
+    EXPECT_TRUE(hud->enemyCounter->activeInHierarchy());
+    EXPECT_EQ(hud->enemyCounterText->text(), "0");
+  }
   RecordProperty("completedAtFrame", static_cast<int>(s.harness().frame()));
   if (write) {
     std::ofstream out(levels::SolutionPath(n), std::ios::trunc);

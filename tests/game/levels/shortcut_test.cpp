@@ -1,9 +1,10 @@
 // Levels that ask for a thought are not won without it: the gestures a player tries first on
 // Level_003 (both gums snipped at once, or the wrong one first), on Level_004 (the ball linked
-// straight to the goal peg through the saw, or hung from the high peg and dropped), on
-// Level_005 (the ball straight to the box, or the seesaw tilted with the ball still held) and on
-// Level_006 (the star linked to the weight with its guard standing) leave the level unsolved,
-// while its own plan (played by the level tests) solves it.
+// straight to the goal peg through the saw, or hung from the high peg and dropped), on the seesaw
+// (the ball straight to the box, or the plank tilted with the ball still held) and on the topple
+// (the star linked to the weight with its guard standing) leave the level unsolved, while its own
+// plan (played by the level tests) solves it; so do the half measures on the levels with enemies
+// (the safe peg, one of two weights).
 //
 // Each case plays a made-up plan in the main scene and then lets the level run for ten seconds.
 #include <fmt/format.h>
@@ -21,10 +22,19 @@ using levels::LevelSession;
 namespace {
 
 struct Shortcut {
-  int level;
+  int level;  // 0: the level whose plan has `title` (a world's levels move when worlds are added)
   const char* name;
   const char* steps;  // a plan's steps (see level_play.h)
+  const char* title = "";
+  int frames = 600;  // how long the level runs after the gestures
 };
+
+int NumberOf(const Shortcut& c) {
+  if (c.level) return c.level;
+  for (int n = 1; n <= levels::LevelCount(); ++n)
+    if (levels::LoadJson(levels::PlanPath(n)).value("title", "") == c.title) return n;
+  return 0;
+}
 
 const Shortcut kShortcuts[] = {
     // Snipped in the same instant the ball drops straight down between the cup and the slide.
@@ -43,36 +53,47 @@ const Shortcut kShortcuts[] = {
     {4, "HighPegThenDrop", R"([{"wait": 40}, {"link": [{"body": "Ball"}, {"body": "HighPeg"}]}, {"wait": 70},
                                {"snip": ["Ball", "HighPeg"]}])"},
     // The ball straight to the box peg: the saw by the box tears the gum.
-    {5, "BallStraightToTheBox", R"([{"wait": 40}, {"link": [{"body": "Ball"}, {"body": "BoxPeg"}]}])"},
+    {0, "BallStraightToTheBox", R"([{"wait": 40}, {"link": [{"body": "Ball"}, {"body": "BoxPeg"}]}])", "Seesaw"},
     // Tilted, the plank holds the ball only while its gum does.
-    {5, "TiltWithoutSnipping",
-     R"([{"wait": 40}, {"link": [{"body": "Seesaw", "local": [-0.45, 0, 0]}, {"body": "BoxPeg"}]}])"},
+    {0, "TiltWithoutSnipping",
+     R"([{"wait": 40}, {"link": [{"body": "Seesaw", "local": [-0.45, 0, 0]}, {"body": "BoxPeg"}]}])", "Seesaw"},
     // The star to the weight while the guard still stands: the weight swings to the tower.
-    {6, "StarToTheWeightPastTheGuard", R"([{"wait": 50}, {"link": [{"body": "Star"}, {"body": "Weight"}]}])"},
+    {0, "StarToTheWeightPastTheGuard", R"([{"wait": 50}, {"link": [{"body": "Star"}, {"body": "Weight"}]}])", "Topple"},
+    // The peg over the shelf lets the man down on it, whole.
+    {0, "TheSafePeg", R"([{"wait": 40}, {"link": [{"body": "Guard/Head", "local": [0, 0.25, 0]}, {"body": "PegRight"}],
+                           "dragFrames": 33}])",
+     "Which Peg"},
+    // One weight beats one man; the other still stands.
+    {0, "OneWeight", R"([{"wait": 40}, {"link": [{"body": "WeightLeft"}, {"body": "Left/Head", "local": [0, 0.25, 0]}],
+                          "dragFrames": 33}])",
+     "Two Weights"},
 };
 
 class Shortcuts : public ::testing::TestWithParam<Shortcut> {};
 
 TEST_P(Shortcuts, DoNotWinTheLevel) {
   const Shortcut& c = GetParam();
-  LevelSession s(c.level - 1);
+  const int number = NumberOf(c);
+  ASSERT_GT(number, 0) << "no level titled " << c.title;
+  LevelSession s(number - 1);
   ASSERT_TRUE(s.WaitForLevel());
   Json plan;
   plan["steps"] = Json::parse(c.steps);
   auto result = levels::RunPlan(s, plan, nullptr);
   ASSERT_TRUE(result.problems.empty()) << result.problems.front();
-  bool won = s.harness().StepUntil([&] { return s.completed() > 0; }, 600);
+  bool won = s.harness().StepUntil([&] { return s.completed() > 0; }, c.frames);
   Rigidbody* ball = s.Body("Ball");
   if (ball) {
     Vec3 p = ball->transform()->position();
-    std::printf("Level_%03d %s: ball at (%.2f, %.2f)%s\n", c.level, c.name, p.x, p.y, won ? ", won" : "");
+    std::printf("Level_%03d %s: ball at (%.2f, %.2f)%s\n", number, c.name, p.x, p.y, won ? ", won" : "");
   }
-  EXPECT_FALSE(won) << "Level_" << c.level << " is won by " << c.name;
+  EXPECT_FALSE(won) << "Level_" << number << " is won by " << c.name;
   EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, Shortcuts, ::testing::ValuesIn(kShortcuts), [](const auto& info) {
-  return fmt::format("Level_{:03d}_{}", info.param.level, info.param.name);
+  return info.param.level ? fmt::format("Level_{:03d}_{}", info.param.level, info.param.name)
+                          : std::string(info.param.name);
 });
 
 }  // namespace

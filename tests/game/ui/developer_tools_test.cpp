@@ -219,3 +219,97 @@ TEST_F(InformationTest, SteadySixtyReadsSixtyAndAHitchPullsTheSpikeRateDownFarMo
   EXPECT_GT(r.avg, 56.5f);
   EXPECT_LT(r.spk, 18.5f);
 }
+
+// ---------------------------------------------------------------- post effect switches, sounds
+
+namespace {
+
+struct PanelTest : ::testing::Test {
+  std::unique_ptr<Harness> h;
+  gametest::MainScene s;
+  void SetUp() override {
+    gametest::ResetGlobals();
+    h = std::make_unique<Harness>();
+    s.Build(h->world(), "");
+  }
+  std::shared_ptr<PostProfile> Profile(bool bloomOn) {
+    auto p = std::make_shared<PostProfile>();
+    p->GetOrAdd<Bloom>().active = bloomOn;
+    p->GetOrAdd<Vignette>().active = true;
+    return p;
+  }
+  PostVolume* MakeVolume(std::shared_ptr<PostProfile> p) {
+    auto* v = h->world().CreateObject("Volume")->AddComponent<PostVolume>();
+    v->profile = std::move(p);
+    return v;
+  }
+};
+
+TEST_F(PanelTest, SwitcherBuildsABoxPerEffectOfItsOwnVolumeOrTheMainSystems) {
+  auto own = Profile(false), mains = Profile(true);
+  s.main->volume.Reset(MakeVolume(mains));
+  auto* withOwn = h->world().CreateObject("Own")->AddComponent<VolumeSwitcherUI>();
+  withOwn->volume.Reset(MakeVolume(own));
+  auto* fallback = h->world().CreateObject("Fallback")->AddComponent<VolumeSwitcherUI>();
+  h->Step(2);
+  EXPECT_EQ(withOwn->Profile(), own);
+  EXPECT_EQ(fallback->Profile(), mains);
+  auto boxes = withOwn->GetComponentsInChildren<Toggle>();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_FALSE(boxes[0]->isOn());  // starts as the effect is, without switching it
+  EXPECT_TRUE(boxes[1]->isOn());
+  EXPECT_EQ(boxes[1]->GetComponent<RectTransform>()->anchoredPosition(), Vec2(0, -110));
+  EXPECT_EQ(boxes[0]->targetGraphic->color(), colors::red);
+  boxes[1]->SetIsOn(false);
+  EXPECT_FALSE(own->Get<Vignette>()->active);
+  EXPECT_TRUE(mains->Get<Vignette>()->active);
+  auto* none = h->world().CreateObject("None")->AddComponent<VolumeSwitcherUI>();
+  s.main->volume.Reset();
+  h->Step(2);
+  EXPECT_TRUE(none->GetComponentsInChildren<Toggle>().empty());
+}
+
+TEST_F(PanelTest, TesterKeepsTheVolumeOnBadTextAndStartsWithoutFiringItsControls) {
+  engine::GameObject* panel = h->world().CreateObject("Panel");
+  auto* tester = panel->AddComponent<SoundTester>();
+  engine::GameObject* target = h->world().CreateObject("Target");
+  target->transform()->SetPosition({5, -10, 0});
+  tester->targetObject.Reset(target);
+  Slider* sliders[3];
+  for (int i = 0; i < 3; ++i) sliders[i] = h->world().CreateObject("S", panel->transform())->AddComponent<Slider>();
+  tester->xSlider.Reset(sliders[0]);
+  tester->ySlider.Reset(sliders[1]);
+  tester->zSlider.Reset(sliders[2]);
+  int fired = 0;
+  for (Slider* sl : sliders) sl->onValueChanged.AddListener([&](float) { ++fired; });
+  auto* field = h->world().CreateObject("Volume", panel->transform())->AddComponent<InputField>();
+  tester->volumeInputField.Reset(field);
+  tester->volume = -6;
+  tester->soundName = SoundTester::Names::GumShrink;
+  h->Step(2);
+  EXPECT_EQ(fired, 0);
+  EXPECT_FLOAT_EQ(sliders[0]->value(), 0.75f);
+  EXPECT_FLOAT_EQ(sliders[1]->value(), 0.f);
+  EXPECT_EQ(target->transform()->position(), Vec3(5, -10, 0));
+  sliders[2]->SetValue(1);
+  EXPECT_EQ(target->transform()->position(), Vec3(5, -10, 10));
+  for (const char* bad : {"loud", "", "3 dB", "nan"}) {
+    field->onEndEdit.Invoke(bad);
+    EXPECT_FLOAT_EQ(tester->Volume(), -6) << bad;
+    EXPECT_EQ(field->text(), "-6") << bad;
+  }
+  field->onEndEdit.Invoke("2.5");
+  EXPECT_FLOAT_EQ(tester->Volume(), 2.5f);
+  EXPECT_EQ(tester->RawSoundName(), "Lab/gum-shrink");
+  tester->PlaySE();
+  h->Step(30);  // the same sound twice in a moment is played once
+  tester->PlaySE2();
+  EXPECT_EQ(s.services->played, (std::vector<std::string>{"Lab/gum-shrink 3", "Lab/gum-shrink 3"}));
+  // Without a target object the sliders move nothing and the position reads zero.
+  tester->targetObject.Reset();
+  sliders[0]->SetValue(0);
+  EXPECT_EQ(target->transform()->position(), Vec3(5, -10, 10));
+  EXPECT_EQ(tester->Position(), Vec3(0, 0, 0));
+}
+
+}  // namespace

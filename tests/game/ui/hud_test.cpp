@@ -164,6 +164,44 @@ TEST_F(HudTest, NormalModeShowsTheLevelNumberAndTheButtons) {
   EXPECT_NE(hud->Canvas(), nullptr);
 }
 
+// A level's enemies are counted down as they die, its other conditions are not counted: the
+// last enemy shows 0 as the level ends, and the next level without enemies hides the counter.
+TEST_F(HudTest, TheEnemyCounterCountsALevelsEnemiesDown) {
+  auto level = std::make_shared<engine::Template>();
+  level->file = "Level_Enemies.json";
+  level->doc = engine::Json::parse(R"({"name": "Level_Enemies", "components": [{"type": "LocalLevel"}], "children": [
+      {"name": "E1", "components": [{"type": "GameTestEnemy", "isEnemy": true}]},
+      {"name": "Goal", "components": [{"type": "GameTestEnemy"}]},
+      {"name": "E2", "components": [{"type": "GameTestEnemy", "isEnemy": true}]},
+      {"name": "E3", "components": [{"type": "GameTestEnemy", "isEnemy": true}]}]})");
+  held.push_back(level);
+  engine::Resources::Add("GameCore/Level_Enemies", typeid(engine::Template), level);
+  Load();
+  main->levelMasterData->leveList = {"GameCore/Level_Enemies", "GameCore/Level_A"};
+  h->Step(4);
+  ASSERT_EQ(LevelName(), "Level_Enemies");
+  EXPECT_TRUE(hud->enemyCounter->activeInHierarchy());
+  EXPECT_EQ(hud->enemyCounterText->text(), "3");
+  auto die = [&](const char* name) {
+    engine::GameObject* g = nullptr;
+    for (auto* e : main->currentLevel->sceneObject()->GetComponentsInChildren<gametest::GameTestEnemy>())
+      if (e->gameObject()->name() == name) g = e->gameObject();
+    ASSERT_NE(g, nullptr) << name;
+    g->GetComponent<gametest::GameTestEnemy>()->Die();
+  };
+  die("E2");
+  EXPECT_EQ(hud->enemyCounterText->text(), "2");
+  die("Goal");
+  EXPECT_EQ(hud->enemyCounterText->text(), "2");
+  die("E1");
+  EXPECT_EQ(hud->enemyCounterText->text(), "1");
+  die("E3");
+  EXPECT_EQ(hud->enemyCounterText->text(), "0");
+  h->Step(Frames(2.f) + 4);
+  EXPECT_EQ(LevelName(), "Level_A");
+  EXPECT_FALSE(hud->enemyCounter->activeInHierarchy());
+}
+
 TEST_F(HudTest, TheLevelNumberIsTheUnwrappedIndexPlusOne) {
   engine::Prefs::SetInt("LevelIndex", 49);
   Start();
@@ -641,20 +679,21 @@ TEST(TutorialUiTest, FirstTouchHidesTheOverlayAndStopsTheHand) {
   Harness h;
   engine::GameObject* go = h.world().CreateObject("Tutorial");
   auto* group = go->AddComponent<engine::CanvasGroup>();
-  auto* tutorial = go->AddComponent<TutorialUI>();
   engine::GameObject* handGo = h.world().CreateObject("Hand", go->transform());
+  auto* handImage = handGo->AddComponent<engine::Image>();
+  auto* tutorial = go->AddComponent<TutorialUI>();
   tutorial->hand.Reset(engine::EnsureRectTransform(handGo));
-  h.Step(40);
+  h.Step(10);
+  engine::Vec2 early = tutorial->hand->anchoredPosition();
+  h.Step(30);
   engine::Vec2 moving = tutorial->hand->anchoredPosition();
+  EXPECT_NE(early, moving);
   EXPECT_TRUE(tutorial->IsShowing());
   EXPECT_TRUE(tutorial->IsPlaying());
+  EXPECT_LT(handImage->color().a, 1.f);
   tutorial->HandleTouchStart();
   EXPECT_FLOAT_EQ(group->alpha, 0);
   EXPECT_FALSE(tutorial->IsPlaying());
   h.Step(20);
   EXPECT_EQ(tutorial->hand->anchoredPosition(), moving);
-  float along, scale, alpha;
-  TutorialUI::Pose(0.4f, along, scale, alpha);
-  EXPECT_GT(along, 0);
-  EXPECT_LT(along, 1);
 }
