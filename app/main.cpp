@@ -57,7 +57,8 @@ nlohmann::ordered_json LogSummary(LogKind k) {
 // Game fields are read while the world still exists (the link count is a scene query).
 nlohmann::ordered_json GameFields() {
   nlohmann::ordered_json r;
-  for (const char* k : {"currentLevelIndex", "levelsStarted", "levelsCompleted", "liveLinks", "playable"})
+  for (const char* k :
+       {"currentLevelIndex", "levelsStarted", "levelsCompleted", "kumiteDefeated", "liveLinks", "playable"})
     r[k] = RunReport::Value(k);
   return r;
 }
@@ -201,6 +202,7 @@ int Run(int argc, char** argv) {
   gumlab::RegisterEverything();
   if (!CheckLevel(o)) return 2;
   if (o.level) gumlab::StartAtLevel(*o.level, o.saveLevel);
+  if (o.kumite) gumlab::StartWithKumite(*o.kumite);
 
   if (!o.playSound.empty()) return PlaySoundOnce(o.playSound) ? 0 : 1;
 

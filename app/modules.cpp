@@ -75,6 +75,7 @@ void RegisterEverything() {
                      [] { return nlohmann::ordered_json(Moldwork::GetRunStats().currentLevelIndex); });
   RunReport::Provide("levelsStarted", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().levelsStarted); });
   RunReport::Provide("levelsCompleted", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().levelsCompleted); });
+  RunReport::Provide("kumiteDefeated", [] { return nlohmann::ordered_json(Moldwork::GetRunStats().kumiteDefeated); });
   // What a playable run asked of its runtime (zero in the game).
   RunReport::Provide("playable", [] {
     nlohmann::ordered_json j;
@@ -100,5 +101,7 @@ void StartAtLevel(int index, bool storeProgress) {
   if (storeProgress) Moldwork::MainSystem::SetSavedLevelIndex(index);
   Moldwork::MainSystem::StartAtLevel(index, storeProgress);
 }
+
+void StartWithKumite(int entry) { Moldwork::MainSystem::StartWithKumite(entry); }
 
 }  // namespace gumlab

@@ -12,4 +12,6 @@ void CollideParticlesWithPhysics();
 int ShippedLevelCount();
 // Where the main scene starts: level `index`, storing progress only when `storeProgress`.
 void StartAtLevel(int index, bool storeProgress);
+// Start with kumite stage `entry` before that level, storing no progress.
+void StartWithKumite(int entry);
 }  // namespace gumlab

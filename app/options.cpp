@@ -45,7 +45,7 @@ bool ReadSize(const std::string& size, Options& o, std::string& error) {
 }
 
 struct NumberTexts {
-  std::string frames, level, atFrame, seed, size;
+  std::string frames, level, kumite, atFrame, seed, size;
 };
 
 // Turns the flags given as text into the options' numbers; false with `error` at the first bad one.
@@ -61,6 +61,12 @@ bool ReadNumbers(const CLI::App& app, const NumberTexts& t, Options& o, std::str
     if (!ReadWholeNumber("--level", t.level, 0, kIntMax, "a level index, 0 or more (0 is the first level)", v, error))
       return false;
     o.level = static_cast<int>(v);
+  }
+  if (app.count("--kumite")) {
+    if (!ReadWholeNumber("--kumite", t.kumite, 0, kIntMax, "a kumite stage index, 0 or more (0 is the first)", v,
+                         error))
+      return false;
+    o.kumite = static_cast<int>(v);
   }
   if (app.count("--at-frame")) {
     if (!ReadWholeNumber("--at-frame", t.atFrame, 1, kIntMax, "a frame number, 1 or more (the first frame is 1)", v,
@@ -88,6 +94,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
   app.add_option("--level", t.level, "Start at level index N (0-based); the saved progress is kept")->type_name("N");
   app.add_flag("--save-level", o.saveLevel, "Store --level as the saved progress, and store the run's progress")
       ->needs("--level");
+  app.add_option(
+         "--kumite", t.kumite,
+         "Start with kumite stage N (0-based) as if after the start level, then the level after it; stores no progress")
+      ->type_name("N");
   app.add_option("--input", o.input, "Input script: JSON lines of pointer and key events")->check(CLI::ExistingFile);
   app.add_option("--report", o.report, "Write a JSON summary of the run to FILE at exit");
   app.add_option("--screenshot", o.screenshot, "Write a PNG of frame --at-frame (default: the last frame)");

@@ -17,7 +17,8 @@ struct Options {
   bool windowed = false;
   int frames = -1;  // -1: until the window closes (headless default: 600)
   std::optional<int> level;
-  bool saveLevel = false;  // --level also becomes the stored progress
+  bool saveLevel = false;     // --level also becomes the stored progress
+  std::optional<int> kumite;  // start with this kumite stage (0-based), storing no progress
   std::string input;
   std::string report;
   std::string screenshot;

@@ -259,6 +259,7 @@ Settings Settings::FromText(std::string_view text, const std::string& fileName) 
     s.tapCode_ = r.OptString(debug, "tapCodePassword", "/debug");
     s.AddSecret("tapCodePassword", s.tapCode_);
     r.Bool(debug, "reloadLevelOnChange", "/debug", s.reloadLevelOnChange_);
+    r.Bool(debug, "kumite", "/debug", s.kumite_);
   }
   if (const json* net = r.Object(&root, "network", "/network")) {
     r.Enum(net, "reachability", "/network", s.reachability_, kReachNames);

@@ -162,6 +162,10 @@ class Settings {
   // "debug.reloadLevelOnChange": a level designer's switch; the game restarts the level it is
   // playing when that level's file changes on disk. Off when absent.
   bool reloadLevelOnChange() const { return reloadLevelOnChange_; }
+  // "debug.kumite": a developer's switch that puts the kumite A/B test on its case "On" (special
+  // stages after some interstitials, falling figures, death zones); the shipped draw offers only
+  // "Off". Off when absent.
+  bool kumite() const { return kumite_; }
 
   // Secrets.
   bool IsSecret(std::string_view value) const;
@@ -187,6 +191,7 @@ class Settings {
   ReachabilityOverride reachability_ = ReachabilityOverride::Host;
   std::optional<int> noConnectionTolerance_;
   bool reloadLevelOnChange_ = false;
+  bool kumite_ = false;
   // (value, setting name), longest value first so a secret inside another is scrubbed last.
   std::vector<std::pair<std::string, std::string>> secrets_;
   bool fromFile_ = false;

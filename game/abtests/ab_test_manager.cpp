@@ -6,7 +6,9 @@
 
 #include "engine/assets/archive.h"
 #include "engine/core/log.h"
+#include "game/abtests/ab_test_units.h"
 #include "game/core/utils.h"
+#include "sdk/settings.h"
 
 namespace {
 struct NameEntry {
@@ -84,7 +86,17 @@ void AbTestManager::Init() {
   Entries = abTests.CreateEntries();
 }
 
-void AbTestManager::Assign(const Corvel::HyperCasual::AbTestValueList& list) { abTests.FetchAssigned(list); }
+void AbTestManager::Assign(const Corvel::HyperCasual::AbTestValueList& list) {
+  abTests.FetchAssigned(list);
+  ApplyDeveloperCases();
+}
+
+void AbTestManager::ApplyDeveloperCases() {
+  KumiteTest* kumite = nullptr;
+  if (!sdk::Settings::Current().kumite() || !TryGetTestUnit(kumite)) return;
+  kumite->Assign("On");
+  engine::Log::Info(Moldwork::Utils::LogText("AbTestManager", "debug.kumite: Kumite On"));
+}
 
 void AbTestManager::Serialize(engine::Archive& ar) {
   engine::Component::Serialize(ar);

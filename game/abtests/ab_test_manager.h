@@ -7,6 +7,8 @@
 // - FetchAssigned looks a unit's entry up among the active entries, so a run whose entries were
 //   all switched off (a retired index registered) gives every unit its default case even on an
 //   installation that stored cases before.
+// - A developer setting may override a drawn case for this run ("debug.kumite"); the stored
+//   assignment stays what the draw gave.
 #pragma once
 
 #include <optional>
@@ -73,6 +75,8 @@ class AbTestManager : public engine::Component, public Moldwork::ITestUnits {
 
   void Init();
   void Assign(const Corvel::HyperCasual::AbTestValueList& list);
+  // The developer settings' cases over the drawn ones ("debug.kumite" puts Kumite on "On").
+  void ApplyDeveloperCases();
   template <class T>
   bool TryGetTestUnit(T*& unit) const {
     for (auto& u : units)

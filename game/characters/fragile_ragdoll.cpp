@@ -250,8 +250,10 @@ void FragileRagdoll::WalkForward() {
   engine::Camera* cam = engine::Camera::main();
   if (hasReach || IsProhibitedArea || !cam) return;
   engine::Transform* t = transform();
+  // Across the ground only: under a raised camera the straight-line distance never falls to
+  // cameraMin, and a walker would pass below the camera turning to and fro.
   const Vec3 d = cam->transform()->position() - t->position();
-  if (glm::dot(d, d) <= cameraMin * cameraMin) {
+  if (d.x * d.x + d.z * d.z <= cameraMin * cameraMin) {
     hasReach = true;
     SetAnimation(AnimationType::Fight);
     return;

@@ -17,6 +17,8 @@
 // - Optional references (camera shaker, joint container, animation player, hair parent, smoke
 //   templates) that are missing skip their step; nothing is dereferenced unchecked.
 // - The ground ray of the falling check skips the figure's own colliders, which stand in it.
+// - A kumite walker stops cameraMin from the camera measured across the ground (x and z), so it
+//   also stops in front of a camera raised high above the floor.
 // - The joint glow's materials are looked up once, on the first frame (renderers and their
 //   instances are in place by then); a slot given another material later no longer glows.
 // - The material instances it writes are the renderers' own (JointRelationships::Materials,

@@ -216,7 +216,13 @@ engine::Routine FragileRagdoll::CoFadeOut(float delay, float duration) {
   RemoveEnemy();
 }
 
+// The enemy is the outermost object marked as this ragdoll's root: a copy wrapped in another
+// object (its spawner marks the wrapper) goes whole.
 void FragileRagdoll::RemoveEnemy() {
-  auto* marker = GetComponentInParent<FragileRagdollParent>(true);
-  engine::World::Current()->Destroy(marker ? marker->gameObject() : gameObject());
+  engine::GameObject* enemy = gameObject();
+  for (engine::Transform* t = transform(); t; t = t->parent()) {
+    auto* marker = t->gameObject()->GetComponent<FragileRagdollParent>();
+    if (marker && (marker->FragileRagdoll() == this || !marker->FragileRagdoll())) enemy = t->gameObject();
+  }
+  engine::World::Current()->Destroy(enemy);
 }

@@ -80,5 +80,7 @@ void RegisterGameCharactersComponents() {
   ComponentRegistry::Register<HairManager>("HairManager");
   ComponentRegistry::Register<LocalFragileRagdoll>("LocalFragileRagdoll");
   ComponentRegistry::Register<FragileRagdollParent>("FragileRagdollParent");
+  ComponentRegistry::Register<EnemySpawnManager>("EnemySpawnManager");
+  ComponentRegistry::Register<Moldwork::LocalKumiteLevel>("LocalKumiteLevel");
   RegisterEyeShader();
 }

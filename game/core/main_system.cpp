@@ -89,6 +89,7 @@ namespace {
 struct StartLevel {
   std::optional<int> index;
   bool storeProgress = true;
+  std::optional<int> kumiteEntry;
 };
 StartLevel& startLevel() {
   static StartLevel s;
@@ -98,6 +99,10 @@ StartLevel& startLevel() {
 
 void MainSystem::StartAtLevel(int levelIndex, bool storeProgress) {
   startLevel() = {std::max(0, levelIndex), storeProgress};
+}
+void MainSystem::StartWithKumite(int kumiteEntry) {
+  startLevel().kumiteEntry = std::max(0, kumiteEntry);
+  startLevel().storeProgress = false;
 }
 void MainSystem::ClearStartLevel() { startLevel() = {}; }
 
@@ -135,7 +140,12 @@ void MainSystem::Start() {
     SetupSubSystemsLate();
     if (Console* console = Console::Singleton()) console->SetIsActive(isUseConsole);
     lastInterstitialRealtime = static_cast<float>(engine::Time::realtimeSinceStartup);
-    LoadLevel(CurrentLevelIndex);
+    if (std::optional<int> entry = startLevel().kumiteEntry) {
+      kumiteIndex = engine::AddSaturated(*entry, 1);
+      LoadKumiteLevel();
+    } else {
+      LoadLevel(CurrentLevelIndex);
+    }
   } catch (const std::exception& e) {
     engine::Log::Exception(e);
   }
@@ -278,6 +288,7 @@ void MainSystem::OpenSettingUi() {
 bool MainSystem::IsOpenSettingUi() const { return uiManager && uiManager->IsOpeningSettingWindow(); }
 
 void MainSystem::UpdateEnemyCount() {
+  detail::MutableRunStats().kumiteDefeated += 1;
   if (uiManager) uiManager->UpdateEnemyCount();
 }
 
@@ -461,6 +472,10 @@ Task MainSystem::CoGameEnd(bool isDebug, int levelIndexDiff, bool isKumite) {
     const float interval = isForceInterstitial ? 0.f : static_cast<float>(interstitialInterval);
 
     isBlockRestart = true;
+    // The countdown ran out: the stage is over for its enemies and touches too, through the
+    // wait and the interstitial that follow.
+    if (isKumite)
+      if (auto* level = dynamic_cast<AbstractLevel*>(currentLevel.get())) level->IsFinished = true;
     decidedLevelIndex_ = std::max(0, engine::AddSaturated(CurrentLevelIndex, levelIndexDiff));
     if (levelIndexDiff >= 1) {
       detail::MutableRunStats().levelsCompleted += 1;

@@ -24,7 +24,8 @@
 //   stop at the largest int instead of wrapping.
 // - A run may be started at a chosen level (the command line's --level): the main system then
 //   starts there instead of at the stored index, and stores no level index during the run unless
-//   asked to (neither index), so trying a level never costs the player their progress.
+//   asked to (neither index), so trying a level never costs the player their progress. A run
+//   may also start with a chosen kumite stage (--kumite), which then stores no index either.
 // - The stored level index is written at the end of the game-end sequence, about 2 s after a
 //   level completes. A quit or an application pause inside that sequence, once it has decided the
 //   next normal level (from its start until a kumite level is chosen instead), stores that index
@@ -140,6 +141,10 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   static void SetSavedKumiteIndex(int v);
   // Where the next main system starts (see the header's decisions); ClearStartLevel undoes it.
   static void StartAtLevel(int levelIndex, bool storeProgress);
+  // The next main system starts with kumite entry `kumiteEntry`, as if its start level had just
+  // been completed (the level after it follows), and stores no progress: a developer's and the
+  // end-to-end tests' way into a stage.
+  static void StartWithKumite(int kumiteEntry);
   static void ClearStartLevel();
 
   // Sound and vibration front.

@@ -8,12 +8,16 @@
 #include "engine/assets/archive.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/quality.h"
 #include "engine/render/texture.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "game/abtests/ab_test_manager.h"
+#include "game/abtests/ab_test_units.h"
+#include "game/core/main_system.h"
 #include "game/core/utils.h"
 #include "game/services/system_service.h"
 #include "sdk/settings.h"
@@ -25,6 +29,17 @@ using HyperCasual::SystemService;
 namespace {
 
 engine::IVec2 RenderResolution() { return engine::QualitySettings::RenderSizeFor(Moldwork::Utils::ScreenSize()); }
+
+// The kumite unit taking part: the main system's, or (a service scene without one) the first
+// A/B manager's in the scene.
+KumiteTest* KumiteUnit() {
+  KumiteTest* unit = nullptr;
+  if (Moldwork::MainSystem::TryGetTestUnit(unit)) return unit;
+  if (engine::World* w = engine::World::Current())
+    for (AbTestManager* m : w->FindObjectsOfType<AbTestManager>())
+      if (m->TryGetTestUnit(unit)) return unit;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -135,6 +150,7 @@ void DebugMenuBase::Serialize(engine::Archive& ar) {
   ar.Field("fpsToggle", fpsToggle);
   ar.Field("lvMoveToggle", lvMoveToggle);
   ar.Field("postEffectToggle", postEffectToggle);
+  ar.Field("kumiteToggle", kumiteToggle);
   ar.Field("mediationDebuggerButton", mediationDebuggerButton);
   ar.Field("creativeDebuggerButton", creativeDebuggerButton);
   ar.Field("resetSaveDataButton", resetSaveDataButton);
@@ -147,6 +163,8 @@ void DebugMenuBase::ManualStart(SystemService* s) {
   if (fpsToggle) fpsToggle->SetIsOnWithoutNotify(false);
   if (lvMoveToggle) lvMoveToggle->SetIsOnWithoutNotify(false);
   if (postEffectToggle) postEffectToggle->SetIsOnWithoutNotify(true);
+  KumiteTest* kumite = KumiteUnit();
+  if (kumiteToggle) kumiteToggle->SetIsOnWithoutNotify(kumite && kumite->AssignedCase() == "On");
   engine::Ref<DebugMenuBase> self(this);
   auto on = [self](void (DebugMenuBase::*fn)()) {
     return [self, fn] {
@@ -161,6 +179,7 @@ void DebugMenuBase::ManualStart(SystemService* s) {
   if (fpsToggle) fpsToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnToggleFpsView));
   if (lvMoveToggle) lvMoveToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnToggleLvMove));
   if (postEffectToggle) postEffectToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnTogglePostEffect));
+  if (kumiteToggle) kumiteToggle->onValueChanged.AddListener(toggled(&DebugMenuBase::OnToggleKumite));
   if (mediationDebuggerButton)
     mediationDebuggerButton->onClick.AddListener(on(&DebugMenuBase::OnClickMediationDebugger));
   if (creativeDebuggerButton) creativeDebuggerButton->onClick.AddListener(on(&DebugMenuBase::OnClickCreativeDebugger));
@@ -242,6 +261,13 @@ void DebugMenuBase::OnToggleLvMove(bool on) {
 
 void DebugMenuBase::OnTogglePostEffect(bool on) {
   if (engine::Camera* cam = engine::Camera::main()) cam->renderPostProcessing = on;
+}
+
+void DebugMenuBase::OnToggleKumite(bool on) {
+  KumiteTest* kumite = KumiteUnit();
+  if (!kumite) return;
+  kumite->Assign(on ? "On" : "Off");
+  engine::Log::Info("Kumite " + kumite->AssignedCase());
 }
 
 }  // namespace Corvel

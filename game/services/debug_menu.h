@@ -24,6 +24,9 @@
 // - DebugText draws its background over the element's whole rectangle for any pivot; the text
 //   starts at the pivot-relative top-left corner (x0 = -px W + margin, y = py H - margin).
 //   Characters are bytes; those above 255 have no cell. The atlas is sampled without filtering.
+// - The kumite switch puts the kumite A/B unit on "On" or "Off" for this run (the stored
+//   assignment stays), so a developer can reach the special stages on a shipped build; it shows
+//   the unit's case when the menu starts.
 #pragma once
 
 #include <memory>
@@ -116,6 +119,7 @@ class DebugMenuBase : public engine::Behaviour {
   engine::Ref<engine::Toggle> fpsToggle;
   engine::Ref<engine::Toggle> lvMoveToggle;
   engine::Ref<engine::Toggle> postEffectToggle;
+  engine::Ref<engine::Toggle> kumiteToggle;
   engine::Ref<engine::Button> mediationDebuggerButton;
   engine::Ref<engine::Button> creativeDebuggerButton;
   engine::Ref<engine::Button> resetSaveDataButton;
@@ -138,6 +142,7 @@ class DebugMenuBase : public engine::Behaviour {
   void OnToggleFpsView(bool on);
   void OnToggleLvMove(bool on);
   void OnTogglePostEffect(bool on);
+  void OnToggleKumite(bool on);
 
   // "app: x.y.z\nbuild: n\nengine: gumlab x.y.z"
   static std::string VersionsText(int buildVersion);

@@ -7,6 +7,9 @@
 Writes:
 - content/Local/Resources/Level_NNN.json   one level template each
 - content/Data/LevelMasterData.json         the level list: every level of LEVELS, in order
+- content/Local/Resources/Kumite/*           the kumite stages, their enemies and spawn puff, and
+  content/Data/KumiteData.json               their own list (kumite_stages.py; never in the
+                                             level list)
 - content/Prefabs/Gum/*.json, SawBlade.mesh  the link line, anchor marker, preview line, remove and
                                              tear bursts, the saw-blade cutter and its spin clip
 - content/Materials/Gum*.json, Level*.json   gum and level-art materials
@@ -60,6 +63,7 @@ import levels_gimmicks_props  # noqa: E402
 import levels_enemies  # noqa: E402
 import levels_npcs  # noqa: E402
 import playable_scene  # noqa: E402
+import kumite_stages  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
@@ -258,15 +262,16 @@ def generate():
         L.write()
     level_list(levels)
     playable_scene.write_playable(levels)
+    kumite_stages.generate()
 
 
 def strays():
     """Level files and plans on disk that no level of LEVELS writes (a level taken out of the list)."""
     found = []
-    for folder in (os.path.join(CONTENT, "Local", "Resources"), PLANS):
+    for folder in (os.path.join(CONTENT, "Local", "Resources"), PLANS, os.path.join(CONTENT, kumite_stages.STAGE_DIR)):
         for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
             rel = os.path.relpath(os.path.join(folder, name), ROOT)
-            if name.startswith("Level_") and name.endswith(".json") and rel not in outputs:
+            if name.startswith(("Level_", "Kumite_")) and name.endswith(".json") and rel not in outputs:
                 found.append(rel)
     return found
 

@@ -161,6 +161,26 @@ def body(mass, kinematic=False, drag=DRAG, angular=ANGULAR_DRAG, gravity=True, i
     return b
 
 
+def gum_manager_object(init_links, layers=BODY_LAYERS):
+    """The link manager of a level with its pooled pieces; `layers` are those a press can link."""
+    gum = {
+        "type": "GumManager", "container": "#links", "masterLineRenderer": "#preview",
+        "sphereCastRadius": 0.3, "sphereCastDistance": 60, "spring": 100, "bonusSpring": 100,
+        "bonusMinDistance": 1, "bonusMaxDistance": 10, "springCurve": SPRING_CURVE, "damper": 2.5, "lineWidth": 0.34,
+        "numVertices": 4, "textureScale": [1.0, 1.0], "colliderScale": 0.6,
+        "linkMaterial": "Materials/GumLink", "linkPrefab": "Prefabs/Gum/Link", "pointPrefab": "Prefabs/Gum/Point",
+        "removeEffect": "#removeFx", "tearEffect": "#tearFx",
+        "layerMask": layers, "lineLayerMask": ["Line"], "initLinkDataList": init_links,
+    }
+    gum_obj = obj("GumManager", comps=[gum], children=[
+        obj("Links", id="links"),
+        {"template": "Prefabs/Gum/Preview", "id": "preview"},
+        {"template": "Prefabs/Gum/RemoveBurst", "id": "removeFx"},
+        {"template": "Prefabs/Gum/TearBurst", "id": "tearFx"},
+    ])
+    return gum_obj
+
+
 def enemy_parts(kind):
     """Paths (from the template's root) of every object with a body in a figure template."""
     with open(os.path.join(CONTENT, "Prefabs", "Characters", "Humanoid_%s.json" % kind)) as f:
@@ -404,21 +424,7 @@ class Level:
 
     def document(self):
         self.sound_every_body(self.children)
-        gum = {
-            "type": "GumManager", "container": "#links", "masterLineRenderer": "#preview",
-            "sphereCastRadius": 0.3, "sphereCastDistance": 60, "spring": 100, "bonusSpring": 100,
-            "bonusMinDistance": 1, "bonusMaxDistance": 10, "springCurve": SPRING_CURVE, "damper": 2.5, "lineWidth": 0.34,
-            "numVertices": 4, "textureScale": [1.0, 1.0], "colliderScale": 0.6,
-            "linkMaterial": "Materials/GumLink", "linkPrefab": "Prefabs/Gum/Link", "pointPrefab": "Prefabs/Gum/Point",
-            "removeEffect": "#removeFx", "tearEffect": "#tearFx",
-            "layerMask": self.link_layers, "lineLayerMask": ["Line"], "initLinkDataList": self.init_links,
-        }
-        gum_obj = obj("GumManager", comps=[gum], children=[
-            obj("Links", id="links"),
-            {"template": "Prefabs/Gum/Preview", "id": "preview"},
-            {"template": "Prefabs/Gum/RemoveBurst", "id": "removeFx"},
-            {"template": "Prefabs/Gum/TearBurst", "id": "tearFx"},
-        ])
+        gum_obj = gum_manager_object(self.init_links, self.link_layers)
         stage = [
             obj("BackWall", pos=(0, 0.5, 1.6), scale=(22, 32, 1), comps=visual("Builtin/Quad", "LevelWall", shadows=False)),
             obj("Floor", pos=(0, -9.5, 0), scale=(30, 4, 4.4), layer="Ground",

@@ -264,3 +264,37 @@ TEST_F(Queries, AnimatedKinematicPartsStayWhereTheirTransformsPutThem) {
 
 }  // namespace
 }  // namespace engine::testing_physics
+
+namespace engine::testing_physics {
+namespace {
+
+// A kinematic body carried by an animated parent, its capsule off its centre (a club in a
+// swinging hand): its pose is rebuilt from frame to frame and must stay finite, and queries must
+// keep seeing the rest of the world (one body whose bounds are not finite hides every other).
+TEST_F(Queries, AKinematicBodySwungByItsParentStaysFiniteAndHidesNothing) {
+  Ground();
+  GameObject* hand = Make("Hand", Vec3(0, 1, 0));
+  GameObject* club = Make("Club", Vec3(0, 0, 0), hand->transform());
+  club->transform()->SetLocalPosition(Vec3(0, -0.08f, 0.02f));
+  club->transform()->SetLocalEulerAngles(Vec3(-80, 0, 0));
+  auto* rb = club->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  auto* capsule = club->AddComponent<CapsuleCollider>();
+  capsule->SetCenter(Vec3(0, -0.38f, 0));
+  int misses = 0;
+  for (int i = 0; i < 240; ++i) {
+    const float t = static_cast<float>(i) / 60.f;
+    hand->transform()->SetLocalEulerAngles(Vec3(37 * std::sin(t * 3.1f), 11 * t, 23 * std::cos(t * 1.7f)));
+    hand->transform()->SetPosition(Vec3(0.1f * std::sin(t), 1, 0.05f * t));
+    Run(1);
+    if (!Physics::Raycast(Vec3(3, 0.5f, 0), vec3::down, nullptr, 1)) ++misses;
+  }
+  EXPECT_EQ(misses, 0);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(club->transform()->TransformPoint(Vec3(0, -0.38f, 0)) + Vec3(0, 2, 0), vec3::down, &hit,
+                               3, ~0u));
+  EXPECT_EQ(hit.rigidbody.get(), rb) << "the club is where its object is";
+}
+
+}  // namespace
+}  // namespace engine::testing_physics

@@ -518,3 +518,18 @@ TEST_F(KumiteRagdolls, AWalkerThatLandsInADeathZoneDiesAndStopsWalking) {
   const Vec3 now = r->transform()->position();
   EXPECT_LT(glm::distance(Vec3(now.x, 0, now.z), Vec3(where.x, 0, where.z)), 1e-4f);  // no further step
 }
+
+// Reaching the camera is measured across the ground: under a camera high above the floor the
+// walker stops cameraMin in front of it instead of walking on beneath it.
+TEST_F(KumiteRagdolls, AWalkerStopsInFrontOfARaisedCamera) {
+  engine::Camera::main()->transform()->SetPosition(Vec3(0, 30, -10));
+  FragileRagdoll* r = Spawn("Brawler", Vec3(0, 0, 0));
+  r->SetKumiteMode(true);
+  ASSERT_TRUE(h->StepUntil([&] { return r->HasReach(); }, 120));
+  const Vec3 stop = r->transform()->position();
+  EXPECT_NEAR(glm::distance(Vec3(stop.x, 0, stop.z), Vec3(0, 0, -10)), r->cameraMin, 0.2f);
+  h->Step(60);
+  const Vec3 now = r->transform()->position();
+  EXPECT_LT(glm::distance(Vec3(now.x, 0, now.z), Vec3(stop.x, 0, stop.z)), 1e-4f);  // no jitter to and fro
+  EXPECT_TRUE(r->IsAlive);
+}

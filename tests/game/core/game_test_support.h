@@ -17,6 +17,7 @@
 #include "engine/testing/harness.h"
 #include "game/abtests/abtests.h"
 #include "game/audio_input/audio_input.h"
+#include "game/characters/characters.h"
 #include "game/core/core.h"
 
 namespace gametest {
@@ -126,6 +127,7 @@ inline void RegisterFixtures() {
   Moldwork::RegisterLevelDataLoaders();
   RegisterGameCoreComponents();
   RegisterGameAbtestsComponents();
+  RegisterGameCharactersComponents();  // the kumite levels
   engine::ComponentRegistry::Register<GameTestEnemy>("GameTestEnemy");
   engine::ComponentRegistry::Register<GameTestAwakeListener>("GameTestAwakeListener");
   engine::ComponentRegistry::Register<GameTestFail>("GameTestFail");

@@ -127,3 +127,22 @@ TEST_F(AbTestWiringTest, ARetiredTestSwitchesEveryTestOffAndNothingIsDrawn) {
 
 }  // namespace
 }  // namespace servicestest
+
+namespace servicestest {
+namespace {
+
+// The developer switch puts the kumite unit on "On" for the run; the stored draw stays "Off".
+TEST_F(AbTestWiringTest, TheDeveloperKumiteSwitchOverridesTheDrawForTheRunOnly) {
+  for (bool on : {false, true}) {
+    WriteSettings(BaseSettings({{"debug", {{"kumite", on}}}}));
+    Restart();
+    ServiceScene s;
+    s.Build(h->world());
+    s.wrapper->HandleSetup();
+    EXPECT_EQ(s.kumite->AssignedCase(), on ? "On" : "Off") << on;
+    EXPECT_EQ(s.service->saveData().testGroupValues[1], "Kumite_Off") << on;
+  }
+}
+
+}  // namespace
+}  // namespace servicestest

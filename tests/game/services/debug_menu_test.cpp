@@ -158,6 +158,13 @@ TEST_F(DebugMenuTest, TheSwitchesAndButtonsWorkThroughPresses) {
   Click(menu->postEffectToggle.get());
   EXPECT_FALSE(camera->renderPostProcessing);
 
+  // Kumite: the A/B unit's case for this run, shown when the menu started.
+  EXPECT_FALSE(menu->kumiteToggle->isOn());
+  Click(menu->kumiteToggle.get());
+  EXPECT_EQ(s.kumite->AssignedCase(), "On");
+  Click(menu->kumiteToggle.get());
+  EXPECT_EQ(s.kumite->AssignedCase(), "Off");
+
   // The review prompt at once, whatever the play time.
   Click(menu->inAppReviewButton.get());
   ASSERT_TRUE(h->StepUntil([&] { return CountLog("CoAndroidReview end : NoError") == 1; }, 300));
