@@ -63,6 +63,28 @@ nlohmann::ordered_json GameFields() {
   return r;
 }
 
+// What the headless run played, for measuring levels with sox: 32-bit float WAV.
+bool WriteWav(const std::string& file, const std::vector<float>& samples, int rate, int channels) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t bytes = static_cast<uint32_t>(samples.size() * sizeof(float));
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(3);  // IEEE float
+  u16(static_cast<uint16_t>(channels));
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate * channels * 4));
+  u16(static_cast<uint16_t>(channels * 4));
+  u16(32);
+  out.write("data", 4);
+  u32(bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+  return out.good();
+}
+
 bool WriteReport(const std::string& file, int64_t frames, const nlohmann::ordered_json& game,
                  const gumlab::FrameStats& stats) {
   nlohmann::ordered_json r;
@@ -192,6 +214,8 @@ int Run(int argc, char** argv) {
 
   // Headless sound is mixed by frame time, so play positions depend only on the frames run.
   if (o.headless) AudioDevice::OpenLoopback(48000, 2, true);
+  std::vector<float> recorded;
+  if (!o.recordAudio.empty()) AudioDevice::SetCapture(&recorded);
   int exitCode = 0;
   int64_t frame = 0;
   gumlab::FrameStats stats;
@@ -254,6 +278,13 @@ int Run(int argc, char** argv) {
     world.Clear();
     platform->onPause = nullptr;
     platform->onFocus = nullptr;
+  }
+  if (!o.recordAudio.empty()) {
+    AudioDevice::SetCapture(nullptr);
+    if (!WriteWav(o.recordAudio, recorded, AudioDevice::sampleRate(), AudioDevice::channels())) {
+      std::fprintf(stderr, "gumlab: cannot write the sound %s\n", o.recordAudio.c_str());
+      exitCode = 1;
+    }
   }
   if (!o.report.empty() && !WriteReport(o.report, frame, game, stats)) {
     std::fprintf(stderr, "gumlab: cannot write the report %s\n", o.report.c_str());

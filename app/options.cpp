@@ -114,6 +114,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
       ->excludes(scene)
       ->excludes("--level");
   app.add_option("--play-sound", o.playSound, "Play one sound by name (e.g. Lab/gum-start) and exit");
+  app.add_option("--record-audio", o.recordAudio, "Headless: write the run's sound to FILE (WAV, 48 kHz stereo float)")
+      ->needs("--headless");
   app.add_flag("--dump-schema", o.dumpSchema, "Write the JSON Schema of content templates (every component) and exit");
   app.get_option("--headless")->excludes(app.get_option("--windowed"));
   try {

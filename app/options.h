@@ -32,6 +32,7 @@ struct Options {
   std::string scene = "Scenes/Main";
   bool playable = false;  // --playable: the scene is kPlayableScene
   std::string playSound;
+  std::string recordAudio;  // headless: the run's mixed sound as a WAV file
   bool dumpSchema = false;  // write the template schema to stdout and stop
 };
 

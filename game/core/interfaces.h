@@ -71,6 +71,9 @@ class ISoundPlayer {
   virtual int PlaySeIfLouder(const std::string& name, float volume, float pitch, bool useNativeAudio) = 0;
   virtual bool SoundEnabled() const = 0;
   virtual void HandleToggleSound() = 0;
+  // The music the level on screen asks for ("" for none); the player keeps it looping while
+  // sound is on, and silent while it is off.
+  virtual void PlayMusic(const std::string& name) {}
 };
 
 class IVibrationPlayer {

@@ -36,6 +36,7 @@ void AbstractLevel::Init(Moldwork::MainSystem* mainSystem) {
   SetupLevelCompleteConditions();
   SetupLevelFailConditions();
   LevelStartTime = static_cast<float>(engine::Time::time);
+  if (MainSystem) MainSystem->PlayMusic(music);
   if (MainSystem) MainSystem->CallGameStart();
 }
 
@@ -116,6 +117,7 @@ void AbstractLevel::UpdtePointerData() {
 void AbstractLevel::Serialize(engine::Archive& ar) {
   engine::Behaviour::Serialize(ar);
   ar.Field("skyboxMaterial", skyboxMaterial);
+  ar.Field("music", music);
 }
 
 // ---------------------------------------------------------------- concrete levels

@@ -85,6 +85,8 @@ class GumManagerBase : public engine::Behaviour {
 class AbstractLevel : public engine::Behaviour, public ILevel {
  public:
   std::shared_ptr<engine::Material> skyboxMaterial;
+  // The background loop of the level's world (a sound name such as "Music/World1"); "" is none.
+  std::string music;
   std::optional<Moldwork::Randomize> Randomize;
   engine::Ref<Moldwork::MainSystem> MainSystem;
   float LevelStartTime = 0;

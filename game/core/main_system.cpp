@@ -237,6 +237,10 @@ int MainSystem::PlaySE2(const std::string& name, float volume, bool useRandomPit
   return soundPlayer->PlaySeIfLouder(name, volume, pitch, useNativeAudio);
 }
 
+void MainSystem::PlayMusic(const std::string& name) {
+  if (soundPlayer) soundPlayer->PlayMusic(name);
+}
+
 float MainSystem::AttenuatedVolume(float distance, float volume) {
   float v = std::log10(distance) * volume;
   return std::isfinite(v) ? v : 0.f;

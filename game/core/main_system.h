@@ -151,6 +151,8 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   int PlaySE(const std::string& name, float volume = 0, bool loop = false, bool stopSame = true,
              bool useRandomPitch = false, float delay = 0, bool useNativeAudio = false);
   int PlaySE2(const std::string& name, float volume = 0, bool useRandomPitch = false, bool useNativeAudio = false);
+  // Hands the level's music to the sound player, which knows whether sound is on.
+  void PlayMusic(const std::string& name);
   int PlayAttenuationSE(const engine::Vec3& position, const std::string& name, float volume = 0, bool loop = false,
                         bool stopSame = true, bool useRandomPitch = false, float delay = 0,
                         bool useNativeAudio = false);

@@ -56,6 +56,10 @@ void SystemServiceWrapper::HandleToggleSound() {
   if (systemService) systemService->SetEnableSound(!SoundEnabled());
 }
 
+void SystemServiceWrapper::PlayMusic(const std::string& name) {
+  if (systemService) systemService->PlayMusic(name);
+}
+
 float SystemServiceWrapper::InterstitialTimer() const {
   return systemService ? systemService->InterstitialTimer() : 0.f;
 }

@@ -46,6 +46,7 @@ class SystemServiceWrapper : public engine::Behaviour,
   int PlaySeIfLouder(const std::string& name, float volume, float pitch, bool useNativeAudio) override;
   bool SoundEnabled() const override;
   void HandleToggleSound() override;
+  void PlayMusic(const std::string& name) override;
   float InterstitialTimer() const override;
   int InterstitialCount() const override;
   bool InterstitialLastShown() const override;

@@ -162,6 +162,7 @@ void SystemService::ManualStart(CpiTestKit* cpiTestKit, const AbTestEntries& abT
     InitNoConnectionWindow(*tolerance);
 
   started_ = true;
+  ApplyMusic();
   // 12.
   engine::StartRoutine(this, CoStart());
 }
@@ -375,6 +376,21 @@ void SystemService::SetEnableVibration(bool enabled) {
 void SystemService::SetEnableSound(bool enabled) {
   record_.Edit().soundEnabled = enabled;
   Save();
+  ApplyMusic();
+}
+
+void SystemService::PlayMusic(const std::string& name) {
+  music_ = name;
+  ApplyMusic();
+}
+
+void SystemService::ApplyMusic() {
+  // Before the start the manager has no channels: the start applies what was asked meanwhile.
+  if (!soundManager || !started_) return;
+  if (music_.empty() || !SoundEnabled())
+    soundManager->StopBgm(0.3f);
+  else
+    soundManager->PlayBgm(music_, MUSIC_VOLUME, true, 0.5f, 0.5f);
 }
 
 void SystemService::VibrateWeak() {

@@ -148,7 +148,14 @@ class SystemService : public engine::Behaviour, public IVibrator, public IPacing
   bool VibrationEnabled() const override { return saveData().vibrationEnabled; }
   bool SoundEnabled() const { return saveData().soundEnabled; }
   void SetEnableVibration(bool enabled) override;
+  // Also starts or stops the music.
   void SetEnableSound(bool enabled);
+  // Loops `name` on the sound manager's music channels while sound is on ("" stops it); the
+  // same name again keeps the loop going, so a world's levels play one unbroken track.
+  void PlayMusic(const std::string& name);
+  const std::string& music() const { return music_; }
+  // The music's level under the effects, in dB.
+  static constexpr float MUSIC_VOLUME = -8.f;
   void VibrateWeak() override;
   void VibrateStrong() override;
   bool HasVibrator() const override;
@@ -238,6 +245,8 @@ class SystemService : public engine::Behaviour, public IVibrator, public IPacing
   engine::Ref<IResolutionControl> resolution_;
   engine::Ref<IServiceOverlays> overlays_;
   bool started_ = false;
+  std::string music_;
+  void ApplyMusic();
   int logSubscription_ = 0;
   int prevLevelListener_ = 0;
   int nextLevelListener_ = 0;

@@ -146,6 +146,7 @@ TEST_F(OptionsTest, EachFlagSetsItsField) {
        }},
       {{"--scene", "Scenes/Lab"}, [](const O& o) { EXPECT_EQ(o.scene, "Scenes/Lab"); }},
       {{"--play-sound", "Lab/gum-start"}, [](const O& o) { EXPECT_EQ(o.playSound, "Lab/gum-start"); }},
+      {{"--headless", "--record-audio", "run.wav"}, [](const O& o) { EXPECT_EQ(o.recordAudio, "run.wav"); }},
       {{"--dump-schema"}, [](const O& o) { EXPECT_TRUE(o.dumpSchema); }},
       {{"--size", "800x600"}, [](const O& o) { EXPECT_TRUE(o.sizeGiven) << "a remembered window size must not win"; }},
       {{"--headless", "--frames", "4500", "--report", "r.json", "--data-dir", "d", "--config-dir", "c", "--seed", "1",

@@ -78,7 +78,7 @@ def level4():
 
 
 def level5():
-    L = Level("Seesaw", "A ball rests on a seesaw over a box: pull the seesaw's free end down to the peg in the box.")
+    L = Level("Seesaw", "A gum holds the ball on a seesaw over a box, a saw guards the box: pull the seesaw's free end down to the box's peg, then snip the ball loose.")
     px, py, length = 0.4, -2.6, 5.6
     # The plank turns on a hinge at its middle (limited to 28 degrees each way); its right end
     # rests on a block, so the ball's weight keeps it level until the gum pulls the left end down.
@@ -92,18 +92,29 @@ def level5():
     right = px + length / 2
     L.box("Rest", (right - 0.3, py - 0.15 - 0.6), (0.8, 1.2), "LevelLedge", top="LevelLedgeTop")
     # The ball has to roll down the tilted plank: with the plain angular drag it creeps down it.
-    L.ball("Ball", (px + 1.3, py + 0.15 + 0.62), radius=0.62, angular=0.4)
+    ball_y = py + 0.15 + 0.62
+    ball = L.ball("Ball", (px + 2.2, ball_y), radius=0.62, angular=0.4)
+    # The gum that keeps the ball from rolling: up to a peg over it. An authored gum stays as
+    # weak as it starts (about the ball's weight over 2 units), so the ball just rests on the
+    # plank under a gum long enough to see and tap, and on the tilted plank slides less than a
+    # unit down it. A player's gum would win against it: the saw guards the way from the ball
+    # straight down to the box peg.
+    keeper = L.peg("KeepPeg", (px + 2.2, ball_y + 2.0))
+    L.init_link(ball, (0, 0.5, -0.5), keeper, (0, -0.5, -0.5))
+    L.saw("Saw", (-0.9, -5.0), radius=0.7)
     inner = L.cup("Box", -4.6, -1.7, -7.5, 2.6)
     L.peg("BoxPeg", (-2.5, -6.6), radius=0.34)
     L.goal_in("Goal", inner, ["ball"])
     L.wait(40)
     L.link("Seesaw", "BoxPeg", a_at=(-0.45, 0, 0))
+    L.wait(40)
+    L.snip("Ball", "KeepPeg")
     L.frames = 300
     return L
 
 
 def level6():
-    L = Level("Topple", "A star crate tops a tower: link it to the held iron weight, which drops into the pit and drags it along.")
+    L = Level("Topple", "A held crate guards the star on its tower: link the guard to the held iron weight and both drop into the pit; then link the star to the weight, which drags it in.")
     L.box("Pedestal", (-2.8, -6.3), (2.2, 2.4), "LevelLedge", top="LevelLedgeTop")
     size = 1.1
     y = -5.1 + size / 2
@@ -111,9 +122,16 @@ def level6():
         L.crate("Block%d" % (i + 1), (-2.8, y + i * size), size=size, material="LevelCratePlain")
     star = L.crate("Star", (-2.8, y + 3 * size), size=size, material="LevelStar")
     weight = L.ball("Weight", (2.9, 4.2), radius=0.72, mass=5.0, material="LevelIron", held=True)
+    # The guard stands beside the star on the pit's side. The star linked to the weight while the
+    # guard stands is held against it, and the falling weight swings to the tower instead of
+    # into the pit; the guard linked to the weight falls into the pit with it and clears the way.
+    # It stands taller than the star, so a star dragged at it cannot ride over it.
+    L.crate("Guard", (-1.85, y + 3 * size + 0.3), size=0.8, material="LevelCratePlain", held=True, scale=(0.8, 2.0, 1.0))
     inner = L.cup("Pit", 1.1, 4.6, -7.5, 2.6)
     L.goal_in("Goal", inner, [star])
     L.wait(50)
+    L.link("Guard", "Weight")
+    L.wait(90)
     L.link("Star", "Weight")
     L.frames = 360
     return L

@@ -95,6 +95,21 @@ def lightning():
     write_json(P + "Lightning.json", obj("Lightning", layer="Lightning", comps=comps, children=[spark]))
 
 
+
+def impact_sound(comps):
+    """The body's material plays its impact sound on every hit: the sound source joins the
+    template's collision relay (made here when it has none)."""
+    material = next(c for c in comps if c["type"] == "ObjectMaterial")
+    material["id"] = "impactMaterial"
+    comps.append({"type": "ObjectSoundSource", "id": "impactSound", "objectMaterial": "#impactMaterial"})
+    relay = next((c for c in comps if c["type"] == "CollisionEvent"), None)
+    if relay is None:
+        comps.append({"type": "CollisionEvent", "onCollisionEnter": ["#impactSound"]})
+    else:
+        relay["onCollisionEnter"].append("#impactSound")
+    return comps
+
+
 def conductor(name, generator, material):
     comps = visual("Builtin/Sphere", material) + [
         {"type": "SphereCollider", "radius": 0.5},
@@ -105,6 +120,7 @@ def conductor(name, generator, material):
         {"type": "ObjectMaterial", "materialType": 1},
     ]
     comps[1]["id"] = "renderer"
+    impact_sound(comps)
     touch = obj("Touch", layer="Ignore Raycast", comps=[
         {"type": "SphereCollider", "isTrigger": True, "radius": 0.56},
         {"type": "TriggerEvent", "onTriggerEnter": ["#conductor"], "onTriggerExit": ["#conductor"]}])
@@ -122,6 +138,7 @@ def bomb():
         {"type": "CollisionEvent", "onCollisionEnter": ["#bomb"]},
         {"type": "ObjectMaterial", "materialType": 1},
     ]
+    impact_sound(comps)
     # The wave's trigger: on a layer the gum's body cast does not see, so a running wave never
     # catches a press meant for something inside it.
     wave = obj("Wave", layer="Ignore Raycast", comps=[
@@ -164,6 +181,7 @@ def cannon():
         {"type": "ObjectMaterial", "materialType": 1},
     ]
     comps[4]["id"] = "recoil"
+    impact_sound(comps)
     base = obj("Base", pos=(0, -0.25, 0), scale=(1.2, 0.5, 1.4), comps=visual("Builtin/Cube", "GimmickCannonBase"))
     write_json(P + "Cannon.json", obj("Cannon", layer="Prop", comps=comps, children=[base, barrel, blast]))
 
@@ -174,6 +192,7 @@ def super_ball():
         {"type": "Rigidbody", "mass": PLAIN_MASS, "drag": 0.2, "angularDrag": ANGULAR_DRAG, "constraints": PLANAR},
         {"type": "ObjectMaterial", "materialType": 2},
     ]
+    impact_sound(comps)
     write_json(P + "SuperBall.json", obj("SuperBall", layer="Prop", scale=(1.1, 1.1, 1.1), comps=comps))
 
 

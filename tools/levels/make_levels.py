@@ -44,6 +44,9 @@ Decisions:
   joints' limits are the same everywhere. The plans' solutions are checked by tests.
 - Figures (stage.py's Level.enemy) are templates placed with overrides that keep each part's centre
   in the play plane; the gum also sees the "Ragdoll" layer in a level that has any.
+- Every ball and crate plays its impact sound (ObjectSoundSource) by its material: iron clangs,
+  balls tock like toys, the rest knocks like wood. Each world's levels name one music loop, so
+  the track runs on unbroken from level to level of a world.
 """
 import math
 import os
@@ -65,11 +68,10 @@ import levels_gimmicks_power  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
-WORLDS = [levels_first, levels_golems]
-WORLDS.append(levels_gimmicks_props)
-WORLDS.append(levels_npcs)
-WORLDS.append(levels_enemies)
-WORLDS.append(levels_gimmicks_power)
+WORLDS = [levels_first, levels_golems, levels_gimmicks_props, levels_npcs, levels_enemies, levels_gimmicks_power]
+# The music loops (content/Sounds/Music, made by tools/sounds/generate.sh): a world plays the
+# one its module names as MUSIC, else the loops in turn, world by world.
+MUSIC = ["Music/World1", "Music/World2", "Music/World3", "Music/World4"]
 
 
 # ---------------------------------------------------------------- prefabs
@@ -246,7 +248,12 @@ def generate():
     for world in WORLDS:
         if hasattr(world, "prefabs"):
             world.prefabs()
-    levels = [make() for world in WORLDS for make in world.LEVELS]
+    levels = []
+    for index, world in enumerate(WORLDS):
+        for make in world.LEVELS:
+            L = make()
+            L.music = getattr(world, "MUSIC", MUSIC[index % len(MUSIC)])
+            levels.append(L)
     for number, L in enumerate(levels, 1):
         L.number = number
     for L in levels:

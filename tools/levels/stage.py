@@ -32,6 +32,10 @@ ENEMY_KINDS = ("Brawler", "Clerk", "Punk")
 # Facing the camera (the templates face +z, the camera looks at them from -z).
 FACING_CAMERA = 180
 
+# What a body sounds like when it strikes something (ObjectMaterial's types), by its material;
+# any other material knocks like wood.
+IMPACT_SOUND = {"LevelIron": "Metal", "LevelBall": "Toy", "LevelBallBlue": "Toy"}
+
 # Every file this run makes: path from the repository root -> text. main() writes or checks them.
 outputs = {}
 
@@ -203,6 +207,8 @@ class Level:
         self.init_links = []
         self.plan = []
         self.frames = 0
+        # The world's music loop (make_levels.py sets it per world).
+        self.music = ""
         self.enemies = []
         self.hints = []
         self._ids = set()
@@ -274,11 +280,19 @@ class Level:
         return self.goal(name, ((x0 + x1) / 2, (y0 + y1) / 2), (x1 - x0 - 2 * margin, y1 - y0 - margin), targets)
 
     # -- bodies
+    def sounding(self, id, material):
+        """The components that play the body's impact sound: its material, the sound source, and
+        the relay that hands it the body's contacts."""
+        mat, sound = self.uid(id + "Material"), self.uid(id + "Sound")
+        return [{"type": "ObjectMaterial", "id": mat, "materialType": IMPACT_SOUND.get(material, "Common")},
+                {"type": "ObjectSoundSource", "id": sound, "objectMaterial": "#" + mat},
+                {"type": "CollisionEvent", "onCollisionEnter": ["#" + sound]}]
+
     def ball(self, name, pos, radius=0.66, mass=1.0, material="LevelBall", held=False, drag=DRAG,
              angular=ANGULAR_DRAG):
         id = self.uid(name)
         comps = [body(mass, kinematic=held, drag=drag, angular=angular, id=id + "Body"), {"type": "SphereCollider", "radius": 0.5}]
-        comps = visual("Builtin/Sphere", material) + comps
+        comps = visual("Builtin/Sphere", material) + comps + self.sounding(id, material)
         if held:
             comps.append({"type": "ReleaseByLink"})
             self.pad(pos, radius)
@@ -288,6 +302,7 @@ class Level:
     def crate(self, name, pos, size=1.15, mass=1.0, material="LevelCrate", held=False, rot=0, scale=None):
         id = self.uid(name)
         comps = visual("Builtin/Cube", material) + [body(mass, kinematic=held, id=id + "Body"), {"type": "BoxCollider"}]
+        comps += self.sounding(id, material)
         if held:
             comps.append({"type": "ReleaseByLink"})
             self.pad(pos, size / 2)
@@ -393,7 +408,22 @@ class Level:
         return d
 
     # -- output
+    def sound_every_body(self, objects):
+        """Every moving body of the level (its own functions' and the shared helpers') sounds
+        when it strikes something: those made without the impact sound get it here."""
+        for o in objects:
+            comps = o.get("components", [])
+            types = {c.get("type") for c in comps}
+            rb = next((c for c in comps if c.get("type") == "Rigidbody"), None)
+            moves = rb is not None and (not rb.get("isKinematic") or "ReleaseByLink" in types)
+            if moves and "ObjectSoundSource" not in types:
+                renderer = next((c for c in comps if c.get("type") == "MeshRenderer"), {})
+                material = renderer.get("material", "").split("/")[-1]
+                comps += self.sounding(self.uid(o.get("id") or o.get("name", "body")), material)
+            self.sound_every_body(o.get("children", []))
+
     def document(self):
+        self.sound_every_body(self.children)
         gum_obj = gum_manager_object(self.init_links, self.link_layers)
         stage = [
             obj("BackWall", pos=(0, 0.5, 1.6), scale=(22, 32, 1), comps=visual("Builtin/Quad", "LevelWall", shadows=False)),
@@ -408,7 +438,10 @@ class Level:
             obj("WallLeft", pos=(-5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
             obj("WallRight", pos=(5.6, 0, 0), scale=(1.0, 40, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]),
         ]
-        return {"name": self.name, "components": [{"type": "LocalLevel"}] + self.hints,
+        level = {"type": "LocalLevel"}
+        if self.music:
+            level["music"] = self.music
+        return {"name": self.name, "components": [level] + self.hints,
                 "children": [gum_obj, obj("Stage", children=stage)] + self.children}
 
     def write(self):

@@ -4,8 +4,8 @@
 #
 #   tools/sounds/generate.sh [content-dir]     (default: content/ of this repository)
 #
-# Output: <content>/Sounds/Lab/<name>.ogg and <content>/Sounds/Enemy/<word>.ogg, mono 44.1 kHz
-# Vorbis, peak-normalised (effects to -1 dBFS, the softer material thuds lower so a pile of props
+# Output: <content>/Sounds/Lab/<name>.ogg, <content>/Sounds/Enemy/<word>.ogg and
+# <content>/Sounds/Music/World<N>.ogg (a loop per world of levels), mono 44.1 kHz Vorbis, peak-normalised (effects to -2 dBFS, the softer material thuds lower so a pile of props
 # never drowns the gum sounds), with a short fade at both ends so nothing clicks. sox runs in
 # repeatable mode, so the same tools give the same files; the files are committed, the game never
 # runs this script. Needs sox and espeak-ng: scripts/install-deps.sh --content.
@@ -56,10 +56,17 @@ mixw() {
 cat_() { local out="$1"; shift; local args=(); for a in "$@"; do args+=("$work/$a.wav"); done; "${SX[@]}" "${args[@]}" "$work/$out.wav"; }
 # Silence in front: delay IN OUT SECONDS
 delay() { fx "$1" "$2" pad "$3"; }
-# Final clip: out DIR NAME IN PEAK_DB
+# A phone speaker gives little below a few hundred hertz and drowns quiet tails: every effect is
+# compressed (a sound at -45 dB comes out at -12, one at -25 at -7; 1 ms attack, 0.3 s release)
+# and given a little contrast before its peak is normalised, so its loudness (RMS), not only its
+# peak, comes near full scale: about 4 dB more RMS for the same peak.
+LOUD=(compand 0.001,0.3 "6:-70,-70,-45,-12,-25,-7,0,-2" 0 -90 contrast 40)
+# Final clip: out DIR NAME IN PEAK_DB. Vorbis rounds a dense, compressed sound up by as much as a
+# decibel and a half, so the default peak keeps 2 dB of room under full scale.
 out() {
-  local dir="$1" name="$2" in="$3" peak="${4:--1}"
-  "${SX[@]}" "$work/$in.wav" -r $R -c 1 -C 5 "$dir/$name.ogg" highpass 25 fade h 0.002 0 0.012 norm "$peak"
+  local dir="$1" name="$2" in="$3" peak="${4:--2}"
+  "${SX[@]}" "$work/$in.wav" -r $R -c 1 -C 5 "$dir/$name.ogg" highpass 25 "${LOUD[@]}" fade h 0.002 0 0.012 \
+    norm "$peak"
 }
 
 # --- gum ---------------------------------------------------------------------------------------
@@ -343,10 +350,63 @@ voice huh    "Huh?"      f1 80 700 1.1
 voice ohmy   "Oh my!"    f5 75 650 1.1
 voice jesus  "Jesus!"    m1 70 750 1.15
 
+# --- music ---------------------------------------------------------------------------------------
+
+# One loop per world of levels: four bars of a chord progression at a relaxed tempo, a soft pad,
+# a plucked bass on beats one and three, an arpeggio in eighths and a light off-beat tick. Every
+# note ends inside its bar and the bars are cut to the sample, so the loop joins without a gap or
+# a click. The game plays it well under the effects (SystemService::MUSIC_VOLUME).
+# music NAME BPM CHORD... ; a chord is a semitone offset from A 440 and m for minor ("-9" C, "-4m" F m)
+music() {
+  local name="$1" bpm="$2"; shift 2
+  local beat bar eighth n=0 bars=()
+  beat="$(awk "BEGIN{printf \"%.6f\", 60/$bpm}")"
+  bar="$(awk "BEGIN{printf \"%.6f\", 240/$bpm}")"
+  eighth="$(awk "BEGIN{printf \"%.6f\", 30/$bpm}")"
+  for chord in "$@"; do
+    local root="${chord%m}" third=4
+    [[ "$chord" == *m ]] && third=3
+    local tones=("$root" "$((root + third))" "$((root + 7))" "$((root + 12))")
+    local b="${name}_$n"
+    syn "${b}_p1" "$bar" "triangle %$((root - 12))" lowpass 900 fade h 0.15 "$bar" 0.3
+    syn "${b}_p2" "$bar" "triangle %$((root + third - 12))" lowpass 900 fade h 0.15 "$bar" 0.3
+    syn "${b}_p3" "$bar" "triangle %$((root + 7 - 12))" lowpass 900 fade h 0.15 "$bar" 0.3
+    local half
+    half="$(awk "BEGIN{printf \"%.6f\", 120/$bpm}")"
+    syn "${b}_bass1" "$half" "pluck %$((root - 24))" lowpass 600 fade l 0 "$half" 0.05
+    cat_ "${b}_bass" "${b}_bass1" "${b}_bass1"
+    local arp=() order=(0 1 2 3 2 1 2 1)
+    for i in 0 1 2 3 4 5 6 7; do
+      syn "${b}_a$i" "$eighth" "pluck %${tones[${order[$i]}]}" lowpass 3500 fade l 0 "$eighth" 0.03
+      arp+=("${b}_a$i")
+    done
+    cat_ "${b}_arp" "${arp[@]}"
+    syn "${b}_tick1" "$eighth" "whitenoise" highpass 6000 fade l 0 0.03 0.03 pad 0 "$(awk "BEGIN{print $eighth-0.03}")"
+    syn "${b}_rest" "$eighth" "sine 1" vol 0
+    cat_ "${b}_ticks" "${b}_rest" "${b}_tick1" "${b}_rest" "${b}_tick1" "${b}_rest" "${b}_tick1" "${b}_rest" "${b}_tick1"
+    mixw "${b}_mix" 0.22 "${b}_p1" 0.18 "${b}_p2" 0.18 "${b}_p3" 0.9 "${b}_bass" 0.45 "${b}_arp" 0.12 "${b}_ticks"
+    fx "${b}_mix" "$b" trim 0 "$bar"
+    bars+=("$b")
+    n=$((n + 1))
+  done
+  cat_ "${name}_loop" "${bars[@]}"
+  "${SX[@]}" "$work/${name}_loop.wav" -r $R -c 1 -C 4 "$music/$name.ogg" highpass 30 norm -3
+}
+music="$content/Sounds/Music"
+mkdir -p "$music"
+# C  A m  F  G: the lab, bright and easy.
+music World1 96 -9 0m -4 -2
+# D m  B flat  F  C: the enemies' world, a little cheeky.
+music World2 108 -7m -11 -4 -9
+# E m  C  G  D: machines and golems, steady and busy.
+music World3 112 -5m -9 -2 -7
+# F  D m  B flat  C: the gimmicks, light and bouncy.
+music World4 100 -4 -7m -11 -9
+
 # --- listen check --------------------------------------------------------------------------------
 
 printf '%-26s %8s %9s %9s\n' clip seconds "peak dB" "rms dB"
-for f in "$lab"/*.ogg "$enemy"/*.ogg; do
+for f in "$lab"/*.ogg "$enemy"/*.ogg "$music"/*.ogg; do
   len="$(soxi -D "$f")"
   stats="$(sox "$f" -n stats 2>&1)"
   peak="$(awk '/^Pk lev dB/{print $4}' <<<"$stats")"

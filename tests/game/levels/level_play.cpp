@@ -50,6 +50,8 @@ std::vector<std::string> LevelList() {
 
 int LevelCount() { return static_cast<int>(LevelList().size()); }
 
+std::string ScratchDir() { return ::testing::TempDir() + "gumlab-levels-" + std::to_string(::getpid()); }
+
 void RegisterAll() {
   Paths::SetContent(GUMLAB_CONTENT);
   static bool done = false;
@@ -58,7 +60,7 @@ void RegisterAll() {
   // Saves, analytics lines and settings of the services go to a scratch folder, not the user's;
   // one per process, since ctest runs the level cases side by side and a settings file being
   // rewritten by one of them reads as broken JSON in another.
-  std::string scratch = ::testing::TempDir() + "gumlab-levels-" + std::to_string(::getpid());
+  std::string scratch = ScratchDir();
   Paths::SetData(scratch + "/data");
   Paths::SetConfig(scratch + "/config");
   Paths::EnsureDir(Paths::data());

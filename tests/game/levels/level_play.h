@@ -54,6 +54,8 @@ int LevelCount();
 
 // Registers everything the app registers (once per process) and points Paths at the content.
 void RegisterAll();
+// The process's scratch folder for saves, analytics lines and settings (RegisterAll makes it).
+std::string ScratchDir();
 
 // The main scene running one level of the level list (index = number - 1).
 class LevelSession {

@@ -1,6 +1,6 @@
 // The shipped levels: every entry of the level list builds from its template without errors and
 // is well formed; no level completes by itself; the solving script of each level completes it;
-// and a saw really tears a gum that crosses it.
+// a saw really tears a gum that crosses it; and falling bodies are heard landing.
 //
 // The solving scripts (tests/e2e/solutions/Level_NNN.jsonl) come from the plans in
 // tools/levels/plans: GUMLAB_WRITE_SOLUTIONS=1 writes them from the plans (and still checks that
@@ -25,11 +25,13 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/text.h"
 #include "game/characters/fragile_ragdoll.h"
+#include "game/core/event_emitter.h"
 #include "game/core/level.h"
 #include "game/core/level_data.h"
 #include "game/core/main_system.h"
 #include "game/gimmicks/explosives.h"
 #include "game/gimmicks/goal_zone.h"
+#include "game/gimmicks/object_sound_source.h"
 #include "game/links/links.h"
 #include "game/ui/ui_manager.h"
 #include "tests/game/levels/level_play.h"
@@ -139,6 +141,9 @@ TEST(Levels, EveryTemplateBuildsAndIsWellFormed) {
     // stretch (tools/levels/README.md); a level uses half a plain body to five of them.
     for (auto* body : root->GetComponentsInChildren<Rigidbody>()) {
       if (body->isKinematic() && !body->GetComponent<ReleaseByLink>()) continue;
+      // Whatever moves sounds when it strikes something, as its material does.
+      auto* sound = body->GetComponent<ObjectSoundSource>();
+      EXPECT_TRUE(sound && sound->ObjectMaterial()) << body->gameObject()->name() << " strikes without a sound";
       EXPECT_GE(body->mass(), 10.f) << body->gameObject()->name();
       EXPECT_LE(body->mass(), 100.f) << body->gameObject()->name();
     }
@@ -254,6 +259,24 @@ TEST(Levels, OpeningTheSettingsDuringADragMakesTheLink) {
   ASSERT_TRUE(gm->masterLineRenderer);
   EXPECT_FALSE(gm->masterLineRenderer->gameObject()->activeSelf()) << "the preview line stays behind the window";
   EXPECT_EQ(gm->liveLinkCount(), 1);
+  EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
+}
+
+// What falls and strikes sounds: in the topple level's solution the guard, the weight and the star
+// land in the pit, and each landing plays its material's impact sound through the main system.
+TEST(Levels, ImpactsPlayTheirMaterialsSounds) {
+  LevelSession s(5);
+  ASSERT_TRUE(s.WaitForLevel());
+  std::vector<std::string> sounding;
+  auto id = Moldwork::EventEmitter::Singleton().On<ObjectSoundSource::SoundEventData>(
+      [&](const SoundEventData& d) { sounding.push_back(d.Target ? d.Target->gameObject()->name() : "?"); });
+  auto result = levels::RunPlan(s, levels::LoadJson(levels::PlanPath(6)), nullptr);
+  s.harness().StepUntil([&] { return s.completed() >= 1; }, result.framesAfter);
+  Moldwork::EventEmitter::Singleton().Off<ObjectSoundSource::SoundEventData>(id);
+  ASSERT_TRUE(result.problems.empty()) << result.problems.front();
+  std::set<std::string> heard(sounding.begin(), sounding.end());
+  EXPECT_TRUE(heard.count("Weight")) << "the iron weight landed without a sound";
+  EXPECT_TRUE(heard.count("Star")) << "the star landed without a sound";
   EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
 }
 

@@ -1,8 +1,10 @@
 // Levels that ask for a thought are not won without it: the gestures a player tries first on
-// Level_003 (both gums snipped at once, or the wrong one first) and on Level_004 (the ball
-// linked straight to the goal peg through the saw, or hung from the high peg and dropped) leave
-// the level unsolved, while its own plan (played by the level tests) solves it; so do the half
-// measures on the levels with enemies (the safe peg, one of two weights).
+// Level_003 (both gums snipped at once, or the wrong one first), on Level_004 (the ball linked
+// straight to the goal peg through the saw, or hung from the high peg and dropped), on the seesaw
+// (the ball straight to the box, or the plank tilted with the ball still held) and on the topple
+// (the star linked to the weight with its guard standing) leave the level unsolved, while its own
+// plan (played by the level tests) solves it; so do the half measures on the levels with enemies
+// (the safe peg, one of two weights).
 //
 // Each case plays a made-up plan in the main scene and then lets the level run for ten seconds.
 #include <fmt/format.h>
@@ -50,6 +52,13 @@ const Shortcut kShortcuts[] = {
     // Up to the high peg and let go there: the ball falls back past the saw.
     {4, "HighPegThenDrop", R"([{"wait": 40}, {"link": [{"body": "Ball"}, {"body": "HighPeg"}]}, {"wait": 70},
                                {"snip": ["Ball", "HighPeg"]}])"},
+    // The ball straight to the box peg: the saw by the box tears the gum.
+    {0, "BallStraightToTheBox", R"([{"wait": 40}, {"link": [{"body": "Ball"}, {"body": "BoxPeg"}]}])", "Seesaw"},
+    // Tilted, the plank holds the ball only while its gum does.
+    {0, "TiltWithoutSnipping",
+     R"([{"wait": 40}, {"link": [{"body": "Seesaw", "local": [-0.45, 0, 0]}, {"body": "BoxPeg"}]}])", "Seesaw"},
+    // The star to the weight while the guard still stands: the weight swings to the tower.
+    {0, "StarToTheWeightPastTheGuard", R"([{"wait": 50}, {"link": [{"body": "Star"}, {"body": "Weight"}]}])", "Topple"},
     // The peg over the shelf lets the man down on it, whole.
     {0, "TheSafePeg", R"([{"wait": 40}, {"link": [{"body": "Guard/Head", "local": [0, 0.25, 0]}, {"body": "PegRight"}],
                            "dragFrames": 33}])",
