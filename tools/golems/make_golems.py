@@ -220,8 +220,8 @@ def burst_effect():
         "sizeOverLifetime": {"enabled": True, "start": 1.0, "end": 0.3}}]}
 
 
-def golem(kind, spec):
-    parts = spec["parts"]
+def golem(kind, build):
+    parts = build["parts"]
     by_parent = {}
     for p in parts[1:]:
         by_parent.setdefault(p[1], []).append(p)
@@ -233,8 +233,8 @@ def golem(kind, spec):
         {"type": "FragileRagdoll", "id": "fragileRagdoll", "jointContainer": "#rig", "reactionName": 0,
          "isImmediateRagdoll": False, "dontFall": True},
         {"type": "GolemManager", "id": "golemManager", "partRelationshipsList": relationships,
-         "golemBurstEffect": "#burst", "releaseCount": spec["releaseCount"], "explodeForce": spec["explodeForce"],
-         "explodeRadius": spec["explodeRadius"], "upwards": 0.5, "randomTorque": 1.2, "perPartDelay": 0,
+         "golemBurstEffect": "#burst", "releaseCount": build["releaseCount"], "explodeForce": build["explodeForce"],
+         "explodeRadius": build["explodeRadius"], "upwards": 0.5, "randomTorque": 1.2, "perPartDelay": 0,
          "onVoxelReleased": [{"target": "#fragileRagdoll", "method": "HandleDead", "delay": DEATH_DELAY}]},
     ]
     return {"name": "Golem_" + kind, "components": components,
@@ -243,8 +243,8 @@ def golem(kind, spec):
 
 def generate():
     files = {}
-    for kind, spec in GOLEMS.items():
-        files[f"Prefabs/Golems/Golem_{kind}.json"] = compact(golem(kind, spec))
+    for kind, build in GOLEMS.items():
+        files[f"Prefabs/Golems/Golem_{kind}.json"] = compact(golem(kind, build))
     for name, m in MATERIALS.items():
         files[f"Golems/Materials/{name}.json"] = compact(m)
     return files
