@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/modules.h"
+#include "bench/frame_over_physics.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/paths.h"
@@ -116,42 +117,9 @@ struct Scene {
   }
 };
 
-constexpr int kFrames = 300;
 
-// Out of line for callgrind (see bench_links_frame):
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*RunFrames*' \
-//     --toggle-collect='*RunSteps*' bench_enemies_frame --benchmark_filter=FrameOverPhysics
-[[gnu::noinline]] void RunFrames(testing::Harness& h, int n) { h.Step(n); }
-[[gnu::noinline]] void RunSteps(PhysicsWorld& physics, int n) {
-  for (int i = 0; i < n; ++i) physics.FixedStep();
-}
-
-// Each side on its own freshly built scene, from the same settled start.
 void BM_FrameOverPhysics(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  double frame = 0, step = 0;
-  for (auto _ : state) {
-    {
-      Scene s;
-      if (!s.ok()) return state.SkipWithError("the scene did not build");
-      auto t0 = Clock::now();
-      RunFrames(*s.h, kFrames);
-      frame += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-      if (!s.ok()) return state.SkipWithError("a figure fell or a link went during the frames");
-    }
-    {
-      Scene s;
-      if (!s.ok()) return state.SkipWithError("the scene did not build");
-      PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
-      auto t0 = Clock::now();
-      RunSteps(physics, kFrames);
-      step += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    }
-  }
-  double n = static_cast<double>(state.iterations()) * kFrames;
-  state.counters["frameUs"] = frame / n;
-  state.counters["physicsUs"] = step / n;
-  state.counters["ratio"] = step > 0 ? frame / step : 0;
+  bench::FrameOverPhysics<Scene>(state, bench::AfterFrames::MustStayOk);
 }
 BENCHMARK(BM_FrameOverPhysics)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_over_physics.h"
 #include "engine/anim/anim.h"
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
@@ -136,62 +137,15 @@ struct Scene {
   }
 };
 
-constexpr int kFrames = 300;  // 5 s of game time after the settle, the same for every side
+using bench::kFrames;
 
-// Kept out of line so that callgrind can count the timed part alone:
-//
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*RunFrames*' \
-//     --toggle-collect='*RunSteps*' bench_golems_frame --benchmark_filter=FrameOverPhysics
-//
-// `callgrind_annotate --inclusive=yes` then gives both totals; their quotient is the ratio.
-[[gnu::noinline]] void RunFrames(testing::Harness& h, int n) { h.Step(n); }
-[[gnu::noinline]] void RunSteps(PhysicsWorld& physics, int n) {
-  for (int i = 0; i < n; ++i) physics.FixedStep();
-}
-
-void BM_GameFrame(benchmark::State& state) {
-  Scene s;
-  if (!s.ok()) return state.SkipWithError("the scene did not build");
-  for (auto _ : state) RunFrames(*s.h, 1);
-  state.counters["liveLinks"] = s.gum->liveLinkCount();
-}
+void BM_GameFrame(benchmark::State& state) { bench::GameFrame<Scene>(state); }
 BENCHMARK(BM_GameFrame)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
-void BM_PhysicsStepOnly(benchmark::State& state) {
-  Scene s;
-  if (!s.ok()) return state.SkipWithError("the scene did not build");
-  PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
-  for (auto _ : state) RunSteps(physics, 1);
-}
+void BM_PhysicsStepOnly(benchmark::State& state) { bench::PhysicsStepOnly<Scene>(state); }
 BENCHMARK(BM_PhysicsStepOnly)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
-// Each side on its own freshly built scene, from the same settled start for the same number of
-// frames, so neither inherits a state the other has moved on.
-void BM_FrameOverPhysics(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  double frame = 0, step = 0;
-  for (auto _ : state) {
-    {
-      Scene s;
-      if (!s.ok()) return state.SkipWithError("the scene did not build");
-      auto t0 = Clock::now();
-      RunFrames(*s.h, kFrames);
-      frame += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    }
-    {
-      Scene s;
-      if (!s.ok()) return state.SkipWithError("the scene did not build");
-      PhysicsWorld& physics = s.h->world().Service<PhysicsWorld>();
-      auto t0 = Clock::now();
-      RunSteps(physics, kFrames);
-      step += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    }
-  }
-  double n = static_cast<double>(state.iterations()) * kFrames;
-  state.counters["frameUs"] = frame / n;
-  state.counters["physicsUs"] = step / n;
-  state.counters["ratio"] = step > 0 ? frame / step : 0;
-}
+void BM_FrameOverPhysics(benchmark::State& state) { bench::FrameOverPhysics<Scene>(state, bench::AfterFrames::Ignore); }
 BENCHMARK(BM_FrameOverPhysics)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
