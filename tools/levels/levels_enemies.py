@@ -139,7 +139,9 @@ def spike_bed():
     L.ledge("Ledge", -4.6, -1.6, -1.0)
     L.enemy("Guard", (-3.1, -1.0))
     spikes(L, "Spikes", 0.2, 4.6, -7.5)
-    L.peg("Peg", (2.4, -5.4))
+    peg = L.peg("Peg", (2.4, -5.4))
+    # The first enemy: the finger shows that a gum takes hold of a man as of any body.
+    L.hint_drag(head("Guard"), peg)
     L.wait(40)
     link(L, head("Guard"), "Peg")
     L.frames = 420
