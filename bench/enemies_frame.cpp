@@ -117,7 +117,6 @@ struct Scene {
   }
 };
 
-
 void BM_FrameOverPhysics(benchmark::State& state) {
   bench::FrameOverPhysics<Scene>(state, bench::AfterFrames::MustStayOk);
 }
