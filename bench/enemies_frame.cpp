@@ -18,6 +18,7 @@
 
 #include "app/modules.h"
 #include "bench/frame_over_physics.h"
+#include "bench/link_pile.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/paths.h"
@@ -37,8 +38,8 @@ using namespace engine;
 
 namespace {
 
-constexpr int kBodies = 100;
-constexpr int kLinks = 64;
+using bench::kBodies;
+using bench::kLinks;
 constexpr int kFigures = 10;
 const char* kLooks[] = {"Brawler", "Clerk", "Punk"};
 
@@ -65,27 +66,11 @@ struct Scene {
     resources->animationsList = Resources::Load<Moldwork::ResourceList>("Data/AnimationsList");
     main->AddComponent<Moldwork::MainSystem>()->resourceManager.Reset(resources);
 
-    GameObject* cam = w.CreateObject("Main Camera");
-    cam->SetTag("MainCamera");
-    cam->transform()->SetPosition({0, 6, -16});
-    cam->transform()->SetRotation(Euler({14, 0, 0}));
-    auto* c = cam->AddComponent<Camera>();
-    c->usePhysicalProperties = true;
-    c->sensorSize = {36, 24};
-    c->focalLength = 50;
+    Camera* c = bench::MainSceneCamera(w);
 
     GameObject* level = Instantiate(Resources::Load<Template>("Local/Resources/Level_001"));
     gum = level ? level->GetComponentInChildren<GumManager>() : nullptr;
-    std::vector<Rigidbody*> bodies;
-    for (int i = 0; i < kBodies; ++i) {
-      GameObject* g = w.CreateObject("Box" + std::to_string(i), level ? level->transform() : nullptr);
-      g->transform()->SetPosition({-4.05f + 0.9f * (i % 10), -6.5f + 0.9f * (i / 10), 0});
-      g->transform()->SetLocalScale(Vec3(0.7f));
-      g->AddComponent<BoxCollider>();
-      auto* rb = g->AddComponent<Rigidbody>();
-      rb->SetConstraints(kFreezePositionZ | kFreezeRotationX | kFreezeRotationY);
-      bodies.push_back(rb);
-    }
+    std::vector<Rigidbody*> bodies = bench::BoxPile(w, level ? level->transform() : nullptr);
 
     GameObject* floor = w.CreateObject("EnemyFloor");
     floor->transform()->SetPosition({0, -0.5f, 30});
@@ -99,14 +84,8 @@ struct Scene {
     }
 
     h->Step(2);  // the link manager and the figures start
-    uint32_t s = 12345;
-    auto next = [&s] { return s = s * 1664525u + 1013904223u; };
-    while (gum && gum->liveLinkCount() < kLinks) {
-      Rigidbody* a = bodies[next() % kBodies];
-      Rigidbody* b = bodies[next() % kBodies];
-      gum->Link(a, Vec3(0, 0, -0.5f), b, Vec3(0, 0, -0.5f), true, false);
-    }
-    gum->CurrentMousePosition = c->WorldToScreenPoint({0, -3, 0}) * Vec3(1, 1, 0);
+    bench::PileRandom random;
+    bench::LinkPile(gum, bodies, random, c);
     h->Step(120);  // settle
   }
   bool ok() const {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/frame_over_physics.h"
+#include "bench/link_pile.h"
 #include "engine/anim/anim.h"
 #include "engine/assets/registry.h"
 #include "engine/assets/resources.h"
@@ -37,8 +38,8 @@ using namespace engine;
 
 namespace {
 
-constexpr int kBodies = 100;
-constexpr int kLinks = 64;
+using bench::kBodies;
+using bench::kLinks;
 
 struct Scene {
   std::unique_ptr<testing::Harness> h;
@@ -63,37 +64,14 @@ struct Scene {
     h = std::make_unique<testing::Harness>();
     World& w = h->world();
 
-    // The main scene's camera rig.
-    GameObject* cam = w.CreateObject("Main Camera");
-    cam->SetTag("MainCamera");
-    cam->transform()->SetPosition({0, 6, -16});
-    cam->transform()->SetRotation(Euler({14, 0, 0}));
-    auto* c = cam->AddComponent<Camera>();
-    c->usePhysicalProperties = true;
-    c->sensorSize = {36, 24};
-    c->focalLength = 50;
+    Camera* c = bench::MainSceneCamera(w);
 
     GameObject* level = Instantiate(Resources::Load<Template>("Local/Resources/Level_001"));
     gum = level ? level->GetComponentInChildren<GumManager>() : nullptr;
-    for (int i = 0; i < kBodies; ++i) {
-      GameObject* g = w.CreateObject("Box" + std::to_string(i), level ? level->transform() : nullptr);
-      g->transform()->SetPosition({-4.05f + 0.9f * (i % 10), -6.5f + 0.9f * (i / 10), 0});
-      g->transform()->SetLocalScale(Vec3(0.7f));
-      g->AddComponent<BoxCollider>();
-      auto* rb = g->AddComponent<Rigidbody>();
-      rb->SetConstraints(kFreezePositionZ | kFreezeRotationX | kFreezeRotationY);
-      bodies.push_back(rb);
-    }
+    bodies = bench::BoxPile(w, level ? level->transform() : nullptr);
     h->Step(2);  // the link manager starts
-    uint32_t s = 12345;
-    auto next = [&s] { return s = s * 1664525u + 1013904223u; };
-    while (gum && gum->liveLinkCount() < kLinks) {
-      Rigidbody* a = bodies[next() % kBodies];
-      Rigidbody* b = bodies[next() % kBodies];
-      gum->Link(a, Vec3(0, 0, -0.5f), b, Vec3(0, 0, -0.5f), true, false);
-    }
-    // The pointer rests over the pile, so both casts hit something every frame.
-    if (gum) gum->CurrentMousePosition = c->WorldToScreenPoint({0, -3, 0}) * Vec3(1, 1, 0);
+    bench::PileRandom random;
+    bench::LinkPile(gum, bodies, random, c);
     h->Step(120);  // settle
   }
   bool ok() const { return gum && gum->liveLinkCount() == kLinks; }
