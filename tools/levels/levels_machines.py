@@ -248,6 +248,9 @@ def wheel():
 def clang():
     L = Level("Clang!", "Snip the gum: the iron ball drops on the anvil with a clang, and the glowing box hops up its tube to the star.")
     hook = L.peg("Hook", (-2.4, 6.8))
+    # Out of the gum's reach (only the tap matters here): a drag from the weight to its hook runs
+    # along the gum and cuts it, which would make a link do what the tap is meant to.
+    L.find(hook)["layer"] = "Ignore Raycast"
     weight = iron(L, "Weight", (-2.4, 5.5))
     L.init_link(weight, (0, 0.5, 0), hook, (0, 0, 0))
     anvil(L, "Anvil", -2.4)
