@@ -314,4 +314,39 @@ def crane():
     return L
 
 
-LEVELS = [wheel, clang, pull_the_pin, slingshot, crane]
+def two_ways():
+    L = Level("Two Ways to Ring", "Any loud crash lifts the box: drop an iron ball from the wheel, or let one out of the drawer, onto the anvil.")
+    box, top = hop_box(L, "HopBox", -3.6, -7.5, 3.4)
+    L.goal("Goal", top, (1.6, 1.6), [box])
+    anvil(L, "Anvil", 0.6, width=2.6)
+    spinner(L, "Wheel", (0.2, 5.8), 2.0, 40)
+    iron(L, "IronBall", (-1.6, 1.4), held=True)
+    drawer, pin, inside = cabinet(L, "Cabinet", 1.8, 4.6, -1.0, height=1.9)
+    iron(L, "DrawerBall", (3.4, -1.0 + 0.2 + 0.6), radius=0.6, mass=2.0)
+    L.peg("PinPeg", (3.6, 3.0))
+    L.peg("PullPeg", (-0.9, 1.2))
+    L.wait(40)
+    L.link("IronBall", "Wheel", b_at=(2.0, 0, 0))
+    L.wait(330)
+    L.snip("IronBall", "Wheel")
+    L.frames = 360
+    return L
+
+
+def aim_the_sling():
+    L = Level("Aim the Sling", "Hang the sling's pouch on the crane's knob: the crane aims it as it turns. Snip while the crane rests pointing right.")
+    pouch, seat = sling(L, "Sling", (0.0, -0.6), 1.4, spring=500.0)
+    ball = L.ball("Ball", (0.0, seat + 0.5), radius=0.5, mass=0.5, drag=0.3)
+    spinner(L, "Crane", (2.4, -3.6), 1.6, 6.0, eased=True)
+    L.ledge("Shelf", -4.6, -2.0, -0.2)
+    inner = L.cup("Cup", -4.3, -2.5, -0.2, 1.4)
+    L.goal_in("Goal", inner, [ball])
+    L.wait(40)
+    L.link("SlingPouch", "Crane", a_at=(0.85, 0.1, 0), b_at=(1.6, 0, 0))
+    L.wait(300)
+    L.snip("SlingPouch", "Crane")
+    L.frames = 360
+    return L
+
+
+LEVELS = [wheel, clang, pull_the_pin, slingshot, crane, two_ways, aim_the_sling]
