@@ -183,7 +183,9 @@ def cabinet(L, name, x0, x1, floor, height=2.0, pin_x=None):
          "constraints": 2 | 4 | 8 | 16 | 32 | 64},
         {"type": "DrawerManager"}]))
     # The pin stands on the drawer's floor and up through the roof; it only slides up and down.
-    pin = L.crate(name + "Pin", (pin_x, floor + 0.2 + 1.3), mass=0.3, material="MachinePin", scale=(0.34, 2.6, 0.6))
+    pin_height = 2.6
+    pin = L.crate(name + "Pin", (pin_x, floor + 0.2 + pin_height / 2), mass=0.3, material="MachinePin",
+                  scale=(0.34, pin_height, 0.6))
     rb = next(c for c in L.find(pin)["components"] if c["type"] == "Rigidbody")
     rb["constraints"] = 2 | 8 | 16 | 32 | 64
     return id, pin, (dx0 + 0.3, dx1 - 0.2, floor + 0.2)
@@ -315,26 +317,28 @@ def crane():
 
 
 def two_ways():
-    L = Level("Two Ways to Ring", "Any loud crash lifts the box: drop an iron ball from the wheel, or let one out of the drawer, onto the anvil.")
+    L = Level("Two Ways to Ring", "Any loud crash lifts the box: snip the wheel's iron ball over the anvil, or pull the drawer's pin and the drawer to tip its iron out.")
     box, top = hop_box(L, "HopBox", -3.6, -7.5, 3.4)
     L.goal("Goal", top, (1.6, 1.6), [box])
     anvil(L, "Anvil", 0.6, width=2.6)
-    spinner(L, "Wheel", (0.2, 5.8), 2.0, 40)
-    iron(L, "IronBall", (-1.6, 1.4), held=True)
+    wheel = spinner(L, "Wheel", (0.2, 5.8), 2.0, 40)
+    # The wheel carries its iron from the start; heavy, so a second gum swings it only slowly.
+    ball = iron(L, "IronBall", (2.2, 4.65), mass=4.0)
+    L.init_link(ball, (0, 0.5, 0), wheel, (2.0, 0, 0))
     drawer, pin, inside = cabinet(L, "Cabinet", 1.8, 4.6, -1.0, height=1.9)
-    iron(L, "DrawerBall", (3.4, -1.0 + 0.2 + 0.6), radius=0.6, mass=2.0)
+    inner_ball = iron(L, "DrawerBall", (3.4, -1.0 + 0.2 + 0.6), radius=0.6, mass=2.0)
+    # Only the drawer comes out of the cabinet: a press on its iron takes the drawer.
+    L.find(inner_ball)["layer"] = "Ignore Raycast"
     L.peg("PinPeg", (3.6, 3.0))
-    L.peg("PullPeg", (-0.9, 1.2))
-    L.wait(40)
-    L.link("IronBall", "Wheel", b_at=(2.0, 0, 0))
-    L.wait(330)
+    L.peg("PullPeg", (-1.6, 1.6))
+    L.wait(75)
     L.snip("IronBall", "Wheel")
     L.frames = 360
     return L
 
 
 def aim_the_sling():
-    L = Level("Aim the Sling", "Hang the sling's pouch on the crane's knob: the crane aims it as it turns. Snip while the crane rests pointing right.")
+    L = Level("Aim the Sling", "Hang the sling's pouch on the turning crane's knob: it stretches the rubber as it turns. Snip the gum when the crane comes to rest pointing right.")
     pouch, seat = sling(L, "Sling", (0.0, -0.6), 1.4, spring=500.0)
     ball = L.ball("Ball", (0.0, seat + 0.5), radius=0.5, mass=0.5, drag=0.3)
     spinner(L, "Crane", (2.4, -3.6), 1.6, 6.0, eased=True)
@@ -343,7 +347,7 @@ def aim_the_sling():
     L.goal_in("Goal", inner, [ball])
     L.wait(40)
     L.link("SlingPouch", "Crane", a_at=(0.85, 0.1, 0), b_at=(1.6, 0, 0))
-    L.wait(300)
+    L.wait(330)
     L.snip("SlingPouch", "Crane")
     L.frames = 360
     return L
