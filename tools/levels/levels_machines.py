@@ -64,7 +64,7 @@ def spinner(L, name, pivot, length, turn, eased=False):
         motion = {"type": "SimpleRotation", "_rotation": [0, 0, -360], "_duration": turn, "_ease": "InOutSine"}
     else:
         motion = {"type": "RotationAutomator", "rotationSpeed": [0, 0, -turn], "isUseFixedUpdate": True}
-    beam = obj("Beam", pos=(length / 2, 0, 0.9), scale=(length + 0.4, 0.36, 0.3),
+    beam = obj("Beam", pos=(length / 2, 0, 1.05), scale=(length + 0.4, 0.36, 0.3),
                comps=visual("Builtin/Cube", "MachineArm") + [{"type": "BoxCollider"}],
                children=[obj("Stripe", pos=(0, 0, -0.52), scale=(0.9, 0.3, 0.05),
                              comps=visual("Builtin/Cube", "MachineArmStripe", shadows=False))])
@@ -112,9 +112,10 @@ def ring_burst(L, body_id):
     relay["onCollisionEnter"].append("#" + effect)
 
 
-def iron(L, name, pos, radius=0.75, mass=3.0, held=False, crush=False):
-    """An iron ball that falls freely (little air drag) and rings where it lands hard."""
-    id = L.ball(name, pos, radius=radius, mass=mass, material="LevelIron", held=held, drag=0.05, angular=0.05)
+def iron(L, name, pos, radius=0.75, mass=3.0, held=False, crush=False, drag=0.05):
+    """An iron ball that falls freely (little air drag, unless told) and rings where it lands hard."""
+    id = L.ball(name, pos, radius=radius, mass=mass, material="LevelIron", held=held, drag=drag,
+                angular=max(drag, 0.05) if drag < DRAG else 2.0)
     ring_burst(L, id)
     if crush:
         L.component(id, {"type": "DamageSource", "formulaType": "B", "attack": 1, "isSelfCollisionEvent": True})
@@ -255,6 +256,9 @@ def clang():
     L.find(hook)["layer"] = "Ignore Raycast"
     weight = iron(L, "Weight", (-2.4, 5.5))
     L.init_link(weight, (0, 0.5, 0), hook, (0, 0, 0))
+    # A nail beside it: the weight linked to it swings aside, too gently to ring, and then falls
+    # wide of the anvil.
+    L.peg("Nail", (-0.6, 4.8), radius=0.32)
     anvil(L, "Anvil", -2.4)
     box, top = hop_box(L, "HopBox", 2.6, -7.5, 3.6)
     L.goal("Goal", top, (1.6, 1.6), [box])
@@ -303,14 +307,15 @@ def slingshot():
 
 def crane():
     L = Level("The Crane", "The crane turns and rests pointing right: hang the iron on its knob and snip it over the man's booth.")
-    arm = spinner(L, "Crane", (-0.8, 4.4), 3.1, 6.0, eased=True)
-    weight = iron(L, "Weight", (-3.6, -1.2), radius=0.8, mass=5.0, held=True, crush=True)
+    arm = spinner(L, "Crane", (-0.5, 3.2), 2.8, 8.0, eased=True)
+    # The usual air, so the weight hangs still under the resting crane instead of swinging on.
+    weight = iron(L, "Weight", (-3.6, -1.2), radius=0.8, mass=5.0, held=True, crush=True, drag=DRAG)
     L.enemy("Guard", (2.3, -7.5))
     glass(L, "Booth", 0.6, 4.0, -7.5, -4.4)
     L.hint_drag(weight, arm)
     L.wait(40)
-    L.link("Weight", "Crane", b_at=(3.1, 0, 0))
-    L.wait(330)
+    L.link("Weight", "Crane", b_at=(2.8, 0, 0))
+    L.wait(420)
     L.snip("Weight", "Crane")
     L.frames = 360
     return L
