@@ -254,11 +254,12 @@ def clang():
     # Out of the gum's reach (only the tap matters here): a drag from the weight to its hook runs
     # along the gum and cuts it, which would make a link do what the tap is meant to.
     L.find(hook)["layer"] = "Ignore Raycast"
-    weight = iron(L, "Weight", (-2.4, 5.5))
+    # Some air on it, so a gum to the nail swings it too slowly to ring.
+    weight = iron(L, "Weight", (-2.4, 5.5), drag=0.5)
     L.init_link(weight, (0, 0.5, 0), hook, (0, 0, 0))
-    # A nail beside it: the weight linked to it swings aside, too gently to ring, and then falls
-    # wide of the anvil.
-    L.peg("Nail", (-0.6, 4.8), radius=0.32)
+    # A nail well below and beside it: a drag there never crosses the weight's gum, and the
+    # weight linked to it hangs aside, then falls wide of the anvil.
+    L.peg("Nail", (0.4, 0.6), radius=0.32)
     anvil(L, "Anvil", -2.4)
     box, top = hop_box(L, "HopBox", 2.6, -7.5, 3.6)
     L.goal("Goal", top, (1.6, 1.6), [box])
@@ -327,12 +328,14 @@ def two_ways():
     L.goal("Goal", top, (1.6, 1.6), [box])
     anvil(L, "Anvil", 0.6, width=2.6)
     wheel = spinner(L, "Wheel", (0.2, 5.8), 2.0, 40)
-    # The wheel carries its iron from the start; heavy, so a second gum swings it only slowly.
+    # The wheel carries its iron from the start.
     ball = iron(L, "IronBall", (2.2, 4.65), mass=4.0)
     L.init_link(ball, (0, 0.5, 0), wheel, (2.0, 0, 0))
+    # Neither iron can be grabbed: a gum from one to the cabinet would yank it into the wood with
+    # a crash of its own. Only their gum and their drawer are the player's.
+    L.find(ball)["layer"] = "Ignore Raycast"
     drawer, pin, inside = cabinet(L, "Cabinet", 1.8, 4.6, -1.0, height=1.9)
     inner_ball = iron(L, "DrawerBall", (3.4, -1.0 + 0.2 + 0.6), radius=0.6, mass=2.0)
-    # Only the drawer comes out of the cabinet: a press on its iron takes the drawer.
     L.find(inner_ball)["layer"] = "Ignore Raycast"
     L.peg("PinPeg", (3.6, 3.0))
     L.peg("PullPeg", (-1.6, 1.6))
