@@ -242,7 +242,7 @@ def wheel():
     L.hint_drag(ball, arm)
     L.wait(40)
     L.link("Ball", "Wheel", b_at=(2.6, 0, 0))
-    L.wait(400)
+    L.wait(365)
     L.snip("Ball", "Wheel")
     L.frames = 360
     return L
