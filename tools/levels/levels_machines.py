@@ -96,8 +96,8 @@ def ring_burst(L, body_id):
     fx = L.uid(body_id + "Ring")
     ps = {"type": "ParticleSystem", "id": fx, "material": "Materials/MachineRing",
           "main": {"duration": 0.4, "loop": False, "startLifetime": {"min": 0.35, "max": 0.5},
-                   "startSpeed": {"min": 9.0, "max": 11.0}, "startSize": {"min": 0.35, "max": 0.55},
-                   "startColor": [0.6, 1.0, 0.7, 1], "startColor2": [1, 1, 0.7, 1], "gravityModifier": 0,
+                   "startSpeed": {"min": 9.0, "max": 11.0}, "startSize": {"min": 0.5, "max": 0.8},
+                   "startColor": [1.0, 1.0, 0.75, 1], "startColor2": [1, 0.9, 0.45, 1], "gravityModifier": 0,
                    "simulationSpace": "World", "playOnAwake": False, "maxParticles": 96},
           "emission": {"enabled": True, "rateOverTime": 0, "bursts": [{"time": 0, "count": 48}]},
           "shape": {"enabled": True, "shapeType": "Sphere", "radius": 0.2, "radiusThickness": 0.0},
@@ -185,7 +185,7 @@ def cabinet(L, name, x0, x1, floor, height=2.0, pin_x=None):
         {"type": "DrawerManager"}]))
     # The pin stands on the drawer's floor and up through the roof; it only slides up and down.
     pin_height = 2.6
-    pin = L.crate(name + "Pin", (pin_x, floor + 0.2 + pin_height / 2), mass=0.3, material="MachinePin",
+    pin = L.crate(name + "Pin", (pin_x, floor + 0.2 + pin_height / 2), mass=0.5, material="MachinePin",
                   scale=(0.34, pin_height, 0.6))
     rb = next(c for c in L.find(pin)["components"] if c["type"] == "Rigidbody")
     rb["constraints"] = 2 | 8 | 16 | 32 | 64
@@ -197,7 +197,7 @@ def sling(L, name, center, half_width, spring=300.0):
     cx, cy = center
     id = L.uid(name + "Pouch")
     pouch = obj(name + "Pouch", pos=(cx, cy, 0), id=id, comps=[
-        {"type": "Rigidbody", "id": id + "Body", "mass": 0.3 * PLAIN_MASS, "drag": 0.5, "angularDrag": 2.0,
+        {"type": "Rigidbody", "id": id + "Body", "mass": 0.5 * PLAIN_MASS, "drag": 0.5, "angularDrag": 2.0,
          "constraints": PLANAR | 64}], children=[
         obj("Seat", scale=(1.8, 0.2, 1.0), comps=visual("Builtin/Cube", "MachinePouch") + [{"type": "BoxCollider"}]),
         obj("LipLeft", pos=(-0.85, 0.2, 0), scale=(0.14, 0.3, 1.0),
@@ -339,7 +339,7 @@ def two_ways():
     L.find(inner_ball)["layer"] = "Ignore Raycast"
     L.peg("PinPeg", (3.6, 3.0))
     L.peg("PullPeg", (-1.6, 1.6))
-    L.wait(75)
+    L.wait(90)
     L.snip("IronBall", "Wheel")
     L.frames = 360
     return L
