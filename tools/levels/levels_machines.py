@@ -38,8 +38,10 @@ MATERIALS.update({
     "MachineTube": transparent({"shader": "Unlit", "properties": {"_BaseColor": [0.6, 1.0, 0.75, 0.14]}}, 2990),
     "MachineGlass": transparent({"shader": "Unlit", "properties": {"_BaseColor": [0.75, 0.9, 1.0, 0.2]}}, 3020),
     "MachineGlassEdge": lit([0.85, 0.93, 1.0, 1], smooth=0.9, specular=(0.6, 0.6, 0.7, 1)),
+    # Additive: the particle colour wants one-to-one blending, or its dark corners are drawn.
     "MachineRing": {"shader": "Particle", "keywords": ["_ADDITIVE"],
-                    "properties": {"_BaseColor": [1, 1, 1, 1], "_BaseMap": "Textures/GumPuff"}},
+                    "properties": {"_BaseColor": [1, 1, 1, 1], "_BaseMap": "Textures/GumPuff",
+                                   "_SrcBlend": {"int": 1}, "_DstBlend": {"int": 1}}},
     "MachineDrawer": lit([0.62, 0.36, 0.18, 1], smooth=0.35, specular=(0.1, 0.08, 0.06, 1)),
     "MachineCabinet": lit([0.93, 0.83, 0.66, 1], smooth=0.3, specular=(0.1, 0.1, 0.1, 1)),
     "MachinePin": lit([0.95, 0.22, 0.26, 1], smooth=0.6, specular=(0.4, 0.3, 0.3, 1), emission=(0.15, 0.0, 0.0, 1)),
