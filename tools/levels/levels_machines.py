@@ -21,6 +21,9 @@ Decisions:
   the ball; the pouch stops at the posts, the ball flies on.
 - A figure that a dropped weight must crush stands in a glass booth open at the top, so no link
   reaches him and no single gesture ends him: only what falls in from above.
+- What a gum must not take hold of is out of its reach ("Ignore Raycast"): an iron that would
+  ring if yanked into the cabinet, and a hook whose gum a drag from its weight would cut (a drag
+  along a gum cuts it), which would make a link do what the snip is for.
 """
 import math
 
@@ -158,7 +161,7 @@ def hop_box(L, name, x, bottom, top):
 
 def cabinet(L, name, x0, x1, floor, height=2.0, pin_x=None):
     """A cabinet on the right wall, open to the left, with a locked drawer in it and a red pin
-    standing through its roof into the drawer. Returns (drawer id, pin id, the drawer's inside)."""
+    standing through its roof into the drawer. Returns (drawer id, pin id)."""
     # Runner, back and roof (the roof leaves a slot for the pin).
     L.box(name + "Runner", ((x0 + x1) / 2, floor - 0.2), (x1 - x0, 0.4), "MachineCabinet")
     L.box(name + "Back", (x1 - 0.15, floor + height / 2), (0.3, height), "MachineCabinet")
@@ -191,7 +194,7 @@ def cabinet(L, name, x0, x1, floor, height=2.0, pin_x=None):
                   scale=(0.34, pin_height, 0.6))
     rb = next(c for c in L.find(pin)["components"] if c["type"] == "Rigidbody")
     rb["constraints"] = 2 | 8 | 16 | 32 | 64
-    return id, pin, (dx0 + 0.3, dx1 - 0.2, floor + 0.2)
+    return id, pin
 
 
 def sling(L, name, center, half_width, spring=300.0):
@@ -274,7 +277,7 @@ def clang():
 
 def pull_the_pin():
     L = Level("Pull the Pin", "The drawer is locked by its red pin: pull the pin out, then pull the drawer open so the ball drops into the cup.")
-    drawer, pin, inside = cabinet(L, "Cabinet", 0.2, 4.6, 1.4)
+    _, pin = cabinet(L, "Cabinet", 0.2, 4.6, 1.4)
     ball = L.ball("Ball", (3.0, 1.6 + 0.66))
     pin_peg = L.peg("PinPeg", (1.1, 6.4))
     L.peg("PullPeg", (-3.4, 4.8))
@@ -290,7 +293,7 @@ def pull_the_pin():
 
 
 def slingshot():
-    L = Level("Slingshot", "Pull the sling's pouch down to the peg, then snip the gum: the rubber fires the ball up into the cup.")
+    L = Level("Slingshot", "Pull the sling's pouch back to the peg, then snip the gum: the rubber fires the ball over into the cup.")
     pouch, seat = sling(L, "Sling", (0.0, -0.6), 1.4, spring=500.0)
     # Light on the air, as a fired ball has to fly.
     ball = L.ball("Ball", (0.0, seat + 0.5), radius=0.5, mass=0.5, drag=0.3)
@@ -336,7 +339,7 @@ def two_ways():
     # Neither iron can be grabbed: a gum from one to the cabinet would yank it into the wood with
     # a crash of its own. Only their gum and their drawer are the player's.
     L.find(ball)["layer"] = "Ignore Raycast"
-    drawer, pin, inside = cabinet(L, "Cabinet", 1.8, 4.6, -1.0, height=1.9)
+    cabinet(L, "Cabinet", 1.8, 4.6, -1.0, height=1.9)
     inner_ball = iron(L, "DrawerBall", (3.4, -1.0 + 0.2 + 0.6), radius=0.6, mass=2.0)
     L.find(inner_ball)["layer"] = "Ignore Raycast"
     L.peg("PinPeg", (3.6, 3.0))
