@@ -354,10 +354,12 @@ def aim_the_sling():
     L = Level("Aim the Sling", "Hang the sling's pouch on the turning crane's knob: it stretches the rubber as it turns. Snip the gum when the crane comes to rest pointing right.")
     pouch, seat = sling(L, "Sling", (0.0, -0.6), 1.4, spring=500.0)
     ball = L.ball("Ball", (0.0, seat + 0.5), radius=0.5, mass=0.5, drag=0.3)
-    spinner(L, "Crane", (2.4, -3.6), 1.6, 6.0, eased=True)
+    arm = spinner(L, "Crane", (2.4, -3.6), 1.6, 6.0, eased=True)
     L.ledge("Shelf", -4.6, -2.0, -0.2)
     inner = L.cup("Cup", -4.3, -2.5, -0.2, 1.4)
     L.goal_in("Goal", inner, [ball])
+    # The first eased arm: the finger shows the knob to hang the pouch on.
+    L.hint_drag(pouch, arm)
     L.wait(40)
     L.link("SlingPouch", "Crane", a_at=(0.85, 0.1, 0), b_at=(1.6, 0, 0))
     L.wait(330)
@@ -366,4 +368,5 @@ def aim_the_sling():
     return L
 
 
-LEVELS = [wheel, clang, pull_the_pin, slingshot, crane, two_ways, aim_the_sling]
+# Easiest first; the crane over the figure, which asks for the most careful moment, comes last.
+LEVELS = [wheel, clang, pull_the_pin, slingshot, two_ways, aim_the_sling, crane]
