@@ -343,17 +343,21 @@ def fire():
 
 
 def two_hops():
-    L = Level("Two Hops", "Snip the gum: the copper ball fills the gap, and the spark hops from the generator through both balls to the fence.")
+    L = Level("Two Hops", "Hang the copper ball on the peg over the gap, then snip it: the spark hops from the generator through both balls to the fence.")
     gimmick(L, "Generator", "Generator", (-3.6, FLOOR + 0.65))
     gimmick(L, "ConductorPost", "PostBall", (-1.0, FLOOR + 0.65))
     fence(L, "Fence", 0.2, 3.8)
-    peg = hook(L, "Hook", (-2.3, -1.5))
-    ball = gimmick(L, "ConductorBall", "CopperBall", (-2.3, -3.3))
-    hang(L, ball, peg)
+    # High enough that the ball hanging right under it touches nothing: the circuit closes only
+    # when the ball drops into the gap.
+    L.peg("Peg", (-2.3, -2.6))
+    L.ledge("Shelf", 1.4, 4.6, -2.0)
+    ball = gimmick(L, "ConductorBall", "CopperBall", (3.2, -2.0 + 0.65))
     L.goal("Goal", (-2.3, FLOOR + 0.7), (0.9, 1.4), [ball])
     L.wait(40)
-    L.snip("CopperBall", "Hook")
-    L.frames = 300
+    L.link("CopperBall", "Peg")
+    L.wait(150)
+    L.snip("CopperBall", "Peg")
+    L.frames = 360
     return L
 
 
