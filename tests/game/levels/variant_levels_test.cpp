@@ -1,0 +1,111 @@
+// The levels whose pieces are chosen as they start: a seasonal slot in the player's next pass
+// through the level list shows its next piece, and the level's plan, aimed at that piece, still
+// solves it; a crew switch shows one crew and the level waits for that crew alone.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "game/characters/fragile_ragdoll.h"
+#include "game/core/level.h"
+#include "game/core/level_data.h"
+#include "game/core/main_system.h"
+#include "game/gimmicks/level_variants.h"
+#include "tests/game/levels/level_play.h"
+
+using engine::Json;
+using levels::LevelSession;
+
+namespace {
+
+// A shipped level's slot entries (ResourceManager.PrefabList values) by level number.
+struct SlotLevel {
+  int number = 0;
+  std::vector<int> entries;
+};
+
+void PrintTo(const SlotLevel& s, std::ostream* os) { *os << fmt::format("Level_{:03d}", s.number); }
+
+void FindSlots(const Json& o, std::vector<int>& entries) {
+  for (const Json& c : o.value("components", Json::array()))
+    if (c.value("type", "") == "SeasonObject") entries = c.at("list").get<std::vector<int>>();
+  for (const Json& child : o.value("children", Json::array())) FindSlots(child, entries);
+}
+
+std::vector<SlotLevel> SlotLevels() {
+  std::vector<SlotLevel> out;
+  const auto list = levels::LevelList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    SlotLevel s{static_cast<int>(i) + 1, {}};
+    FindSlots(levels::LoadJson(std::string(GUMLAB_CONTENT) + "/" + list[i] + ".json"), s.entries);
+    if (s.entries.size() >= 2) out.push_back(s);
+  }
+  return out;
+}
+
+// The piece's object is named after its template (Prefabs/Gimmicks/Bomb -> "Bomb").
+std::string PieceName(int entry) {
+  auto* rm = Moldwork::MainSystem::Singleton()->ResourceManager();
+  const std::string path = rm->GetPrefabPath(static_cast<Moldwork::ResourceManager::PrefabList>(entry));
+  return path.substr(path.rfind('/') + 1);
+}
+
+void Rename(Json& j, const std::string& from, const std::string& to) {
+  if (j.is_string() && j.get<std::string>() == from) j = to;
+  if (j.is_array() || j.is_object())
+    for (Json& v : j) Rename(v, from, to);
+}
+
+class SecondPass : public ::testing::TestWithParam<SlotLevel> {};
+
+}  // namespace
+
+TEST(VariantLevels, SomeShippedLevelsHoldASlotWithTwoPieces) { EXPECT_GE(SlotLevels().size(), 2u); }
+
+// One pass on, the slot shows its second piece, and the plan aimed at that piece wins the level.
+TEST_P(SecondPass, TheSlotShowsItsNextPieceAndThePlanStillSolvesTheLevel) {
+  const SlotLevel level = GetParam();
+  LevelSession s(level.number - 1 + levels::LevelCount());
+  ASSERT_TRUE(s.WaitForLevel());
+  ASSERT_EQ(Moldwork::MainSystem::Singleton()->LoopCount(), 1);
+  const std::string first = PieceName(level.entries[0]), second = PieceName(level.entries[1]);
+  auto* slot = s.levelRoot()->gameObject()->GetComponentInChildren<SeasonObject>();
+  ASSERT_TRUE(slot && slot->current);
+  EXPECT_EQ(slot->current->name(), second);
+  Json plan = levels::LoadJson(levels::PlanPath(level.number));
+  Rename(plan, first, second);
+  auto result = levels::RunPlan(s, plan, nullptr);
+  for (auto& p : result.problems) ADD_FAILURE() << p;
+  EXPECT_TRUE(s.harness().StepUntil([&] { return s.completed() >= 1; }, result.framesAfter))
+      << "the " << second << " of the second pass did not solve it";
+  EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, SecondPass, ::testing::ValuesIn(SlotLevels()),
+                         [](const auto& info) { return fmt::format("Level_{:03d}", info.param.number); });
+
+// A hidden crew never stands in the way: only the shown crew's figures are counted and shown
+// on the HUD, and the lighter crew is hidden for a player outside its A/B case.
+TEST(VariantLevels, ACrewSwitchCountsOnlyTheShownCrew) {
+  const auto list = levels::LevelList();
+  int checked = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Json doc = levels::LoadJson(std::string(GUMLAB_CONTENT) + "/" + list[i] + ".json");
+    if (doc.dump().find("\"FragileSwitch\"") == std::string::npos) continue;
+    LevelSession s(static_cast<int>(i));
+    ASSERT_TRUE(s.WaitForLevel());
+    auto* sw = s.levelRoot()->gameObject()->GetComponentInChildren<FragileSwitch>();
+    ASSERT_TRUE(sw && sw->common && sw->lite);
+    EXPECT_TRUE(sw->common->activeSelf()) << list[i];
+    EXPECT_FALSE(sw->lite->activeSelf()) << list[i];
+    const auto shown = sw->common->GetComponentsInChildren<FragileRagdoll>();
+    auto* level = dynamic_cast<Moldwork::AbstractLevel*>(Moldwork::MainSystem::Singleton()->currentLevel.get());
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->EnemyCount, static_cast<int>(shown.size())) << list[i];
+    ++checked;
+  }
+  EXPECT_GE(checked, 2);
+}
