@@ -5,17 +5,20 @@ or the lighter crew of figures, and no-walk zones mark where figures stand their
 Decisions:
 - A slot (SeasonObject) spawns its piece when the level hands itself over, right after the
   level's own set-up. Its entries are power-world gimmicks (content/Data/PrefabsList.json), and
-  every entry of a slot solves its level with the same gesture, so a later pass changes what
-  the player sees, not whether the plan works: the bomb of the first pass and the cannon of the
-  next both go off when something lands on them hard, blowing the next body the same way.
-- A crew switch (FragileSwitch) shows its full crew unless the lighter-crew A/B case is on, and
-  hands the level only the shown crew's conditions, so the hidden crew never holds the level up.
-  The lighter crew is the same puzzle with one figure fewer.
-- A no-walk zone (ProhibitedArea) is a pale striped strip on the floor, a trigger on a layer the
-  gum does not see. Figures stop walking inside one; in these levels they stand anyway, so the
-  strip says where they hold their ground, and a figure the gum drags out of it can walk again.
-- Figures die by contact as in the enemy world: iron weights, blasts and spikes. Each puzzle
-  needs two gestures, or one exact link, so a random link leaves the level unsolved.
+  every entry of a slot solves its level with the same plan, so a later pass changes what the
+  player sees, not whether the level can be won: the bomb and the cannon both go off when a
+  dropped iron ball lands on them, and blow what stands beside them the same way.
+- The piece stands in an open-topped glass case: the pane in front takes the presses meant for
+  the piece, so it cannot be linked, and the sides keep a falling figure off it. Only a drop
+  through the top sets it off.
+- A crew switch (FragileSwitch) shows its full crew unless the lighter-crew A/B case is on (that
+  case takes part in no draw today, so players meet the full crew), and the level counts only
+  the shown crew. The lighter crew is the same puzzle with one figure fewer.
+- A no-walk zone (ProhibitedArea) is a pale strip on the floor over a trigger on a layer the gum
+  does not see. Figures walk only in the kumite stages, where the spawner sets them walking; in
+  a normal level they stand, so the strip only marks where they stand their ground.
+- Figures die as in the enemy world: by iron weights, blasts and spikes. Each crew needs its
+  own gesture and the piece cannot be linked, so a random link leaves the level unsolved.
 """
 from stage import Level, obj, visual, r3, lit, transparent, write_json  # noqa: F401
 from levels_enemies import weight, spikes, head, link
@@ -38,7 +41,7 @@ def prefabs():
     for name, m in MATERIALS.items():
         write_json(os.path.join("Materials", name + ".json"), m)
     # The zone: a unit box of trigger whose relay hands every collider that enters or leaves it
-    # to the area; the strip drawn on the floor is its lowest tenth.
+    # to the area; the strip drawn on the floor is a thin slab at its bottom.
     write_json("Prefabs/Variants/NoWalkZone.json", obj("NoWalkZone", layer="Ignore Raycast", comps=[
         {"type": "BoxCollider", "isTrigger": True},
         {"type": "ProhibitedArea", "id": "area"},
@@ -132,7 +135,7 @@ def crew_change():
 
 def cannon_season():
     L = Level("Cannon Season", "Hang the iron ball over this pass's piece and snip it: the piece goes off "
-                               "and blows both men off the ledge onto the spikes.")
+                               "beside the two men and blasts them off their ledge.")
     L.ledge("Ledge", -4.6, -0.2, -1.0)
     slot(L, "Slot", (-3.9, -1.0 + 0.72), [CANNON, BOMB])
     near = L.enemy("Near", (-2.3, -1.0), kind="Punk")

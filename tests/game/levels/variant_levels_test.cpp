@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Shipped, SecondPass, ::testing::ValuesIn(SlotLevels()),
                          [](const auto& info) { return fmt::format("Level_{:03d}", info.param.number); });
 
 // A hidden crew never stands in the way: only the shown crew's figures are counted and shown
-// on the HUD, and the lighter crew is hidden for a player outside its A/B case.
+// on the HUD, and the lighter crew is hidden for a player outside its A/B case. The shown
+// figures stand in no-walk zones, and the zones hold them.
 TEST(VariantLevels, ACrewSwitchCountsOnlyTheShownCrew) {
   const auto list = levels::LevelList();
   int checked = 0;
@@ -105,6 +106,9 @@ TEST(VariantLevels, ACrewSwitchCountsOnlyTheShownCrew) {
     auto* level = dynamic_cast<Moldwork::AbstractLevel*>(Moldwork::MainSystem::Singleton()->currentLevel.get());
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->EnemyCount, static_cast<int>(shown.size())) << list[i];
+    // Every figure of these crews stands in a no-walk zone, which holds it.
+    s.harness().Step(5);
+    for (FragileRagdoll* f : shown) EXPECT_TRUE(f->IsProhibitedArea) << list[i] << ": " << f->gameObject()->name();
     ++checked;
   }
   EXPECT_GE(checked, 2);
