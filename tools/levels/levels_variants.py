@@ -72,6 +72,12 @@ def slot(L, name, pos, entries, rot=(0, 90, 0), mode="Loop", size=2.0):
     return id
 
 
+def ceiling(L):
+    """An unseen lid along the HUD's lower edge: a blast throws torn figures high, and the lid
+    keeps them on the screen below the HUD, as the stage's sides keep them in."""
+    L.add(obj("Ceiling", pos=(0, 9.0, 0), scale=(12, 1.0, 3.2), layer="Ground", comps=[{"type": "BoxCollider"}]))
+
+
 def no_walk(L, name, x0, x1, floor, height=2.4):
     L.add({"template": "Prefabs/Variants/NoWalkZone", "name": name,
            "position": r3(((x0 + x1) / 2, floor + height / 2, 0)), "scale": r3((x1 - x0, height, 1.2))})
@@ -106,6 +112,7 @@ def seasons_bomb():
     inner = L.cup("Cup", 1.2, 4.2, FLOOR, 1.6)
     L.goal_in("Goal", inner, [crate])
     L.hint_tap(iron, peg)
+    ceiling(L)
     L.wait(40)
     L.snip("Iron", "Peg")
     L.frames = 420
@@ -136,16 +143,19 @@ def crew_change():
 def cannon_season():
     L = Level("Cannon Season", "Hang the iron ball over this pass's piece and snip it: the piece goes off "
                                "beside the two men and blasts them off their ledge.")
-    L.ledge("Ledge", -4.6, -0.2, -1.0)
-    slot(L, "Slot", (-3.9, -1.0 + 0.72), [CANNON, BOMB])
-    near = L.enemy("Near", (-2.3, -1.0), kind="Punk")
-    far = L.enemy("Far", (-0.8, -1.0))
-    lone = L.enemy("Lone", (-0.8, -1.0), kind="Clerk")
-    no_walk(L, "NoWalk", -2.8, -0.3, -1.0)
+    # Low on the screen: the blast throws what is left of the men high.
+    top = -3.2
+    L.ledge("Ledge", -4.6, -0.2, top)
+    slot(L, "Slot", (-3.9, top + 0.72), [CANNON, BOMB])
+    near = L.enemy("Near", (-2.3, top), kind="Punk")
+    far = L.enemy("Far", (-0.8, top))
+    lone = L.enemy("Lone", (-0.8, top), kind="Clerk")
+    no_walk(L, "NoWalk", -2.8, -0.3, top)
     spikes(L, "Spikes", -0.2, 4.6, FLOOR)
-    L.peg("Peg", (-3.9, 4.6))
-    L.ball("Iron", (2.8, 3.6), radius=0.7, mass=3.0, material="LevelIron", held=True)
+    L.peg("Peg", (-3.9, 3.6))
+    L.ball("Iron", (2.8, 2.4), radius=0.7, mass=3.0, material="LevelIron", held=True)
     crew_switch(L, crew(L, "Crew", [near, far]), crew(L, "LiteCrew", [lone]))
+    ceiling(L)
     L.wait(40)
     L.link("Iron", "Peg")
     L.wait(150)
@@ -161,7 +171,7 @@ def full_crew():
     slot(L, "Slot", (-3.9, 0.5 + 0.72), [BOMB, CANNON])
     near = L.enemy("Near", (-2.3, 0.5), kind="Punk")
     far = L.enemy("Far", (-0.7, 0.5))
-    under = L.enemy("Under", (3.3, FLOOR), kind="Clerk")
+    under = L.enemy("Under", (3.3, FLOOR))
     lite_far = L.enemy("LiteFar", (-0.7, 0.5), kind="Clerk")
     lite_under = L.enemy("LiteUnder", (3.3, FLOOR), kind="Clerk")
     no_walk(L, "NoWalkLedge", -2.8, -0.2, 0.5)
@@ -174,10 +184,12 @@ def full_crew():
     L.init_link(iron, (0, 0.5, 0), peg, (0, -0.5, 0))
     weight(L, "Weight", (3.3, 4.4))
     crew_switch(L, crew(L, "Crew", [near, far, under]), crew(L, "LiteCrew", [lite_far, lite_under]))
+    ceiling(L)
     L.wait(40)
     L.snip("Iron", "Peg")
     L.wait(60)
-    link(L, "Weight", head("Under"))
+    # At his chest: in every other pass a figure wears hair over its head, and hair holds no gum.
+    link(L, "Weight", "Under/Chest")
     L.frames = 480
     return L
 
