@@ -131,11 +131,13 @@ def crew_change():
     weight(L, "WeightRight", (2.7, 3.6))
     L.peg("Peg", (0.0, 6.2))
     crew_switch(L, crew(L, "Crew", [left, right]), crew(L, "LiteCrew", [lone]))
-    L.hint_drag("weightLeft", head("Left"))
+    # Chests, not heads: in every other pass a figure wears hair over its head, and hair holds
+    # no gum.
+    L.hint_drag("weightLeft", "Left/Chest")
     L.wait(40)
-    link(L, "WeightLeft", head("Left"))
+    link(L, "WeightLeft", "Left/Chest")
     L.wait(30)
-    link(L, "WeightRight", head("Right"))
+    link(L, "WeightRight", "Right/Chest")
     L.frames = 360
     return L
 

@@ -1,9 +1,10 @@
-// The levels whose pieces are chosen as they start: a seasonal slot in the player's next pass
-// through the level list shows its next piece, and the level's plan, aimed at that piece, still
+// The levels whose pieces are chosen as they start: in the player's next pass through the level
+// list a seasonal slot shows its next piece, and the level's plan, aimed at that piece, still
 // solves it; a crew switch shows one crew and the level waits for that crew alone.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ using levels::LevelSession;
 
 namespace {
 
-// A shipped level's slot entries (ResourceManager.PrefabList values) by level number.
+// A shipped level whose pieces or crew are chosen as it starts: its number, and its slot's
+// entries (ResourceManager.PrefabList values; none in a level with only a crew switch).
 struct SlotLevel {
   int number = 0;
   std::vector<int> entries;
@@ -29,19 +31,22 @@ struct SlotLevel {
 
 void PrintTo(const SlotLevel& s, std::ostream* os) { *os << fmt::format("Level_{:03d}", s.number); }
 
-void FindSlots(const Json& o, std::vector<int>& entries) {
-  for (const Json& c : o.value("components", Json::array()))
+void FindVariants(const Json& o, std::vector<int>& entries, bool& crew) {
+  for (const Json& c : o.value("components", Json::array())) {
     if (c.value("type", "") == "SeasonObject") entries = c.at("list").get<std::vector<int>>();
-  for (const Json& child : o.value("children", Json::array())) FindSlots(child, entries);
+    if (c.value("type", "") == "FragileSwitch") crew = true;
+  }
+  for (const Json& child : o.value("children", Json::array())) FindVariants(child, entries, crew);
 }
 
-std::vector<SlotLevel> SlotLevels() {
+std::vector<SlotLevel> VariantLevels() {
   std::vector<SlotLevel> out;
   const auto list = levels::LevelList();
   for (size_t i = 0; i < list.size(); ++i) {
     SlotLevel s{static_cast<int>(i) + 1, {}};
-    FindSlots(levels::LoadJson(std::string(GUMLAB_CONTENT) + "/" + list[i] + ".json"), s.entries);
-    if (s.entries.size() >= 2) out.push_back(s);
+    bool crew = false;
+    FindVariants(levels::LoadJson(std::string(GUMLAB_CONTENT) + "/" + list[i] + ".json"), s.entries, crew);
+    if (s.entries.size() >= 2 || crew) out.push_back(s);
   }
   return out;
 }
@@ -63,20 +68,27 @@ class SecondPass : public ::testing::TestWithParam<SlotLevel> {};
 
 }  // namespace
 
-TEST(VariantLevels, SomeShippedLevelsHoldASlotWithTwoPieces) { EXPECT_GE(SlotLevels().size(), 2u); }
+TEST(VariantLevels, SomeShippedLevelsHoldASlotWithTwoPieces) {
+  const auto all = VariantLevels();
+  EXPECT_GE(std::count_if(all.begin(), all.end(), [](const SlotLevel& l) { return l.entries.size() >= 2; }), 2);
+}
 
-// One pass on, the slot shows its second piece, and the plan aimed at that piece wins the level.
-TEST_P(SecondPass, TheSlotShowsItsNextPieceAndThePlanStillSolvesTheLevel) {
+// One pass on, a slot shows its second piece, and the plan aimed at that piece wins the level;
+// the figures of that pass (which wear hair) are beaten by the same plan.
+TEST_P(SecondPass, ThePlanStillSolvesTheLevelInTheNextPass) {
   const SlotLevel level = GetParam();
   LevelSession s(level.number - 1 + levels::LevelCount());
   ASSERT_TRUE(s.WaitForLevel());
   ASSERT_EQ(Moldwork::MainSystem::Singleton()->LoopCount(), 1);
-  const std::string first = PieceName(level.entries[0]), second = PieceName(level.entries[1]);
-  auto* slot = s.levelRoot()->gameObject()->GetComponentInChildren<SeasonObject>();
-  ASSERT_TRUE(slot && slot->current);
-  EXPECT_EQ(slot->current->name(), second);
   Json plan = levels::LoadJson(levels::PlanPath(level.number));
-  Rename(plan, first, second);
+  std::string second = "crew";
+  if (!level.entries.empty()) {
+    second = PieceName(level.entries[1]);
+    auto* slot = s.levelRoot()->gameObject()->GetComponentInChildren<SeasonObject>();
+    ASSERT_TRUE(slot && slot->current);
+    EXPECT_EQ(slot->current->name(), second);
+    Rename(plan, PieceName(level.entries[0]), second);
+  }
   auto result = levels::RunPlan(s, plan, nullptr);
   for (auto& p : result.problems) ADD_FAILURE() << p;
   EXPECT_TRUE(s.harness().StepUntil([&] { return s.completed() >= 1; }, result.framesAfter))
@@ -84,7 +96,7 @@ TEST_P(SecondPass, TheSlotShowsItsNextPieceAndThePlanStillSolvesTheLevel) {
   EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, SecondPass, ::testing::ValuesIn(SlotLevels()),
+INSTANTIATE_TEST_SUITE_P(Shipped, SecondPass, ::testing::ValuesIn(VariantLevels()),
                          [](const auto& info) { return fmt::format("Level_{:03d}", info.param.number); });
 
 // A hidden crew never stands in the way: only the shown crew's figures are counted and shown
