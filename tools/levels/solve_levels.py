@@ -54,6 +54,7 @@ GAP = 30
 WAIT = 120
 TWO_MINUTES = 120 * 60  # frames at the game's fixed 60 Hz
 TUTORIAL_LEVELS = 3
+MOST_APPEARED = 4  # bodies that come in during a run and join the search, at most
 RANDOM_LINK_BAR = 0.05
 # Levels let off the random-link bar for now, by title (numbers move as worlds are added), each
 # with what wins them by chance. --bars still measures and prints them; take a level out of here
@@ -87,6 +88,23 @@ def title_of(name):
             return json.load(f).get("title", "")
     except OSError:
         return ""
+
+
+def worlds(count):
+    """(name, number of levels) of each world in the generator's order, for the picture's bands;
+    None when they do not add up to the level list (a generator edited and not yet rerun)."""
+    sys.path.insert(0, HERE)
+    try:
+        import make_levels
+    except Exception as e:  # the picture does without the bands
+        print(f"solve_levels: no worlds for the picture ({e})", file=sys.stderr)
+        return None
+    out = []
+    for world in make_levels.WORLDS:
+        # Each world's module opens with "The <name> world: ..." or "The <name> world. ...".
+        name = (world.__doc__ or world.__name__).split(":")[0].split(".")[0].strip()
+        out.append((name[4:] if name.startswith("The ") else name, len(world.LEVELS)))
+    return out if sum(k for _, k in out) == count else None
 
 
 def parse_levels(text, count):
@@ -177,30 +195,38 @@ def fixed(b):
     return b["kinematic"] and not b["held"]
 
 
-def press_points(body):
-    """Where a press lands on a body: its middle, and on a long body (a plank) both ends too."""
-    w, h = body.get("size", (1, 1))
-    if w > 2.5 * h:
-        return [None, [-1, 0], [1, 0]]
-    if h > 2.5 * w:
-        return [None, [0, -1], [0, 1]]
-    return [None]
+def handles(body):
+    """Where a press lands on a body, as handle numbers (None for its middle): on a fixed peg only
+    its middle, since nothing there moves; on any other body every handle the solver lists."""
+    if fixed(body):
+        return [None]
+    return [None] + list(range(1, len(body.get("handles", ["middle"]))))
 
 
 def link_choices(bodies):
+    """One link per pair of bodies and handle: the middle of both, then each other handle of one
+    with the middle of the other (not every handle with every handle, which would square the
+    choices on a level of planks for little: where the gum holds the second body matters less
+    than which point of the first it pulls)."""
     out = []
     for i in range(len(bodies)):
         for j in range(i + 1, len(bodies)):
             if fixed(bodies[i]) and fixed(bodies[j]):
                 continue
             a, b = (j, i) if fixed(bodies[i]) else (i, j)
-            for pa in press_points(bodies[a]):
-                for pb in press_points(bodies[b]):
-                    step = {"link": [a, b], "before": GAP}
-                    if pa or pb:
-                        step["at"] = [pa, pb]
-                    out.append(step)
+            ats = [(pa, None) for pa in handles(bodies[a])] + [(None, pb) for pb in handles(bodies[b])[1:]]
+            for pa, pb in ats:
+                step = {"link": [a, b], "before": GAP}
+                if pa or pb:
+                    step["at"] = [pa, pb]
+                out.append(step)
     return out
+
+
+def appeared(known, results):
+    """The bodies that came in during a level's runs (a peg a lever drops in), which the solver
+    numbers on from the level's own: the longest such list any run has seen, `known` included."""
+    return max([known] + [r.get("appeared", []) for r in results], key=len)[:MOST_APPEARED]
 
 
 def choices(links, gums, last_was_wait):
@@ -277,27 +303,21 @@ def errors_in(results):
 
 
 def solve(solver, levels, names, args):
-    found = {}
+    found, pending, bodies = {}, {}, {}
     for n in levels:
         found[n] = {"level": names[n - 1], "title": title_of(names[n - 1]), "bodies": solver.bodies(n)}
-    pending = {}
-    for n in levels:
-        b = found[n]["bodies"]
-        links, gums = link_choices(b["bodies"]), b["gums"]
+        bodies[n] = found[n]["bodies"]["bodies"]
         rng = random.Random(args.seed * 100003 + n)
-        pending[n] = {
-            "link1": solver.submit(n, random_links(pairs(links), args.samples, rng), f"{names[n - 1]} random links"),
-            "random": [solver.submit(n, [random_sequence(pairs(links), gums, k, rng) for _ in range(args.samples)],
-                                     f"{names[n - 1]} random x{k}") for k in range(1, args.depth + 1)],
-        }
+        # Random single links come first, before anything can have appeared.
+        pending[n] = {"rng": rng, "link1": solver.submit(n, random_links(pairs(link_choices(bodies[n])), args.samples, rng),
+                                                         f"{names[n - 1]} random links")}
     searching = {n: True for n in levels}
     for depth in range(1, args.depth + 1):
         batch = {}
         for n in levels:
             if not searching[n]:
                 continue
-            b = found[n]["bodies"]
-            seqs = list(all_sequences(link_choices(b["bodies"]), b["gums"], depth))
+            seqs = list(all_sequences(link_choices(bodies[n]), found[n]["bodies"]["gums"], depth))
             total = len(seqs)
             if len(seqs) > args.budget:
                 seqs = random.Random(args.seed * 7919 + n * 31 + depth).sample(seqs, args.budget)
@@ -307,11 +327,20 @@ def solve(solver, levels, names, args):
             f = found[n]
             f["searched"] = f.get("searched", []) + [{"length": depth, "tried": len(seqs), "of": total}]
             f.setdefault("errors", []).extend(errors_in(res))
+            f["appeared"] = appeared(f.get("appeared", []), res)
+            bodies[n] = f["bodies"]["bodies"] + f["appeared"]
             wins = [r for r in res if r.get("solved") and r.get("missed", 0) == 0]
             if wins:
                 best = min(wins, key=lambda r: r["frame"])
                 f["shortest"] = {"length": depth, "gestures": best["did"], "frame": best["frame"]}
                 searching[n] = False
+        if depth == 1:
+            # Random sequences draw from every body the single gestures brought in as well.
+            for n in levels:
+                links, gums, rng = pairs(link_choices(bodies[n])), found[n]["bodies"]["gums"], pending[n]["rng"]
+                pending[n]["random"] = [
+                    solver.submit(n, [random_sequence(links, gums, k, rng) for _ in range(args.samples)],
+                                  f"{names[n - 1]} random x{k}") for k in range(1, args.depth + 1)]
     for n in levels:
         f, p = found[n], pending[n]
         link1 = p["link1"]()
@@ -421,7 +450,7 @@ def main(argv):
             json.dump(rows, f, indent=1)
     if args.png:
         import solve_plot
-        solve_plot.write(args.png, rows, args.depth)
+        solve_plot.write(args.png, rows, args.depth, worlds(len(names)))
         print("wrote", args.png)
     return 0
 
