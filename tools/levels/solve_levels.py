@@ -6,6 +6,11 @@ scripts, and says how hard each one is.
                                  [--samples 100] [--seed 1] [--png FILE] [--json FILE]
     tools/levels/solve_levels.py --bars [--jobs N]
 
+The difficulty picture and table of the whole level list, in one command (about N minutes on
+three workers for 40 levels; see tools/levels/README.md):
+
+    tools/levels/solve_levels.py --png docs/difficulty.png --json difficulty.json
+
 For every level it reads the bodies a press can hold and the gums on screen, then tries
 sequences of one to --depth gestures (link two bodies, snip a gum, wait), shortest first, until
 one completes the level. It also plays --samples random sequences of each length and counts the
@@ -23,8 +28,14 @@ per batch of sequences, --jobs of them at once (all cores but one by default).
 
 Decisions:
 - A link presses the body that can move and lets go on the other; two fixed pegs are never
-  linked (nothing would move). The search presses a body's middle, and a long one (a plank)
-  at either end as well, since its middle may be the one point that does nothing. A snip taps the k-th gum on screen; a wait lets 120 frames pass.
+  linked (nothing would move). The search presses the handles the solver lists for a body (its
+  middle, each collider's middle, both ends of a long collider: a lever's knob end, since its
+  middle may be the one point that does nothing), one off-middle handle per link at most, so
+  the choices grow with the handles, not with their square. A snip taps the k-th gum on screen;
+  a wait lets 120 frames pass.
+- A body that comes in during a run (the peg a tipped lever drops in) joins the choices of the
+  longer sequences once a shorter one has brought it: the solver numbers it on from the level's
+  own bodies, the same in every run.
   The exhaustive search never ends on a wait (the settling after the last gesture covers it) and
   never waits twice in a row. Every gesture comes 30 frames after the one before.
 - A sequence counts as a solution of its length only if none of its gestures missed (a press
