@@ -33,15 +33,18 @@ Decisions:
   middle may be the one point that does nothing), one off-middle handle per link at most, so
   the choices grow with the handles, not with their square. A snip taps the k-th gum on screen;
   a wait lets 120 frames pass.
+  The exhaustive search never ends on a wait (the settling after the last gesture covers it) and
+  never waits twice in a row. Every gesture comes 30 frames after the one before.
 - A body that comes in during a run (the peg a tipped lever drops in) joins the choices of the
   longer sequences once a shorter one has brought it: the solver numbers it on from the level's
   own bodies, the same in every run.
-  The exhaustive search never ends on a wait (the settling after the last gesture covers it) and
-  never waits twice in a row. Every gesture comes 30 frames after the one before.
 - A sequence counts as a solution of its length only if none of its gestures missed (a press
   that held nothing, a gum no longer there): with a miss it is really a shorter sequence.
-- Beyond two gestures the sequences to try grow as the cube of the bodies: the third length is
-  tried on at most --budget sequences, drawn at random, and the table says when it was sampled.
+- The sequences of a length grow as the bodies to the power of the length: a length with more
+  than --budget of them is tried on --budget drawn at random (by number, never listed in full),
+  and the table says when it was sampled. The search of a length stops at the first solution in
+  its order, so the solution shown is the first found, not the quickest, and the same on any
+  number of workers.
 - A random gesture is drawn from the same choices with a random moment (20 to 90 frames after the
   last), drag speed and press and release points anywhere on the bodies: what a player poking at
   the screen does. Random draws come from --seed and the level's number only, so the same level
@@ -196,7 +199,26 @@ class Solver:
         def results():
             out = [r for f in futures for r in f.result()]
             return sorted(out, key=lambda r: r["id"])
+        results.batches = futures
+        results.sizes = [len(numbered[i:i + size]) for i in range(0, len(numbered), size)]
         return results
+
+
+def first_win(results, progress):
+    """Waits for the batches in order until one holds a solution without a miss; cancels the rest.
+    Returns the results read and that solution (None when there is none): the first in the
+    batches' order, so the same on any number of workers."""
+    read = []
+    for k, batch in enumerate(results.batches):
+        out = sorted(batch.result(), key=lambda r: r["id"])
+        read += out
+        wins = [r for r in out if r.get("solved") and r.get("missed", 0) == 0]
+        if wins:
+            for later, size in zip(results.batches[k + 1:], results.sizes[k + 1:]):
+                if later.cancel():
+                    progress.tick(size)
+            return read, wins[0]
+    return read, None
 
 
 # ---------------------------------------------------------------- gestures
@@ -251,18 +273,50 @@ def gums_after(start, step):
     return start + (1 if "link" in step else 0)
 
 
-def all_sequences(links, gums, depth):
-    """Every sequence of exactly `depth` gestures, in a fixed order."""
-    def grow(prefix, g, left):
-        last_wait = bool(prefix) and "wait" in prefix[-1]
-        for step in choices(links, g, last_wait):
-            if left == 1 and "wait" in step:
-                continue
-            if left == 1:
-                yield prefix + [step]
+class Sequences:
+    """Every sequence of exactly `depth` gestures, in a fixed order (links, snips, the wait at each
+    step), counted and drawn by number without listing them all: the third length of a level of
+    figures has billions."""
+
+    def __init__(self, links, gums, depth):
+        self.links, self.gums, self.depth = links, gums, depth
+        self.memo = {}
+        self.total = self.count(gums, False, depth)
+
+    def count(self, g, last_wait, left):
+        """Sequences of `left` gestures from a state of g gums, after a wait or not."""
+        if left == 0:
+            return 1
+        key = (g, last_wait, left)
+        if key not in self.memo:
+            waits = 0 if last_wait or left == 1 else self.count(g, True, left - 1)
+            self.memo[key] = (len(self.links) * self.count(g + 1, False, left - 1) +
+                              g * self.count(g, False, left - 1) + waits)
+        return self.memo[key]
+
+    def __getitem__(self, index):
+        seq, g, last_wait = [], self.gums, False
+        for left in range(self.depth, 0, -1):
+            per_link, per_snip = self.count(g + 1, False, left - 1), self.count(g, False, left - 1)
+            if index < len(self.links) * per_link:
+                seq.append(self.links[index // per_link])
+                index, g, last_wait = index % per_link, g + 1, False
+            elif index - len(self.links) * per_link < g * per_snip:
+                index -= len(self.links) * per_link
+                seq.append({"snip": index // per_snip, "before": GAP})
+                index, last_wait = index % per_snip, False
             else:
-                yield from grow(prefix + [step], gums_after(g, step), left - 1)
-    yield from grow([], gums, depth)
+                index -= len(self.links) * per_link + g * per_snip
+                seq.append({"wait": WAIT})
+                last_wait = True
+        return seq
+
+    def pick(self, budget, rng):
+        """All of them when they are no more than `budget`, else `budget` of them drawn with rng,
+        in their order."""
+        if self.total <= budget:
+            return [self[i] for i in range(self.total)]
+        return [self[i] for i in sorted(rng.sample(range(self.total), budget))]
 
 
 def randomise(step, rng):
@@ -328,21 +382,17 @@ def solve(solver, levels, names, args):
         for n in levels:
             if not searching[n]:
                 continue
-            seqs = list(all_sequences(link_choices(bodies[n]), found[n]["bodies"]["gums"], depth))
-            total = len(seqs)
-            if len(seqs) > args.budget:
-                seqs = random.Random(args.seed * 7919 + n * 31 + depth).sample(seqs, args.budget)
-            batch[n] = (seqs, total, solver.submit(n, seqs, f"{names[n - 1]} all of {depth}"))
+            every = Sequences(link_choices(bodies[n]), found[n]["bodies"]["gums"], depth)
+            seqs = every.pick(args.budget, random.Random(args.seed * 7919 + n * 31 + depth))
+            batch[n] = (seqs, every.total, solver.submit(n, seqs, f"{names[n - 1]} all of {depth}"))
         for n, (seqs, total, results) in batch.items():
-            res = results()
+            res, best = first_win(results, solver.progress)
             f = found[n]
             f["searched"] = f.get("searched", []) + [{"length": depth, "tried": len(seqs), "of": total}]
             f.setdefault("errors", []).extend(errors_in(res))
             f["appeared"] = appeared(f.get("appeared", []), res)
             bodies[n] = f["bodies"]["bodies"] + f["appeared"]
-            wins = [r for r in res if r.get("solved") and r.get("missed", 0) == 0]
-            if wins:
-                best = min(wins, key=lambda r: r["frame"])
+            if best:
                 f["shortest"] = {"length": depth, "gestures": best["did"], "frame": best["frame"]}
                 searching[n] = False
         if depth == 1:
@@ -377,6 +427,9 @@ def print_table(rows, depth):
         print(f"{f['level']:<10} {f['title'][:22]:<22} {length:>8} {100 * f['randomLinkShare']:5.1f}% {pct}  {how}")
         for e in f["errors"][:3]:
             print(f"{'':<10} error: {e}")
+    if any(not f.get("shortest") for f in rows):
+        print(f">{depth}: needs more than {depth} gestures (>{depth}*: none among the sequences of {depth} "
+              f"tried); --depth {depth + 1} tries one more")
     if any(t["tried"] < t["of"] for f in rows for t in f["searched"]):
         print("* the longest length was sampled (--budget), not tried in full")
 

@@ -205,7 +205,7 @@ Json DescribeBody(LevelSession& s, Rigidbody* b, const std::vector<Handle>& hand
 class Player {
  public:
   explicit Player(LevelSession& s) : s_(s), h_(s.harness()) {
-    Refresh();
+    for (Rigidbody* b : Bodies(s)) Number(b);
     own_ = bodies_.size();
   }
 
@@ -254,7 +254,7 @@ class Player {
  private:
   // Numbers the bodies that have come in since the last gesture. One that lies on a live body of
   // its name (a lever tipped to and fro drops a peg on its peg each time) is the same thing to a
-  // player's press and gets no number of its own.
+  // player's press and gets no number of its own; the level's own bodies are all numbered.
   void Refresh() {
     for (Rigidbody* b : Bodies(s_)) {
       bool known = false;
@@ -262,10 +262,13 @@ class Player {
         known = known || k.get() == b ||
                 (k && k->gameObject()->name() == b->gameObject()->name() &&
                  glm::distance(k->transform()->position(), b->transform()->position()) < kHandleApart);
-      if (known) continue;
-      bodies_.emplace_back(b);
-      handles_.push_back(Handles(b));
+      if (!known) Number(b);
     }
+  }
+
+  void Number(Rigidbody* b) {
+    bodies_.emplace_back(b);
+    handles_.push_back(Handles(b));
   }
 
   Vec3 Aim(int i, const Json& at) {
