@@ -6,8 +6,8 @@ scripts, and says how hard each one is.
                                  [--samples 100] [--seed 1] [--png FILE] [--json FILE]
     tools/levels/solve_levels.py --bars [--jobs N]
 
-The difficulty picture and table of the whole level list, in one command (about N minutes on
-three workers for 40 levels; see tools/levels/README.md):
+The difficulty picture and table of the whole level list, in one command (17 minutes on three
+workers for 40 levels; see tools/levels/README.md):
 
     tools/levels/solve_levels.py --png docs/difficulty.png --json difficulty.json
 
