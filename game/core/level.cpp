@@ -11,10 +11,21 @@
 
 namespace Moldwork {
 
+bool PlayArea::Holds(const engine::Vec3& world) const {
+  engine::Vec3 p = level ? level->InverseTransformPoint(world) : world;
+  return p.y >= bottom && p.x >= -halfWidth && p.x <= halfWidth;
+}
+
 void AbstractLevel::AddLevelCompleteCondition(ILevelCompleteCondition* condition) {
   if (!condition) return;
   CompleteConditionCount += 1;
   engine::Ref<AbstractLevel> self(this);
+  const size_t slot = watched_.size();
+  auto* owner = dynamic_cast<engine::Behaviour*>(condition);
+  watched_.push_back({engine::Ref<engine::Behaviour>(owner), condition, owner != nullptr});
+  condition->OnComplete().AddListener([self, slot] {
+    if (self && slot < self->watched_.size()) self->watched_[slot].met = true;
+  });
   if (condition->IsEnemy()) {
     EnemyCount += 1;
     condition->OnComplete().AddListener([self] {
@@ -58,8 +69,22 @@ void AbstractLevel::HandleLevelFailed() {
   IsFinished = true;
 }
 
+void AbstractLevel::CheckLost() {
+  if (lost_ || IsFinished) return;
+  playArea.level = transform();
+  for (const Watched& w : watched_) {
+    if (w.met) continue;
+    // A condition whose component is gone can no longer fire.
+    if ((w.owned && !w.owner) || !w.condition->CanStillComplete(playArea)) {
+      lost_ = true;
+      return;
+    }
+  }
+}
+
 void AbstractLevel::OnUpdate() {
   if (IsFinished || !MainSystem || MainSystem->IsOpenSettingUi()) return;
+  CheckLost();
   UpdateTime();
   UpdtePointerData();
   UpdateDevelopment();
@@ -134,6 +159,7 @@ void LocalLevel::UpdateTouch() { UpdateGumTouch(gumManager.get()); }
 
 void LocalLevel::OnUpdate() {
   if (IsFinished || !MainSystem || MainSystem->IsOpenSettingUi()) return;
+  CheckLost();
   UpdateTime();
   UpdateTouch();
   UpdateDevelopment();
@@ -175,6 +201,7 @@ void PlayableLevel::UpdateTouch() {
 
 void PlayableLevel::OnUpdate() {
   if (IsFinished) return;
+  CheckLost();
   UpdateTime();
   UpdateTouch();
 }

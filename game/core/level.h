@@ -15,10 +15,16 @@
 // - Enemies among the completion conditions are also counted on their own, and each one beaten
 //   shows the number left on the HUD before the completion is counted, so the last one shows 0
 //   as the level ends.
+// - A level is lost when it can no longer be won: it failed (a fail condition fired), or one of
+//   its completion conditions not yet met can never be (each condition says so itself, mostly
+//   because a body it needs is gone or has left the play area). That is all the rule knows: a
+//   level whose bodies merely lie still is never called lost, since one more gum may still move
+//   them. Lost stays lost until the level goes (the player restarts); the HUD shows it.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "game/core/event.h"
@@ -46,12 +52,28 @@ class ILevel : public virtual ISceneObject {
   virtual void Init(MainSystem* mainSystem) = 0;
 };
 
+// Where a level's bodies may be: in the level's own space, between -halfWidth and halfWidth
+// across and above `bottom`. There is no top: a body thrown up falls back. The defaults leave a
+// margin of more than a body around the generator's content box (x within 4.6, floor top -7.5),
+// so a body off them is off the screen and still going.
+struct PlayArea {
+  float halfWidth = 6.5f;
+  float bottom = -10.f;
+  engine::Transform* level = nullptr;  // the level's root; null is the world's origin
+  bool Holds(const engine::Vec3& world) const;
+};
+
 class ILevelCompleteCondition {
  public:
   virtual ~ILevelCompleteCondition() = default;
   virtual Event<>& OnComplete() = 0;
   // An enemy to beat (counted down on the HUD), as opposed to a goal to reach.
   virtual bool IsEnemy() const { return false; }
+  // False once this condition, not yet met, can never be met in `area`.
+  virtual bool CanStillComplete(const PlayArea& area) const {
+    (void)area;
+    return true;
+  }
 };
 
 class ILevelFailCondition {
@@ -98,6 +120,7 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   int BeatenEnemyCount = 0;
   bool IsFailed = false;
   bool IsFinished = false;
+  PlayArea playArea;
   bool IsDowned = false;
   engine::Vec2 RawScreenPosition{0, 0};
   float DownXRatio = 0, DownYRatio = 0;
@@ -108,6 +131,8 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   float LevelElapsedTime() const { return LevelCurrentTime - LevelStartTime; }
   bool IsCompleted() const { return CompletedCount >= CompleteConditionCount; }
   int EnemiesLeft() const { return EnemyCount - BeatenEnemyCount; }
+  // The level can no longer be won (see the header's decisions).
+  bool IsLost() const { return IsFailed || lost_; }
 
   engine::GameObject* sceneObject() const override { return gameObject(); }
   engine::Transform* placement() const override { return transform(); }
@@ -133,11 +158,23 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   static engine::Vec2 PointerRatio(engine::Vec2 screenPosition, float w, float h);
 
  protected:
+  // Latches the lost state when a condition not yet met says it can no longer be; run each frame.
+  void CheckLost();
   // Serves every INeedsLevel<T> on the level object or its active descendants.
   template <class T>
   void SetupNeedsLevelObjects(T* level) {
     for (auto* n : gameObject()->GetComponentsInChildren<INeedsLevel<T>>()) n->SetLevel(level);
   }
+
+ private:
+  struct Watched {
+    engine::Ref<engine::Behaviour> owner;  // the component that is the condition
+    ILevelCompleteCondition* condition = nullptr;
+    bool owned = false;  // a component (not a plain object) that may be destroyed
+    bool met = false;
+  };
+  std::vector<Watched> watched_;
+  bool lost_ = false;
 };
 
 // A normal level. After its own set-up it hands itself to the objects under it that need a
