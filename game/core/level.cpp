@@ -2,6 +2,7 @@
 
 #include "engine/assets/archive.h"
 #include "engine/core/time.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/platform/input.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -70,16 +71,39 @@ void AbstractLevel::HandleLevelFailed() {
 }
 
 void AbstractLevel::CheckLost() {
-  if (lost_ || IsFinished) return;
+  if (IsFinished) return;
+  CheckStall();
+  wasLost_ = wasLost_ || stalled_;
+  if (lost_) return;
   playArea.level = transform();
   for (const Watched& w : watched_) {
     if (w.met) continue;
     // A condition whose component is gone can no longer fire.
     if ((w.owned && !w.owner) || !w.condition->CanStillComplete(playArea)) {
-      lost_ = true;
+      lost_ = wasLost_ = true;
       return;
     }
   }
+}
+
+void AbstractLevel::CheckStall() {
+  GumManagerBase* gums = Gums();
+  const int live = gums ? gums->LiveGumCount() : 0;
+  hadGum_ = hadGum_ || live > 0;
+  if (engine::Input::GetMouseButton(0) || engine::Input::GetMouseButtonUp(0) || !hadGum_ || live > 0 || !AllAtRest()) {
+    still_ = 0;
+  } else {
+    still_ += engine::Time::deltaTime;
+  }
+  stalled_ = still_ >= stallSeconds;
+}
+
+bool AbstractLevel::AllAtRest() const {
+  for (engine::Rigidbody* b : gameObject()->GetComponentsInChildren<engine::Rigidbody>()) {
+    if (b->isKinematic() || b->IsSleeping()) continue;
+    if (glm::length(b->velocity()) > 0.05f || glm::length(b->angularVelocity()) > 0.2f) return false;
+  }
+  return true;
 }
 
 void AbstractLevel::OnUpdate() {

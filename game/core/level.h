@@ -17,9 +17,15 @@
 //   as the level ends.
 // - A level is lost when it can no longer be won: it failed (a fail condition fired), or one of
 //   its completion conditions not yet met can never be (each condition says so itself, mostly
-//   because a body it needs is gone or has left the play area). That is all the rule knows: a
-//   level whose bodies merely lie still is never called lost, since one more gum may still move
-//   them. Lost stays lost until the level goes (the player restarts); the HUD shows it.
+//   because a body it needs is gone or has left the play area). That stays lost until the level
+//   goes (the player restarts).
+// - A level is also lost while it has stalled: it has had a gum (made or authored), none is
+//   left, and every moving body has lain still for stallSeconds since the player's last touch,
+//   the level not won. It may still be winnable from there (a gum can be made again), so this
+//   ends with the next touch; a level nobody has linked yet never stalls. Measured on the shipped
+//   levels: no solving run has even half a second with no gum and every body still, so 3 s
+//   leaves a wide margin, while random play with the level solver stalls in every world but
+//   the enemies' (where gums stay on the figures). The HUD shows either kind the same way.
 #pragma once
 
 #include <memory>
@@ -102,6 +108,8 @@ class GumManagerBase : public engine::Behaviour {
   engine::Vec3 CurrentMousePosition{0, 0, 0};
   // The settings window opened: end a touch in progress as if the finger were lifted.
   virtual void OpenSettingWindow() {}
+  // Gums on the screen now, the authored ones included.
+  virtual int LiveGumCount() const { return 0; }
 };
 
 class AbstractLevel : public engine::Behaviour, public ILevel {
@@ -121,6 +129,7 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   bool IsFailed = false;
   bool IsFinished = false;
   PlayArea playArea;
+  float stallSeconds = 3.f;
   bool IsDowned = false;
   engine::Vec2 RawScreenPosition{0, 0};
   float DownXRatio = 0, DownYRatio = 0;
@@ -132,7 +141,9 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   bool IsCompleted() const { return CompletedCount >= CompleteConditionCount; }
   int EnemiesLeft() const { return EnemyCount - BeatenEnemyCount; }
   // The level can no longer be won (see the header's decisions).
-  bool IsLost() const { return IsFailed || lost_; }
+  bool IsLost() const { return IsFailed || lost_ || stalled_; }
+  // The level has been lost at some moment of this try (stalled, or for good).
+  bool WasLost() const { return wasLost_ || IsLost(); }
 
   engine::GameObject* sceneObject() const override { return gameObject(); }
   engine::Transform* placement() const override { return transform(); }
@@ -158,8 +169,11 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   static engine::Vec2 PointerRatio(engine::Vec2 screenPosition, float w, float h);
 
  protected:
-  // Latches the lost state when a condition not yet met says it can no longer be; run each frame.
+  // Latches the lost state when a condition not yet met says it can no longer be, and follows
+  // the stall; run each frame.
   void CheckLost();
+  // The link manager whose gums the stall counts; none by default.
+  virtual GumManagerBase* Gums() const { return nullptr; }
   // Serves every INeedsLevel<T> on the level object or its active descendants.
   template <class T>
   void SetupNeedsLevelObjects(T* level) {
@@ -173,8 +187,14 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
     bool owned = false;  // a component (not a plain object) that may be destroyed
     bool met = false;
   };
+  void CheckStall();
+  bool AllAtRest() const;
   std::vector<Watched> watched_;
   bool lost_ = false;
+  bool stalled_ = false;
+  bool wasLost_ = false;
+  bool hadGum_ = false;
+  float still_ = 0;  // seconds the level has lain still with no gum, since the last touch
 };
 
 // A normal level. After its own set-up it hands itself to the objects under it that need a
@@ -191,6 +211,7 @@ class LocalLevel : public AbstractLevel {
   const char* TypeName() const override { return "LocalLevel"; }
 
  protected:
+  GumManagerBase* Gums() const override { return gumManager.get(); }
   void UpdateTouch();
 };
 
@@ -208,6 +229,7 @@ class PlayableLevel : public AbstractLevel {
   const char* TypeName() const override { return "PlayableLevel"; }
 
  protected:
+  GumManagerBase* Gums() const override { return gumManager.get(); }
   void UpdateTouch();
 };
 

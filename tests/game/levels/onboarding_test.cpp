@@ -131,9 +131,28 @@ struct Loss {
   const char* steps;
 };
 
-// One known way to lose in each world: after it the level can never complete.
+// One known way to lose in each world (found by the level solver's random play).
 const Loss kLosses[] = {
+    // The gums snipped in the wrong order: the ball runs down the slide and lies still.
+    {"Snip in Order", "WrongOrder",
+     R"([{"wait": 40}, {"snip": ["Ball", "PegLeft"]}, {"wait": 100}, {"snip": ["Ball", "PegRight"]}])"},
+    // A block pulled loose, then its gum snipped: the block and the golem stand still.
+    {"Loose Blocks", "GumSnipped",
+     R"([{"wait": 40}, {"link": [{"body": "Golem/HeadBlock"}, {"body": "PegHigh"}]}, {"wait": 60},
+         {"snip": ["Golem/HeadBlock", "PegHigh"]}])"},
+    // Dropped off the riding peg before it reaches the cup.
+    {"On the Rails", "DroppedEarly",
+     R"([{"wait": 40}, {"link": [{"body": "Ball"}, {"body": "RailPeg"}]}, {"wait": 40}, {"snip": ["Ball", "RailPeg"]}])"},
+    // Snipped first, the ball drops on the stroller below it: the level fails.
     {"Heads Up", "NpcHit", R"([{"wait": 40}, {"snip": ["Ball", "TopPeg"]}])"},
+    // The two weights tied to each other: they fall together on the wall between the men.
+    {"Two Weights", "WeightsTogether",
+     R"([{"wait": 40}, {"link": [{"body": "WeightLeft"}, {"body": "WeightRight"}]}, {"wait": 150},
+         {"snip": ["WeightLeft", "WeightRight"]}])"},
+    // The launcher fired with the weight, then the weight tied to the ball and snipped loose.
+    {"Catapult", "WeightAndBall",
+     R"([{"wait": 40}, {"snip": ["Weight", "Peg"]}, {"wait": 60}, {"link": [{"body": "Weight"}, {"body": "Ball"}]},
+         {"wait": 60}, {"snip": ["Weight", "Ball"]}])"},
 };
 
 class LevelLoss : public ::testing::TestWithParam<Loss> {};
