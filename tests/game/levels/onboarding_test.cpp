@@ -57,9 +57,9 @@ LevelHint* HintOf(LevelSession& s) {
 // The first level of every mechanic a player meets carries a hand.
 TEST(Onboarding, EachMechanicsFirstLevelCarriesAHand) {
   auto hinted = HintedLevels();
-  for (const char* title :
-       {"First Stretch", "Snip in Order", "Around the Saw", "Seesaw", "Topple", "Loose Blocks", "On the Rails",
-        "Light Air", "Treasure Chest", "Tip the Lever", "Heads Up", "Spike Bed", "Fire!", "Catapult"}) {
+  for (const char* title : {"First Stretch", "Snip in Order", "Around the Saw", "Seesaw", "Topple", "Loose Blocks",
+                            "The Core", "On the Rails", "Light Air", "Treasure Chest", "Tip the Lever", "Heads Up",
+                            "Spike Bed", "Fire!", "Catapult", "Live Wire"}) {
     int n = NumberOf(title);
     ASSERT_GT(n, 0) << title;
     EXPECT_NE(std::find(hinted.begin(), hinted.end(), n), hinted.end()) << title << " shows no hand";
