@@ -26,6 +26,9 @@
 //   levels: no solving run has even half a second with no gum and every body still, so 3 s
 //   leaves a wide margin, while random play with the level solver stalls in every world but
 //   the enemies' (where gums stay on the figures). The HUD shows either kind the same way.
+// - A condition counts once however often it is handed over: a crew switch hands the level its
+//   shown crew's condition before the set-up gathers the same one from the level's tree, and
+//   counted twice it would show one enemy as two on the HUD.
 #pragma once
 
 #include <memory>
@@ -195,6 +198,15 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   bool wasLost_ = false;
   bool hadGum_ = false;
   float still_ = 0;  // seconds the level has lain still with no gum, since the last touch
+  // The conditions counted so far; one whose component has died is forgotten, so a new
+  // condition that comes to live at its address still counts.
+  struct Counted {
+    const ILevelCompleteCondition* condition = nullptr;
+    engine::Ref<engine::Behaviour> component;
+    bool isComponent = false;
+  };
+  bool Counts(const ILevelCompleteCondition* condition);
+  std::vector<Counted> counted_;
 };
 
 // A normal level. After its own set-up it hands itself to the objects under it that need a
