@@ -97,8 +97,9 @@ TEST_F(Music, TheNextLevelOfTheWorldGoesOnWithTheSameTrack) {
   // A track started over takes the other music channel, and the next one flips.
   const int nextChannel = sm->nextBgmChannelIndex;
   ASSERT_TRUE(s.harness().StepUntil([&] { return s.completed() >= 1; }, result.framesAfter));
-  Moldwork::LocalLevel* first = LevelOnScreen(s);
-  ASSERT_TRUE(s.harness().StepUntil([&] { return LevelOnScreen(s) && LevelOnScreen(s) != first; }, 600))
+  // Told apart by its index: the next level may well be allocated where the first one was.
+  ASSERT_TRUE(s.harness().StepUntil(
+      [&] { return LevelOnScreen(s) && Moldwork::MainSystem::Singleton()->CurrentLevelIndex == 1; }, 600))
       << "the next level never came";
   s.harness().Step(30);
   Moldwork::LocalLevel* next = LevelOnScreen(s);

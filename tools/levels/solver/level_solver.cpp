@@ -21,8 +21,9 @@
 //   {"snip": k, "before": 40}   after `before` frames, tap the middle of the k-th gum on screen
 //   {"wait": 90}                let 90 frames pass
 // and `settle` frames after the last gesture for the level to complete. The result:
-//   {"id": 7, "solved": true, "frame": 312, "missed": 0, "did": ["link Ball GoalPeg"]}
-// `frame` is the frame the run ended on (the level's completion when solved); `missed` counts
+//   {"id": 7, "solved": true, "frame": 312, "missed": 0, "did": ["link Ball GoalPeg"], "lost": -1}
+// `frame` is the frame the run ended on (the level's completion when solved); `lost` is the
+// first frame the level said it could no longer be won (-1: never); `missed` counts
 // gestures that did nothing (a press that held no body, a release that made no gum, a tap on a
 // gum that was no longer there); `did` says each gesture in words, with the bodies' names and
 // the handle pressed when it is not the middle; `appeared` describes, as --bodies does, the
@@ -64,6 +65,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/line_renderer.h"
+#include "game/core/level.h"
 #include "game/links/links.h"
 #include "tests/game/levels/level_play.h"
 
@@ -212,6 +214,7 @@ class Player {
   int missed = 0;
   std::vector<std::string> did;     // each gesture as played, in words
   std::vector<std::string> events;  // each pointer event as an input script line
+  int64_t lostFrame = -1;
   bool solved() const { return s_.completed() > 0; }
 
   // Plays one gesture; false once the level is complete.
@@ -229,7 +232,19 @@ class Player {
 
   bool Wait(int frames) {
     if (frames <= 0) return !solved();
-    return !h_.StepUntil([this] { return solved(); }, frames);
+    return !h_.StepUntil(
+        [this] {
+          WatchLost();
+          return solved();
+        },
+        frames);
+  }
+
+  void WatchLost() {
+    if (lostFrame >= 0) return;
+    Transform* root = s_.levelRoot();
+    auto* level = root ? root->GetComponent<Moldwork::AbstractLevel>() : nullptr;
+    if (level && level->IsLost()) lostFrame = h_.frame();
   }
 
   // The bodies that came into the level after it started, as --bodies describes them.
@@ -408,6 +423,7 @@ int Serve(int level, const std::string& record) {
       out["missed"] = p.missed;
       out["did"] = p.did;
       out["appeared"] = p.Appeared();
+      out["lost"] = p.lostFrame;
       if (s.errors() > 0) out["error"] = s.errorLines().front();
       if (!record.empty()) {
         std::ofstream f(fmt::format("{}/{}.jsonl", record, out["id"].dump()), std::ios::trunc);
