@@ -1,0 +1,183 @@
+"""The power world against people: cages that open or carry a load over the figures, the launch
+pad, bombs, cannons and conductors turned on enemies. A level here completes when its figures
+have died (each figure is one of the level's completion conditions).
+
+Decisions:
+- The gum is the trigger, the gimmick the weapon: a figure linked or dragged about by the gum
+  lives (it lands on the floor, away from anything that kills), so random links on the figures
+  lose nothing and win nothing.
+- A cage is a barred kinematic body moved by its CageLauncher; its launcher sits on a red button
+  (a kinematic body, so the gum can pull something onto it) whose contacts start the cage.
+- The weapons are the power world's templates (levels_gimmicks_power.py) and the enemy world's
+  iron weight; a bomb carried in a cage goes off only from a harder knock than the shipped one,
+  so the cage's own starts and stops never set it off.
+- Cannons here are bolted down (kinematic): a figure dragged at one cannot shove it into firing.
+"""
+from levels_enemies import WEIGHT_DAMAGE, weight
+from levels_gimmicks_power import FLOOR, gimmick, fence
+from stage import Level, obj, visual, r3
+
+BARS = "LevelMount"
+BUTTON = "LevelSawHub"
+
+
+# ---------------------------------------------------------------- level pieces
+
+
+def cage(L, name, center, size, bars=4, floor=False):
+    """A barred kinematic body: a frame of `size` (w, h) drawn as a rim and vertical bars in front,
+    its collider the whole frame (or, with `floor`, an open-topped cradle: floor and two sides)."""
+    id = L.uid(name)
+    w, h = size
+    rb = {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "constraints": 8 | 16 | 32}
+    if floor:
+        t = 0.2
+        cols = [{"type": "BoxCollider", "center": [0, -h / 2 + t / 2, 0], "size": [w, t, 1.4]},
+                {"type": "BoxCollider", "center": [-w / 2 + t / 2, 0, 0], "size": [t, h, 1.4]},
+                {"type": "BoxCollider", "center": [w / 2 - t / 2, 0, 0], "size": [t, h, 1.4]}]
+    else:
+        cols = [{"type": "BoxCollider", "size": [w, h, 1.4]}]
+    children = []
+    for i in range(bars):
+        x = -w / 2 + w * (i + 0.5) / bars
+        children.append(obj("Bar", pos=(x, 0, -0.62), scale=(0.08, h / 2, 0.08),
+                            comps=visual("Builtin/Cylinder", BARS, shadows=False)))
+    for y in ((-h / 2 + 0.06, h / 2 - 0.06) if floor else (-h / 2 + 0.06, h / 2 - 0.06)):
+        children.append(obj("Rim", pos=(0, y, -0.62), scale=(w, 0.12, 0.12), comps=visual("Builtin/Cube", BARS)))
+    if floor:
+        children.append(obj("Floor", pos=(0, -h / 2 + 0.1, 0), scale=(w, 0.2, 1.4), comps=visual("Builtin/Cube", BARS)))
+        for x in (-w / 2 + 0.1, w / 2 - 0.1):
+            children.append(obj("Side", pos=(x, 0, 0), scale=(0.2, h, 1.4), comps=visual("Builtin/Cube", BARS)))
+    L.add(obj(name, id=id, pos=(center[0], center[1], 0), layer="Ground", comps=[rb] + cols, children=children))
+    return id
+
+
+def button(L, name, pos, cage_id, move, duration=0.5, loop=False, ease="InOutSine", delay1=0.0, delay2=0.0):
+    """A red button on a post from the back wall: any knock on it starts the cage `cage_id`."""
+    id = L.uid(name)
+    launcher = L.uid(name + "Launcher")
+    comps = visual("Builtin/Sphere", BUTTON) + [
+        {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "constraints": 8 | 16 | 32, "id": id + "Body"},
+        {"type": "SphereCollider", "radius": 0.5},
+        {"type": "CageLauncher", "id": launcher, "cage": "#" + cage_id, "loop": loop, "_move": r3(move),
+         "_duration": duration, "delay1": delay1, "delay2": delay2, "_ease": ease},
+        {"type": "CollisionEvent", "onCollisionEnter": ["#" + launcher]},
+    ]
+    post = obj("Post", pos=(0, 0, 0.9), rot=(90, 0, 0), scale=(0.35, 0.45, 0.35), comps=visual("Builtin/Cylinder", BARS))
+    L.add(obj(name, id=id, pos=(pos[0], pos[1], 0), scale=(0.9, 0.9, 0.9), comps=comps, children=[post]))
+    return id
+
+
+# ---------------------------------------------------------------- levels
+
+
+def open_the_cage():
+    L = Level("Open the Cage", "Link the ball to the red button: the cage door lifts and the iron ball rolls off onto the man.")
+    # A shelf that leans toward its open end, where the cage's door holds the iron ball back.
+    L.box("Shelf", (2.7, 0.55), (3.8, 0.5), "LevelLedge", rot=10, top="LevelLedgeTop")
+    door = cage(L, "Door", (0.62, 1.75), (0.3, 2.0), bars=1)
+    # The rest of the cage: bars drawn round the ball, and a roof it cannot climb over.
+    L.box("CageRoof", (1.75, 2.85), (2.5, 0.16), BARS)
+    for i, x in enumerate((1.1, 1.55, 2.0, 2.45, 2.9)):
+        L.box("CageBar%d" % (i + 1), (x, 1.9, -0.62), (0.08, 1.9, 0.08), BARS, collider=False)
+    weight(L, "Weight", (1.55, 1.4), radius=0.7, held=False)
+    L.enemy("Guard", (0.1, FLOOR))
+    btn = button(L, "Button", (-4.3, 4.4), door, (0, 2.4, 0), duration=0.5)
+    L.ball("Ball", (-1.6, 5.6), material="LevelBallBlue", held=True)
+    L.peg("Peg", (-3.2, -1.8))
+    # The first cage: the finger shows that the button is pressed by what the gum pulls onto it.
+    L.hint_drag("ball", btn)
+    L.wait(40)
+    L.link("Ball", "Button")
+    L.frames = 420
+    return L
+
+
+def sky_drop():
+    L = Level("Sky Drop", "Hang the crate over the pad and snip it: the pad fires the iron ball over the wall onto the man.")
+    # The pad throws it up at 14 units/s; the push toward the target beside the man's wall bends
+    # that into an arc that tops out below the HUD and comes down on him. It feels little air.
+    weight_id = L.ball("Weight", (-4.0, FLOOR + 0.35 + 0.6), radius=0.6, mass=2.0, material="LevelIron", drag=0.3)
+    L.component(weight_id, dict(WEIGHT_DAMAGE))
+    target = L.uid("Target")
+    L.add(obj("Target", id=target, pos=(3.0, -4.0, 0)))
+    L.component(weight_id, {"type": "DirectionalForceLauncher", "rightTargetObject": "#" + target,
+                            "forceMagnitude": 340, "triggerYSpeed": 10})
+    gimmick(L, "Launcher", "Launcher", (-3.4, FLOOR + 0.35),
+            fields={"Launcher": {"contentRigidbody": "#" + weight_id + "Body", "launchForce": 550}})
+    L.box("Wall", (0.9, -4.5), (0.6, 6.0), "LevelLedge", top="LevelLedgeTop")
+    L.enemy("Guard", (3.9, FLOOR))
+    L.crate("Crate", (-0.6, 4.6), held=True)
+    L.peg("Peg", (-2.7, 0.6))
+    L.wait(40)
+    L.link("Crate", "Peg")
+    L.wait(120)
+    L.snip("Crate", "Peg")
+    L.frames = 480
+    return L
+
+
+def live_fence():
+    L = Level("Live Fence", "Two copper balls fill the gap from the generator to the fence's copper knob: link both down and the bolt burns the men.")
+    gimmick(L, "Generator", "Generator", (-4.4, FLOOR + 0.65))
+    # The fence's own terminal: a fixed copper ball at its left post.
+    gimmick(L, "ConductorBall", "Terminal", (-1.2, FLOOR + 0.65), fields={"Rigidbody": {"isKinematic": True}})
+    fence(L, "Fence", 0.0, 3.8)
+    L.enemy("Left", (1.2, FLOOR), kind="Clerk")
+    L.enemy("Right", (2.6, FLOOR), kind="Punk")
+    L.ledge("Shelf", 1.4, 4.6, 2.4)
+    gimmick(L, "ConductorBall", "CopperA", (2.2, 2.4 + 0.65))
+    gimmick(L, "ConductorBall", "CopperB", (3.7, 2.4 + 0.65))
+    L.peg("Peg", (-2.4, 4.6))
+    L.wait(40)
+    L.link("CopperA", "Generator")
+    L.wait(90)
+    L.link("CopperB", "Terminal")
+    L.frames = 420
+    return L
+
+
+def clear_shot():
+    L = Level("Clear Shot", "Lift the iron shield out of the line of fire, then knock the cannon: drop the ball on it, or the shield itself.")
+    gimmick(L, "Cannon", "Cannon", (-4.0, FLOOR + 0.6), rot=(0, 90, 0), fields={"Rigidbody": {"isKinematic": True}})
+    L.crate("Shield", (-1.6, FLOOR + 1.1), size=1.0, mass=4.0, material="LevelIron", held=True, scale=(1.0, 2.2, 1.0))
+    # Over the cannon: the lifted shield hangs clear of the shot, and drops on the cannon when snipped.
+    L.peg("Peg", (-3.9, 2.0))
+    L.enemy("Left", (2.0, FLOOR), kind="Punk")
+    L.enemy("Right", (3.4, FLOOR))
+    L.ball("Ball", (2.6, 5.0), material="LevelBallBlue", held=True)
+    L.wait(40)
+    L.link("Shield", "Peg")
+    L.wait(90)
+    L.link("Ball", "Cannon")
+    L.frames = 420
+    return L
+
+
+def over_their_heads():
+    L = Level("Over Their Heads", "Start the cage with the button, hang its bomb on the peg over the men as it passes, and snip it.")
+    L.ledge("Dock", -4.6, -2.2, 2.0)
+    # The lid over the docked cradle keeps its bomb in until it leaves.
+    L.box("Lid", (-3.4, 4.05), (2.4, 0.3), "LevelLedge", top="LevelLedgeTop")
+    cradle = cage(L, "Cradle", (-3.4, 2.75), (2.0, 1.4), bars=3, floor=True)
+    # Harder to set off than the shipped bomb: the cradle's starts and the gum's pull leave it be,
+    # a drop from the peg does (the bomb feels less air than
+    # other bodies, so it falls fast enough).
+    gimmick(L, "Bomb", "Bomb", (-3.4, 2.75), fields={"Bomb": {"minVelocity": 6.5}, "Rigidbody": {"drag": 0.5}})
+    for i, (x, kind) in enumerate(((2.5, "Punk"), (3.4, "Brawler"), (4.3, "Clerk"))):
+        L.enemy("Man%d" % (i + 1), (x, FLOOR), kind=kind)
+    button(L, "Button", (-1.0, 6.2), cradle, (5.6, 0, 0), duration=1.6, loop=True, delay1=0.6, delay2=1.8)
+    L.ball("Ball", (-4.2, 6.4), material="LevelBallBlue", held=True)
+    # Past the cradle's far stop, so the bomb hanging from it drops clear of the cradle.
+    L.peg("Peg", (3.9, 5.0))
+    L.wait(40)
+    L.link("Ball", "Button")
+    L.wait(150)
+    L.link("Bomb", "Peg")
+    L.wait(120)
+    L.snip("Bomb", "Peg")
+    L.frames = 420
+    return L
+
+
+LEVELS = [open_the_cage, sky_drop, live_fence, clear_shot, over_their_heads]
