@@ -3,9 +3,10 @@ pad, bombs, cannons and conductors turned on enemies. A level here completes whe
 have died (each figure is one of the level's completion conditions).
 
 Decisions:
-- The gum is the trigger, the gimmick the weapon: a figure linked or dragged about by the gum
-  lives (it lands on the floor, away from anything that kills), so random links on the figures
-  lose nothing and win nothing.
+- The gum is the trigger, the gimmick the weapon: the gum does not take hold of these men (their
+  Ragdoll layer is left out of the level's link layers, as for the people of the NPC world). A
+  figure yanked by the gum breaks on whatever it is dragged into, so with the men in reach most
+  links on them would win by chance, and the gimmick would be beside the point.
 - A cage is a barred kinematic body moved by its CageLauncher; its launcher sits on a red button
   (a kinematic body, so the gum can pull something onto it) whose contacts start the cage.
 - The weapons are the power world's templates (levels_gimmicks_power.py) and the enemy world's
@@ -22,6 +23,14 @@ BUTTON = "LevelSawHub"
 
 
 # ---------------------------------------------------------------- level pieces
+
+
+def man(L, name, x, kind="Brawler", floor=FLOOR):
+    """An enemy standing at `x`, out of the gum's reach."""
+    id = L.enemy(name, (x, floor), kind=kind)
+    if "Ragdoll" in L.link_layers:
+        L.link_layers.remove("Ragdoll")
+    return id
 
 
 def cage(L, name, center, size, bars=4, floor=False):
@@ -71,31 +80,40 @@ def button(L, name, pos, cage_id, move, duration=0.5, loop=False, ease="InOutSin
 # ---------------------------------------------------------------- levels
 
 
+def caged_weight(L, name, x0, button_pos):
+    """A shelf from x0 to the right that leans down to its open left end, where a barred door holds
+    an iron ball back; a red button lifts the door. Returns the button's id."""
+    w = 2.6
+    L.box(name + "Shelf", (x0 + w / 2, 0.55), (w, 0.5), "LevelLedge", rot=10, top="LevelLedgeTop")
+    door = cage(L, name + "Door", (x0 - 0.18, 1.7), (0.3, 2.0), bars=1)
+    # The rest of the cage: bars drawn round the ball, a roof and a back it cannot get past.
+    L.box(name + "Roof", (x0 + 0.9, 2.8), (2.1, 0.16), BARS)
+    L.box(name + "Back", (x0 + 1.9, 1.95), (0.16, 1.7), BARS)
+    for i in range(4):
+        L.box(name + "Bar%d" % (i + 1), (x0 + 0.3 + 0.45 * i, 1.9, -0.62), (0.08, 1.9, 0.08), BARS, collider=False)
+    weight(L, name + "Weight", (x0 + 0.75, 1.25), radius=0.7, held=False)
+    return button(L, name + "Button", button_pos, door, (0, 2.4, 0), duration=0.5)
+
+
 def open_the_cage():
-    L = Level("Open the Cage", "Link the ball to the red button: the cage door lifts and the iron ball rolls off onto the man.")
-    # A shelf that leans toward its open end, where the cage's door holds the iron ball back.
-    L.box("Shelf", (2.7, 0.55), (3.8, 0.5), "LevelLedge", rot=10, top="LevelLedgeTop")
-    door = cage(L, "Door", (0.62, 1.75), (0.3, 2.0), bars=1)
-    # The rest of the cage: bars drawn round the ball, and a roof it cannot climb over.
-    L.box("CageRoof", (1.75, 2.85), (2.5, 0.16), BARS)
-    for i, x in enumerate((1.1, 1.55, 2.0, 2.45, 2.9)):
-        L.box("CageBar%d" % (i + 1), (x, 1.9, -0.62), (0.08, 1.9, 0.08), BARS, collider=False)
-    weight(L, "Weight", (1.55, 1.4), radius=0.7, held=False)
-    L.enemy("Guard", (0.1, FLOOR))
-    btn = button(L, "Button", (-4.3, 4.4), door, (0, 2.4, 0), duration=0.5)
-    L.ball("Ball", (-1.6, 5.6), material="LevelBallBlue", held=True)
-    L.peg("Peg", (-3.2, -1.8))
-    # The first cage: the finger shows that the button is pressed by what the gum pulls onto it.
-    L.hint_drag("ball", btn)
+    L = Level("Open the Cage", "Two cages, two buttons: link the ball to the button of the cage over the man, and its iron ball rolls off onto him.")
+    caged_weight(L, "Left", -3.2, (-4.2, 5.6))
+    right = caged_weight(L, "Right", 1.9, (1.0, 5.6))
+    man(L, "Guard", 1.3)
+    L.ball("Ball", (-1.4, 6.6), material="LevelBallBlue", held=True)
+    L.peg("Peg", (-0.3, -3.0))
+    L.peg("LowPeg", (3.8, -2.6))
+    # The first cage: the finger shows that a button is pressed by what the gum pulls onto it.
+    L.hint_drag("ball", right)
     L.wait(40)
-    L.link("Ball", "Button")
+    L.link("Ball", "RightButton")
     L.frames = 420
     return L
 
 
 def sky_drop():
     L = Level("Sky Drop", "Hang the crate over the pad and snip it: the pad fires the iron ball over the wall onto the man.")
-    # The pad throws it up at 14 units/s; the push toward the target beside the man's wall bends
+    # The pad throws it up at 14.4 units/s; the push toward the target beside the man's wall bends
     # that into an arc that tops out below the HUD and comes down on him. It feels little air.
     weight_id = L.ball("Weight", (-4.0, FLOOR + 0.35 + 0.6), radius=0.6, mass=2.0, material="LevelIron", drag=0.3)
     L.component(weight_id, dict(WEIGHT_DAMAGE))
@@ -104,11 +122,12 @@ def sky_drop():
     L.component(weight_id, {"type": "DirectionalForceLauncher", "rightTargetObject": "#" + target,
                             "forceMagnitude": 340, "triggerYSpeed": 10})
     gimmick(L, "Launcher", "Launcher", (-3.4, FLOOR + 0.35),
-            fields={"Launcher": {"contentRigidbody": "#" + weight_id + "Body", "launchForce": 550}})
-    L.box("Wall", (0.9, -4.5), (0.6, 6.0), "LevelLedge", top="LevelLedgeTop")
-    L.enemy("Guard", (3.9, FLOOR))
+            fields={"Launcher": {"contentRigidbody": "#" + weight_id + "Body", "launchForce": 575}})
+    # Taller than the crate's peg is high: a man linked over to that side is held against it.
+    L.box("Wall", (0.9, -3.85), (0.6, 7.3), "LevelLedge", top="LevelLedgeTop")
+    man(L, "Guard", 3.9)
     L.crate("Crate", (-0.6, 4.6), held=True)
-    L.peg("Peg", (-2.7, 0.6))
+    L.peg("Peg", (-2.7, -0.8))
     L.wait(40)
     L.link("Crate", "Peg")
     L.wait(120)
@@ -123,12 +142,14 @@ def live_fence():
     # The fence's own terminal: a fixed copper ball at its left post.
     gimmick(L, "ConductorBall", "Terminal", (-1.2, FLOOR + 0.65), fields={"Rigidbody": {"isKinematic": True}})
     fence(L, "Fence", 0.0, 3.8)
-    L.enemy("Left", (1.2, FLOOR), kind="Clerk")
-    L.enemy("Right", (2.6, FLOOR), kind="Punk")
-    L.ledge("Shelf", 1.4, 4.6, 2.4)
-    gimmick(L, "ConductorBall", "CopperA", (2.2, 2.4 + 0.65))
-    gimmick(L, "ConductorBall", "CopperB", (3.7, 2.4 + 0.65))
-    L.peg("Peg", (-2.4, 4.6))
+    man(L, "Left", 1.2, kind="Clerk")
+    man(L, "Right", 2.6, kind="Punk")
+    # A shelf each, so the gum on one ball leaves the other where it is.
+    L.ledge("ShelfA", 2.8, 4.6, 2.4)
+    gimmick(L, "ConductorBall", "CopperA", (3.7, 2.4 + 0.65))
+    L.ledge("ShelfB", -1.2, 0.8, 4.6)
+    gimmick(L, "ConductorBall", "CopperB", (-0.2, 4.6 + 0.65))
+    L.peg("Peg", (-3.6, 4.2))
     L.wait(40)
     L.link("CopperA", "Generator")
     L.wait(90)
@@ -143,8 +164,8 @@ def clear_shot():
     L.crate("Shield", (-1.6, FLOOR + 1.1), size=1.0, mass=4.0, material="LevelIron", held=True, scale=(1.0, 2.2, 1.0))
     # Over the cannon: the lifted shield hangs clear of the shot, and drops on the cannon when snipped.
     L.peg("Peg", (-3.9, 2.0))
-    L.enemy("Left", (2.0, FLOOR), kind="Punk")
-    L.enemy("Right", (3.4, FLOOR))
+    man(L, "Left", 2.0, kind="Punk")
+    man(L, "Right", 3.4)
     L.ball("Ball", (2.6, 5.0), material="LevelBallBlue", held=True)
     L.wait(40)
     L.link("Shield", "Peg")
@@ -165,7 +186,7 @@ def over_their_heads():
     # other bodies, so it falls fast enough).
     gimmick(L, "Bomb", "Bomb", (-3.4, 2.75), fields={"Bomb": {"minVelocity": 6.5}, "Rigidbody": {"drag": 0.5}})
     for i, (x, kind) in enumerate(((2.5, "Punk"), (3.4, "Brawler"), (4.3, "Clerk"))):
-        L.enemy("Man%d" % (i + 1), (x, FLOOR), kind=kind)
+        man(L, "Man%d" % (i + 1), x, kind=kind)
     button(L, "Button", (-1.0, 6.2), cradle, (5.6, 0, 0), duration=1.6, loop=True, delay1=0.6, delay2=1.8)
     L.ball("Ball", (-4.2, 6.4), material="LevelBallBlue", held=True)
     # Past the cradle's far stop, so the bomb hanging from it drops clear of the cradle.
