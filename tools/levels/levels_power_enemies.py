@@ -80,29 +80,30 @@ def button(L, name, pos, cage_id, move, duration=0.5, loop=False, ease="InOutSin
 # ---------------------------------------------------------------- levels
 
 
-def caged_weight(L, name, x0, button_pos):
+def caged_weights(L, name, x0, button_pos):
     """A shelf from x0 to the right that leans down to its open left end, where a barred door holds
-    an iron ball back; a red button lifts the door. Returns the button's id."""
-    w = 2.6
-    L.box(name + "Shelf", (x0 + w / 2, 0.55), (w, 0.5), "LevelLedge", rot=10, top="LevelLedgeTop")
-    door = cage(L, name + "Door", (x0 - 0.18, 1.7), (0.3, 2.0), bars=1)
-    # The rest of the cage: bars drawn round the ball, a roof and a back it cannot get past.
-    L.box(name + "Roof", (x0 + 0.9, 2.8), (2.1, 0.16), BARS)
-    L.box(name + "Back", (x0 + 1.9, 1.95), (0.16, 1.7), BARS)
-    for i in range(4):
-        L.box(name + "Bar%d" % (i + 1), (x0 + 0.3 + 0.45 * i, 1.9, -0.62), (0.08, 1.9, 0.08), BARS, collider=False)
-    weight(L, name + "Weight", (x0 + 0.75, 1.25), radius=0.7, held=False)
+    two iron balls back; a red button lifts the door. Returns the button's id."""
+    w = 3.2
+    L.box(name + "Shelf", (x0 + w / 2, 0.55), (w, 0.5), "LevelLedge", rot=8, top="LevelLedgeTop")
+    door = cage(L, name + "Door", (x0 - 0.18, 1.65), (0.3, 2.0), bars=1)
+    # The rest of the cage: bars drawn round the balls, a roof and a back they cannot get past,
+    # whatever the gum pulls them toward.
+    L.box(name + "Roof", (x0 + 1.2, 2.7), (2.8, 0.16), BARS)
+    L.box(name + "Back", (x0 + 2.55, 1.95), (0.16, 1.6), BARS)
+    for i in range(5):
+        L.box(name + "Bar%d" % (i + 1), (x0 + 0.25 + 0.5 * i, 1.85, -0.62), (0.08, 1.7, 0.08), BARS, collider=False)
+    weight(L, name + "WeightA", (x0 + 0.6, 1.1), radius=0.55, held=False)
+    weight(L, name + "WeightB", (x0 + 1.75, 1.25), radius=0.55, held=False)
     return button(L, name + "Button", button_pos, door, (0, 2.4, 0), duration=0.5)
 
 
 def open_the_cage():
-    L = Level("Open the Cage", "Two cages, two buttons: link the ball to the button of the cage over the man, and its iron ball rolls off onto him.")
-    caged_weight(L, "Left", -3.2, (-4.2, 5.6))
-    right = caged_weight(L, "Right", 1.9, (1.0, 5.6))
-    man(L, "Guard", 1.3)
-    L.ball("Ball", (-1.4, 6.6), material="LevelBallBlue", held=True)
-    L.peg("Peg", (-0.3, -3.0))
-    L.peg("LowPeg", (3.8, -2.6))
+    L = Level("Open the Cage", "Two cages, two buttons: link the ball to the button of the cage over the man, and its iron balls roll off onto him.")
+    caged_weights(L, "Left", -3.6, (-4.2, 5.6))
+    right = caged_weights(L, "Right", 1.4, (0.6, 5.6))
+    man(L, "Guard", 0.7)
+    L.ball("Ball", (-1.8, 6.6), material="LevelBallBlue", held=True)
+    L.peg("Peg", (-0.5, -3.0))
     # The first cage: the finger shows that a button is pressed by what the gum pulls onto it.
     L.hint_drag("ball", right)
     L.wait(40)
@@ -139,8 +140,10 @@ def sky_drop():
 def live_fence():
     L = Level("Live Fence", "Two copper balls fill the gap from the generator to the fence's copper knob: link both down and the bolt burns the men.")
     gimmick(L, "Generator", "Generator", (-4.4, FLOOR + 0.65))
-    # The fence's own terminal: a fixed copper ball at its left post.
-    gimmick(L, "ConductorBall", "Terminal", (-1.2, FLOOR + 0.65), fields={"Rigidbody": {"isKinematic": True}})
+    # The fence's own terminal: a fixed copper ball at its left post, on a stand, so a ball the
+    # gum pulls onto it comes to rest beside it rather than being pressed into the floor.
+    gimmick(L, "ConductorBall", "Terminal", (-1.2, FLOOR + 1.0), fields={"Rigidbody": {"isKinematic": True}})
+    L.box("TerminalStand", (-1.2, FLOOR + 0.2), (0.4, 0.4), BARS)
     fence(L, "Fence", 0.0, 3.8)
     man(L, "Left", 1.2, kind="Clerk")
     man(L, "Right", 2.6, kind="Punk")
@@ -201,4 +204,4 @@ def over_their_heads():
     return L
 
 
-LEVELS = [open_the_cage, sky_drop, live_fence, clear_shot, over_their_heads]
+LEVELS = [open_the_cage, clear_shot, live_fence, sky_drop, over_their_heads]
