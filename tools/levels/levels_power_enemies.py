@@ -12,11 +12,12 @@ Decisions:
 - The weapons are the power world's templates (levels_gimmicks_power.py) and the enemy world's
   iron weight; a bomb carried in a cage goes off only from a harder knock than the shipped one,
   so the cage's own starts and stops never set it off.
-- Cannons here are bolted down (kinematic): a figure dragged at one cannot shove it into firing.
+- Cannons here are bolted down (kinematic): the ball dropped on one, or the shield dragged past
+  it, never knocks it out of line.
 """
 from levels_enemies import WEIGHT_DAMAGE, weight
 from levels_gimmicks_power import FLOOR, gimmick, fence
-from stage import Level, obj, visual, r3
+from stage import PLANAR, Level, obj, visual, r3
 
 BARS = "LevelMount"
 BUTTON = "LevelSawHub"
@@ -38,7 +39,7 @@ def cage(L, name, center, size, bars=4, floor=False):
     its collider the whole frame (or, with `floor`, an open-topped cradle: floor and two sides)."""
     id = L.uid(name)
     w, h = size
-    rb = {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "constraints": 8 | 16 | 32}
+    rb = {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "constraints": PLANAR}
     if floor:
         t = 0.2
         cols = [{"type": "BoxCollider", "center": [0, -h / 2 + t / 2, 0], "size": [w, t, 1.4]},
@@ -51,7 +52,7 @@ def cage(L, name, center, size, bars=4, floor=False):
         x = -w / 2 + w * (i + 0.5) / bars
         children.append(obj("Bar", pos=(x, 0, -0.62), scale=(0.08, h / 2, 0.08),
                             comps=visual("Builtin/Cylinder", BARS, shadows=False)))
-    for y in ((-h / 2 + 0.06, h / 2 - 0.06) if floor else (-h / 2 + 0.06, h / 2 - 0.06)):
+    for y in (-h / 2 + 0.06, h / 2 - 0.06):
         children.append(obj("Rim", pos=(0, y, -0.62), scale=(w, 0.12, 0.12), comps=visual("Builtin/Cube", BARS)))
     if floor:
         children.append(obj("Floor", pos=(0, -h / 2 + 0.1, 0), scale=(w, 0.2, 1.4), comps=visual("Builtin/Cube", BARS)))
@@ -66,7 +67,7 @@ def button(L, name, pos, cage_id, move, duration=0.5, loop=False, ease="InOutSin
     id = L.uid(name)
     launcher = L.uid(name + "Launcher")
     comps = visual("Builtin/Sphere", BUTTON) + [
-        {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "constraints": 8 | 16 | 32, "id": id + "Body"},
+        {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "constraints": PLANAR, "id": id + "Body"},
         {"type": "SphereCollider", "radius": 0.5},
         {"type": "CageLauncher", "id": launcher, "cage": "#" + cage_id, "loop": loop, "_move": r3(move),
          "_duration": duration, "delay1": delay1, "delay2": delay2, "_ease": ease},
@@ -140,7 +141,7 @@ def sky_drop():
 def live_fence():
     L = Level("Live Fence", "Two copper balls fill the gap from the generator to the fence's copper knob: link both down and the bolt burns the men.")
     gimmick(L, "Generator", "Generator", (-4.4, FLOOR + 0.65))
-    # The fence's own terminal: a fixed copper ball at its left post, on a stand, so a ball the
+    # The fence's own terminal: a copper ball bolted down at its left post, on a stand, so a ball the
     # gum pulls onto it comes to rest beside it rather than being pressed into the floor.
     gimmick(L, "ConductorBall", "Terminal", (-1.2, FLOOR + 1.0), fields={"Rigidbody": {"isKinematic": True}})
     L.box("TerminalStand", (-1.2, FLOOR + 0.2), (0.4, 0.4), BARS)
