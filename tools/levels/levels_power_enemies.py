@@ -3,10 +3,13 @@ pad, bombs, cannons and conductors turned on enemies. A level here completes whe
 have died (each figure is one of the level's completion conditions).
 
 Decisions:
-- The gum is the trigger, the gimmick the weapon: the gum does not take hold of these men (their
-  Ragdoll layer is left out of the level's link layers, as for the people of the NPC world). A
-  figure yanked by the gum breaks on whatever it is dragged into, so with the men in reach most
-  links on them would win by chance, and the gimmick would be beside the point.
+- The gum is the trigger, the gimmick the weapon. The men's joints hold four times as hard as
+  the templates' once they go limp, so a gum that yanks one into a ledge or a button leaves him
+  whole (a figure of the enemy world breaks on whatever it is dragged into, and random links on
+  these men would win by chance), while a gimmick's damage still breaks him: it lowers the limits
+  of the joints it hits to nothing, whatever they were.
+- A cage's front is a grille the finger cannot reach through: the iron balls inside can only be
+  let out by the door, never linked to a man.
 - A cage is a barred kinematic body moved by its CageLauncher; its launcher sits on a red button
   (a kinematic body, so the gum can pull something onto it) whose contacts start the cage.
 - The weapons are the power world's templates (levels_gimmicks_power.py) and the enemy world's
@@ -26,11 +29,15 @@ BUTTON = "LevelSawHub"
 # ---------------------------------------------------------------- level pieces
 
 
-def man(L, name, x, kind="Brawler", floor=FLOOR):
-    """An enemy standing at `x`, out of the gum's reach."""
-    id = L.enemy(name, (x, floor), kind=kind)
-    if "Ragdoll" in L.link_layers:
-        L.link_layers.remove("Ragdoll")
+# How hard a man's joints hold once he is limp (the templates hold 10000).
+STURDY = 40000.0
+
+
+def man(L, name, x, kind="Brawler"):
+    """A sturdy enemy standing on the floor at `x`."""
+    id = L.enemy(name, (x, FLOOR), kind=kind)
+    L.find(id)["overrides"].append({"path": "", "component": "FragileRagdoll",
+                                    "fields": {"maxBreakForce": STURDY, "maxBreakTorque": STURDY}})
     return id
 
 
@@ -91,8 +98,11 @@ def caged_weights(L, name, x0, button_pos):
     # whatever the gum pulls them toward.
     L.box(name + "Roof", (x0 + 1.2, 2.7), (2.8, 0.16), BARS)
     L.box(name + "Back", (x0 + 2.55, 1.95), (0.16, 1.6), BARS)
-    for i in range(5):
-        L.box(name + "Bar%d" % (i + 1), (x0 + 0.25 + 0.5 * i, 1.85, -0.62), (0.08, 1.7, 0.08), BARS, collider=False)
+    # The bars in front, and the pane behind them that a press meets before the balls.
+    bars = [obj("Bar", pos=(-1.0 + 0.5 * i, 0, 0), scale=(0.08, 1.0, 1.0), comps=visual("Builtin/Cube", BARS))
+            for i in range(5)]
+    L.add(obj(name + "Grille", pos=(x0 + 1.2, 1.85, -0.64), scale=(2.7, 1.7, 0.04), layer="Ground",
+              comps=[{"type": "BoxCollider"}], children=bars))
     weight(L, name + "WeightA", (x0 + 0.6, 1.1), radius=0.55, held=False)
     weight(L, name + "WeightB", (x0 + 1.75, 1.25), radius=0.55, held=False)
     return button(L, name + "Button", button_pos, door, (0, 2.4, 0), duration=0.5)
@@ -103,7 +113,7 @@ def open_the_cage():
     caged_weights(L, "Left", -3.6, (-4.2, 5.6))
     right = caged_weights(L, "Right", 1.4, (0.6, 5.6))
     man(L, "Guard", 0.7)
-    L.ball("Ball", (-1.8, 6.6), material="LevelBallBlue", held=True)
+    L.ball("Ball", (-2.4, 4.6), material="LevelBallBlue", held=True)
     L.peg("Peg", (-0.5, -3.0))
     # The first cage: the finger shows that a button is pressed by what the gum pulls onto it.
     L.hint_drag("ball", right)
