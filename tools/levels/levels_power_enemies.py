@@ -99,9 +99,10 @@ def caged_weights(L, name, x0, button_pos):
     L.box(name + "Roof", (x0 + 1.2, 2.7), (2.8, 0.16), BARS)
     L.box(name + "Back", (x0 + 2.55, 1.95), (0.16, 1.6), BARS)
     # The bars in front, and the pane behind them that a press meets before the balls.
-    bars = [obj("Bar", pos=(-1.0 + 0.5 * i, 0, 0), scale=(0.08, 1.0, 1.0), comps=visual("Builtin/Cube", BARS))
+    gw = 2.7
+    bars = [obj("Bar", pos=((-1.0 + 0.5 * i) / gw, 0, 0), scale=(0.08 / gw, 1.0, 1.0), comps=visual("Builtin/Cube", BARS))
             for i in range(5)]
-    L.add(obj(name + "Grille", pos=(x0 + 1.2, 1.85, -0.64), scale=(2.7, 1.7, 0.04), layer="Ground",
+    L.add(obj(name + "Grille", pos=(x0 + 1.2, 1.85, -0.64), scale=(gw, 1.7, 0.04), layer="Ground",
               comps=[{"type": "BoxCollider"}], children=bars))
     weight(L, name + "WeightA", (x0 + 0.6, 1.1), radius=0.55, held=False)
     weight(L, name + "WeightB", (x0 + 1.75, 1.25), radius=0.55, held=False)
