@@ -151,7 +151,11 @@ def sky_drop():
 
 def live_fence():
     L = Level("Live Fence", "Two copper balls fill the gap from the generator to the fence's copper knob: link both down and the bolt burns the men.")
-    gimmick(L, "Generator", "Generator", (-4.4, FLOOR + 0.65))
+    # A generator the gum can hold (the shipped one has no body): the first copper ball is linked to it.
+    gimmick(L, "ConductorBall", "Generator", (-4.4, FLOOR + 0.65),
+            fields={"Rigidbody": {"isKinematic": True, "useGravity": False},
+                    "Conductor": {"isSelfPowerGeneration": True},
+                    "MeshRenderer": {"material": "Materials/GimmickGenerator"}})
     # The fence's own terminal: a copper ball bolted down at its left post, on a stand, so a ball the
     # gum pulls onto it comes to rest beside it rather than being pressed into the floor.
     gimmick(L, "ConductorBall", "Terminal", (-1.2, FLOOR + 1.0), fields={"Rigidbody": {"isKinematic": True}})
