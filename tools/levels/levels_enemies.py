@@ -152,22 +152,26 @@ def spike_bed():
     return L
 
 
-def hung_weight(L, name, pos, peg_name, radius=0.8, gum=0.5):
-    """An iron weight hanging from its own gum under a peg, out of the player's grip: only
-    snipping that gum drops it. A weight the gum could take hold of would come down on any man
-    it was linked to, wherever he stood.
+def hung_weight(L, name, pos, hook_name, radius=0.8, gum=0.5):
+    """An iron weight hanging from its own gum under a steel hook, neither of which the gum can
+    take hold of: only snipping that gum drops it. A weight or hook a player could link would
+    bring the weight down on any man linked to it, wherever he stood.
 
     A fresh gum is soft (it grows from about 100 to 3000 over 15 s), so the weight is light, half
     a plain ball, and hits hard for its mass: it hangs a unit lower at first instead of halfway
     to the floor, and dropped from a few units it still breaks what it lands on."""
-    peg = L.peg(peg_name, (pos[0], pos[1] + radius + gum))
-    L.find(peg)["layer"] = "Ignore Raycast"
+    hook = L.peg(hook_name, (pos[0], pos[1] + radius + gum))
+    L.find(hook)["layer"] = "Ignore Raycast"
+    # Steel, not a peg's purple: nothing here for a gum to take.
+    for c in L.find(hook)["components"]:
+        if c["type"] == "MeshRenderer":
+            c["material"] = "Materials/LevelMount"
     id = weight(L, name, pos, radius=radius, mass=0.5, held=False)
     for c in L.find(id)["components"]:
         if c["type"] == "DamageSource":
-            c["attack"] = 0.18
+            c["attack"] = 2
     L.find(id)["layer"] = "Ignore Raycast"
-    L.init_link(id, (0, 0.5, 0), peg, (0, -0.5, 0))
+    L.init_link(id, (0, 0.5, 0), hook, (0, -0.5, 0))
     return id
 
 
@@ -283,7 +287,7 @@ def saw_pit():
 
 
 def wrecking_ball():
-    L = Level("Head Height", "Pull the iron ball back up to the peg and snip the gum: it swings into the man's head.")
+    L = Level("Head Height", "Pull the gate down out of the way, pull the iron ball back to the peg and snip the gum: it swings into the man's head.")
     pivot = (-0.8, 6.6)
     arm = 4.5
     s = 2 * 0.7
@@ -291,20 +295,24 @@ def wrecking_ball():
     for c in L.find(ball)["components"]:
         if c["type"] == "Rigidbody":
             c["drag"], c["angularDrag"] = 0.05, 0.05
-        # A full swing breaks a head; the man bumping into the hanging ball, yanked by a gum
-        # (at 3 to 4 units/s), or the ball dragged into him, does not.
-        if c["type"] == "DamageSource":
-            c["attack"] = 0.18
     L.component(ball, {"type": "HingeJoint", "anchor": r3((0, arm / s, 0)), "axis": [0, 0, 1]})
     L.child(ball, obj("Arm", pos=(0, arm / 2 / s, 0.0), scale=(0.12 / s, arm / 2 / s, 0.12 / s),
                       comps=visual("Builtin/Cylinder", "LevelMount")))
     L.add(obj("Pivot", pos=(pivot[0], pivot[1], 0), scale=(0.5, 0.5, 0.5), comps=visual("Builtin/Sphere", "LevelSawHub")))
-    # High: from there the ball comes down at some 8 units/s, fast enough to break a head.
+    # High: from there the ball comes down fast enough to break a head.
     L.peg("PullPeg", (-4.6, 5.5))
-    # Where the swing is fastest and the ball's underside at head height.
-    L.ledge("Ledge", -0.1, 2.4, 0.4)
-    L.enemy("Guard", (0.5, 0.4))
+    # Well up the swing's rise, so only a ball let go from high reaches his head (a ball a
+    # gum has knocked swings short of him), its underside at head height.
+    L.ledge("Ledge", 0.45, 3.0, 1.05)
+    L.enemy("Guard", (1.8, 1.05))
+    # A tall held gate by the ledge's end, between the hanging ball and the man: whatever a gum
+    # does to one of them, they meet only through it, and a man yanked up it goes over the top
+    # far above the ball. Pulled straight down by its gum to the low peg, it clears the swing.
+    L.crate("Gate", (0.25, 3.4), held=True, material="LevelWood", scale=(0.2, 6.8, 1.0), mass=0.5)
+    L.peg("GatePeg", (0.25, -6.2))
     L.wait(40)
+    link(L, "Gate", "GatePeg")
+    L.wait(60)
     link(L, "WreckingBall", "PullPeg")
     L.wait(240)
     L.snip("WreckingBall", "PullPeg")

@@ -63,10 +63,6 @@ RANDOM_LINK_WAIVED = {
     "The Core": "most links between two blocks of the big golem free the core's neighbours",
     "Chest on the Rails": "the ball linked straight to the chest's lid",
 }
-# The enemy world, measured at 16 to 50 %: a link between almost any two parts of the figures
-# tips one onto its spikes or saw, or starts tearing it.
-RANDOM_LINK_WAIVED.update({title: "most links on a figure send it to its end" for title in (
-    "Spike Bed", "Heavy Drop", "Tied Together", "Saw Swing", "Saw Pit", "Head Height", "Two Ways", "Which Peg")})
 # The power world, measured at 57 and 63 %: the copper ball linked to the generator or a post
 # closes the circuit as well as its drop does; and at 6 %: the bomb linked to its peg drops it too.
 RANDOM_LINK_WAIVED.update({
