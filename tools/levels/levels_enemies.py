@@ -15,8 +15,14 @@ Decisions:
   beside the 1.3 unit balls. Their heads are the handle: plans link the head (`Name/Head`).
 - Pegs a figure is pulled to hang out from under its ledge: pulled into the ledge's edge a limp
   figure lies on the ledge instead of going over it.
-- Standing figures are kinematic and spikes, saws and weights are static, kinematic or held
-  until linked, so nothing touches a figure until the player moves something.
+- Standing figures are kinematic and spikes, saws and weights are static, kinematic, held
+  until linked or hung from a gum until it is snipped, so nothing touches a figure until the
+  player moves something.
+- Every level takes two gestures or more, and no single gum ends every figure: a figure has
+  eleven bodies a gum can take, so whatever one gum on a figure can do, a random link does in a
+  quarter to a half of all tries. The footing is wide, the killers stand behind something the
+  player removes first (a lid, a gate, a wall, a saw across the straight line), and the weights
+  hang out of the gum's reach (README.md, "Enemies").
 """
 import math
 
@@ -274,10 +280,10 @@ def saw_pit():
     # A lid held in the shaft until it is linked: two men tied together land on it whole, and
     # one man linked to it goes down with it alone. It lies deep enough that they end up down
     # on it, not lying across the shaft from pillar to pillar.
-    L.crate("Lid", (0.0, top - 1.8), held=True, material="LevelWood", scale=(3.5, 0.4, 1.0), mass=0.5)
+    L.crate("Lid", (0.0, top - 1.8), held=True, material="LevelWood", scale=(3.5, 0.4, 1.0), mass=1.0)
     # High over the right pillar: its gum lifts the lid by one end and out of the shaft, and
     # the men slide off it into the saw.
-    L.peg("LidPeg", (3.0, 4.6))
+    L.peg("LidPeg", (3.0, 3.4))
     L.wait(40)
     link(L, head("Left"), head("Right"))
     L.wait(150)
@@ -308,7 +314,7 @@ def wrecking_ball():
     # A tall held gate by the ledge's end, between the hanging ball and the man: whatever a gum
     # does to one of them, they meet only through it, and a man yanked up it goes over the top
     # far above the ball. Pulled straight down by its gum to the low peg, it clears the swing.
-    L.crate("Gate", (0.25, 3.4), held=True, material="LevelWood", scale=(0.2, 6.8, 1.0), mass=0.5)
+    L.crate("Gate", (0.25, 3.2), held=True, material="LevelWood", scale=(0.2, 5.8, 1.0), mass=0.5)
     L.peg("GatePeg", (0.25, -6.2))
     L.wait(40)
     link(L, "Gate", "GatePeg")
