@@ -11,13 +11,15 @@ Decisions:
 - A bolt carries an electric, burning damage source on its trigger: conductors hurt enemies.
 - The conductor's touch trigger is a little larger than its ball, so balls that rest against
   each other touch, and a bolt has its own kinematic body, so it never joins its conductor's.
-  Conductors lie on the Prop layer, so the gum can link them.
+  Conductors lie on the Prop layer, so the gum can link them; the generator and the post ball
+  are bolted down (no body at all), so a press on them holds nothing: a copper ball linked to
+  one would close its circuit in one stretch, whatever the level asks.
 - A fence is one conductor whose two posts are its terminals: powered, it draws a bolt between
   the post tops at an enemy's chest height. It is powered through a touch trigger at its left post.
 - Enemies stand on the floor (its top is y = -7.5); each is one of the level's completion
   conditions, so a level completes when its enemies are down.
 """
-from stage import Level, obj, visual, write_json, lit, transparent, r3, PLAIN_MASS, PLANAR, DRAG, ANGULAR_DRAG  # noqa: F401
+from stage import Level, obj, visual, write_json, lit, transparent, r3, body, PLAIN_MASS, PLANAR, DRAG, ANGULAR_DRAG  # noqa: F401
 
 FLOOR = -7.5
 
@@ -110,15 +112,16 @@ def impact_sound(comps):
     return comps
 
 
-def conductor(name, generator, material):
+def conductor(name, generator, material, fixed=False):
     comps = visual("Builtin/Sphere", material) + [
         {"type": "SphereCollider", "radius": 0.5},
-        {"type": "Rigidbody", "mass": PLAIN_MASS, "drag": DRAG, "angularDrag": ANGULAR_DRAG,
-         "constraints": PLANAR, "isKinematic": generator, "useGravity": not generator},
         {"type": "Conductor", "id": "conductor", "meshRenderer": "#renderer", "lightningContainer": "#bolts",
          "lightningPrefab": P + "Lightning", "isSelfPowerGeneration": generator},
         {"type": "ObjectMaterial", "materialType": 1},
     ]
+    if not fixed:
+        comps.insert(3, {"type": "Rigidbody", "mass": PLAIN_MASS, "drag": DRAG, "angularDrag": ANGULAR_DRAG,
+                         "constraints": PLANAR, "isKinematic": False, "useGravity": True})
     comps[1]["id"] = "renderer"
     impact_sound(comps)
     touch = obj("Touch", layer="Ignore Raycast", comps=[
@@ -214,7 +217,8 @@ def prefabs():
         write_json(os.path.join("Materials", name + ".json"), m)
     lightning()
     conductor("ConductorBall", False, "GimmickConductor")
-    conductor("Generator", True, "GimmickGenerator")
+    conductor("Generator", True, "GimmickGenerator", fixed=True)
+    conductor("ConductorPost", False, "GimmickConductor", fixed=True)
     bomb()
     cannon()
     super_ball()
@@ -239,6 +243,18 @@ def gimmick(L, template, name, pos, rot=None, fields=None):
     if fields:
         o["overrides"] = [{"path": "", "component": t, "index": 0, "fields": f} for t, f in fields.items()]
     L.add(o)
+    return id
+
+
+def hook(L, name, pos):
+    """A steel hook in the back wall for an authored gum: out of the gum's reach (a press goes
+    through it), so the one thing to do with what hangs from it is to snip the gum."""
+    id = L.uid(name)
+    L.add(obj(name, pos=(pos[0], pos[1], 0), scale=(0.36, 0.36, 0.36), layer="Ignore Raycast", id=id,
+              comps=visual("Builtin/Sphere", "LevelMount") + [body(1.0, kinematic=True, id=id + "Body"),
+                                                              {"type": "SphereCollider", "radius": 0.5}],
+              children=[obj("Rod", pos=(0, 0, 1.4), rot=(90, 0, 0), scale=(0.6, 1.5, 0.6),
+                            comps=visual("Builtin/Cylinder", "LevelMount"))]))
     return id
 
 
@@ -282,12 +298,14 @@ def live_wire():
     L = Level("Live Wire", "Snip the gum: the copper ball drops between the generator and the fence, and the fence crackles.")
     gimmick(L, "Generator", "Generator", (-3.5, FLOOR + 0.65))
     fence(L, "Fence", -1.2, 2.6)
-    peg = L.peg("Peg", (-2.2, -1.5))
+    peg = hook(L, "Hook", (-2.2, -1.5))
     ball = gimmick(L, "ConductorBall", "CopperBall", (-2.2, -3.3))
     hang(L, ball, peg)
+    # The first conductor: the finger taps the gum to snip.
+    L.hint_tap(ball, peg)
     L.goal("Goal", (-2.2, FLOOR + 0.7), (1.0, 1.4), [ball])
     L.wait(40)
-    L.snip("CopperBall", "Peg")
+    L.snip("CopperBall", "Hook")
     L.frames = 300
     return L
 
@@ -296,8 +314,10 @@ def blast_off():
     L = Level("Blast Off", "Snip the gum: the bomb lands beside the crate and its blast throws the crate into the cup.")
     L.ledge("Shelf", -4.6, -1.4, -4.0)
     crate = L.crate("Crate", (-2.3, -4.0 + 0.58))
-    peg = L.peg("Peg", (-3.7, 1.0))
-    bomb = gimmick(L, "Bomb", "Bomb", (-3.7, -0.8))
+    # The peg hangs high: the bomb linked up to it bursts out of the crate's reach, while its
+    # drop from there lands it hard beside the crate.
+    peg = L.peg("Peg", (-3.7, 3.0))
+    bomb = gimmick(L, "Bomb", "Bomb", (-3.7, 1.2))
     hang(L, bomb, peg)
     inner = L.cup("Cup", 1.2, 4.2, -7.5, 1.6)
     L.goal_in("Goal", inner, [crate])
@@ -323,17 +343,21 @@ def fire():
 
 
 def two_hops():
-    L = Level("Two Hops", "Snip the gum: the copper ball fills the gap, and the spark hops from the generator through both balls to the fence.")
+    L = Level("Two Hops", "Hang the copper ball on the peg over the gap, then snip it: the spark hops from the generator through both balls to the fence.")
     gimmick(L, "Generator", "Generator", (-3.6, FLOOR + 0.65))
-    gimmick(L, "ConductorBall", "PostBall", (-1.0, FLOOR + 0.65), fields={"Rigidbody": {"isKinematic": True}})
+    gimmick(L, "ConductorPost", "PostBall", (-1.0, FLOOR + 0.65))
     fence(L, "Fence", 0.2, 3.8)
-    peg = L.peg("Peg", (-2.3, -1.5))
-    ball = gimmick(L, "ConductorBall", "CopperBall", (-2.3, -3.3))
-    hang(L, ball, peg)
+    # High enough that the ball hanging right under it touches nothing: the circuit closes only
+    # when the ball drops into the gap.
+    L.peg("Peg", (-2.3, -2.6))
+    L.ledge("Shelf", 1.4, 4.6, -2.0)
+    ball = gimmick(L, "ConductorBall", "CopperBall", (3.2, -2.0 + 0.65))
     L.goal("Goal", (-2.3, FLOOR + 0.7), (0.9, 1.4), [ball])
     L.wait(40)
+    L.link("CopperBall", "Peg")
+    L.wait(150)
     L.snip("CopperBall", "Peg")
-    L.frames = 300
+    L.frames = 360
     return L
 
 

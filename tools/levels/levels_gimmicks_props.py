@@ -111,14 +111,14 @@ def light_air(L, factor=0.4):
                                                                          receive=False))] + chevrons))
 
 
-def chest(L, name, x0, x1, bottom, height, wall=0.35, hinge=1):
+def chest(L, name, x0, x1, bottom, height, wall=0.35, hinge=1, lid_mass=0.6):
     """A wooden chest open at the top, its lid on a hinge at its right edge (hinge=1) or its left
-    (-1); returns (inner, lid id)."""
+    (-1); returns (inner, lid id). A heavy lid is opened by a peg's pull, not by a ball's."""
     inner = L.cup(name, x0, x1, bottom, height, wall=wall, material="PropChest")
     L.box(name + "Band", ((x0 + x1) / 2, bottom + height * 0.45), (x1 - x0 + 2 * wall + 0.04, 0.22, 1.7), "PropChestTrim",
           collider=False)
     width = x1 - x0 + 2 * wall
-    lid = L.crate(name + "Lid", ((x0 + x1) / 2, bottom + height + 0.16), mass=0.6, material="PropChest",
+    lid = L.crate(name + "Lid", ((x0 + x1) / 2, bottom + height + 0.16), mass=lid_mass, material="PropChest",
                   scale=(width, 0.32, 1.1))
     L.component(lid, {"type": "HingeJoint", "anchor": [0.5 * hinge, 0, 0], "axis": [0, 0, 1], "useLimits": True,
                       "limits": {"min": -130, "max": 130}})
@@ -232,7 +232,8 @@ def light_chest():
     light_air(L)
     hung_ball(L, "Ball", (3.4, 2.6), (3.4, 6.6), material="LevelBallBlue")
     rail_peg(L, "RailPeg", (-3.6, 5.4), 5.0, 3.0, start_delay=1.0, delay1=0.5, delay2=1.5)
-    inner, lid = chest(L, "Chest", -3.9, -1.5, -7.1, 2.4, hinge=-1)
+    # A heavy lid: the ball linked straight to it falls onto the shut lid instead of prising it open.
+    inner, lid = chest(L, "Chest", -3.9, -1.5, -7.1, 2.4, hinge=-1, lid_mass=4.0)
     L.box("ChestStand", (-2.7, -7.3), (3.4, 0.4), "LevelLedge")
     L.peg("ChestPeg", (-2.7, -6.4), radius=0.32)
     L.goal_in("Goal", inner, ["ball"])

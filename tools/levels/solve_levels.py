@@ -58,18 +58,7 @@ RANDOM_LINK_BAR = 0.05
 # Levels let off the random-link bar for now, by title (numbers move as worlds are added), each
 # with what wins them by chance. --bars still measures and prints them; take a level out of here
 # once its world makes it pass.
-RANDOM_LINK_WAIVED = {
-    "Loose Blocks": "any link of two blocks frees both, and a third loose block bursts the golem",
-    "The Core": "most links between two blocks of the big golem free the core's neighbours",
-    "Chest on the Rails": "the ball linked straight to the chest's lid",
-}
-# The power world, measured at 57 and 63 %: the copper ball linked to the generator or a post
-# closes the circuit as well as its drop does; and at 6 %: the bomb linked to its peg drops it too.
-RANDOM_LINK_WAIVED.update({
-    "Live Wire": "the copper ball linked to the generator closes the circuit",
-    "Two Hops": "the copper ball linked to the generator or a post closes the circuit",
-    "Blast Off": "the bomb linked to its peg",
-})
+RANDOM_LINK_WAIVED = {}
 
 
 def level_list():

@@ -163,6 +163,9 @@ TEST_P(FeelOnScreen, NoSingleLinkThrowsABodyOffTheScreen) {
       names.push_back(b->gameObject()->name());
     }
   }
+  // A level whose one gesture is a snip (what hangs there hangs from a hook out of reach) has
+  // no pair to link.
+  if (names.size() < 2) GTEST_SKIP() << "Level_" << n << " has fewer than two bodies a press can hold";
   int made = 0;
   for (size_t i = 0; i < names.size(); ++i)
     for (size_t j = i + 1; j < names.size(); ++j) {
