@@ -297,11 +297,16 @@ static bool Callable(Behaviour* b) {
 
 template <class F>
 void World::ForEachCallable(F&& f) {
+  ForEachCallableIn(Behaviours(), std::forward<F>(f));
+}
+
+template <class F>
+void World::ForEachCallableIn(const std::vector<BehaviourEntry>& source, F&& f) {
   // A snapshot: calls may create or destroy objects. Objects are freed only by DestroyNow, so
   // while no destruction ran the pointers are good; after one, each is looked up by id.
   if (behaviourWalks_.size() <= static_cast<size_t>(walkingBehaviours_)) behaviourWalks_.emplace_back();
   std::vector<BehaviourEntry>& list = behaviourWalks_[static_cast<size_t>(walkingBehaviours_)];
-  list = Behaviours();
+  list = source;
   struct Depth {
     int& n;
     explicit Depth(int& d) : n(++d) {}
@@ -320,11 +325,21 @@ void World::ForEachCallable(F&& f) {
 }
 
 void World::RunStarts() {
-  ForEachCallable([](Behaviour& b) {
+  if (unstartedVersion_ != structureVersion_) {
+    unstarted_.clear();
+    for (const BehaviourEntry& e : Behaviours())
+      if (!e.behaviour->started_) unstarted_.push_back(e);
+    unstartedVersion_ = structureVersion_;
+  }
+  if (unstarted_.empty()) return;
+  ForEachCallableIn(unstarted_, [](Behaviour& b) {
     if (b.started_) return;
     b.started_ = true;
     b.Start();
   });
+  // Unchanged structure means no entry was freed, so each can still be asked.
+  if (unstartedVersion_ == structureVersion_)
+    std::erase_if(unstarted_, [](const BehaviourEntry& e) { return e.behaviour->started_; });
 }
 
 void World::CallBehaviours(void (Behaviour::*fn)()) {

@@ -144,6 +144,8 @@ class World {
   const std::vector<BehaviourEntry>& Behaviours() const;
   template <class F>
   void ForEachCallable(F&& f);
+  template <class F>
+  void ForEachCallableIn(const std::vector<BehaviourEntry>& source, F&& f);
   void InvalidateBehaviours() {
     behavioursDirty_ = true;
     ++structureVersion_;
@@ -188,6 +190,10 @@ class World {
   int walkingBehaviours_ = 0;
   mutable std::vector<BehaviourEntry> behaviours_;
   mutable bool behavioursDirty_ = true;
+  // The behaviours not started yet, in scene order, listed when the structure was at
+  // unstartedVersion_: starts run twice a frame, and a settled scene has none left to walk.
+  std::vector<BehaviourEntry> unstarted_;
+  uint64_t unstartedVersion_ = 0;
   uint64_t structureVersion_ = 1;
   uint64_t freeEpoch_ = 0;
   std::unordered_map<std::type_index, std::unique_ptr<WorldService>> services_;

@@ -360,6 +360,8 @@ void WorldImpl::DropJoint(Joint* j) {
   Wake(js->builtConnected);
   dyn->removeConstraint(js->c.get());
   js->c.reset();
+  for (Rigidbody* end : {js->builtOwn, js->builtConnected})
+    if (end && end->state()) std::erase(end->state()->builtJoints, j);
   js->builtOwn = js->builtConnected = nullptr;
   js->dirty = true;
   pending_ = true;
@@ -422,6 +424,8 @@ void WorldImpl::BuildJoint(Joint* j) {
   js->c = std::move(c);
   js->builtOwn = own;
   js->builtConnected = con;
+  if (own && own->state()) own->state()->builtJoints.push_back(j);
+  if (con && con != own && con->state()) con->state()->builtJoints.push_back(j);
   ApplyJointLimits(j);
   dyn->addConstraint(js->c.get(), !j->enableCollision_);
   if (!j->enableCollision_ && sc) {

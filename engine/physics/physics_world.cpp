@@ -167,6 +167,7 @@ std::unique_ptr<btDiscreteDynamicsWorld> physics_detail::MakeDynamicsWorld(btCol
 
 WorldImpl::WorldImpl(World& w, PhysicsWorld& p) : world(w), pw(p) {
   InstallGlobalCallbacks();
+  for (PairSet* set : {&contacts, &triggers, &contactsBefore_, &triggersBefore_}) set->Reserve();
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<Dispatcher>(config.get());
   // Bullet's sphere-sphere pair clears its manifold every step and adds a point only while the
@@ -430,12 +431,11 @@ void WorldImpl::Wake(Rigidbody* rb) {
 }
 
 void WorldImpl::WakeJointPartners(Rigidbody* rb) {
-  for (Joint* j : joints) {
+  if (!rb->state()) return;
+  for (Joint* j : rb->state()->builtJoints) {
     JointState* js = j->state();
-    if (js->c && (js->builtOwn == rb || js->builtConnected == rb)) {
-      Wake(js->builtOwn);
-      Wake(js->builtConnected);
-    }
+    Wake(js->builtOwn);
+    Wake(js->builtConnected);
   }
 }
 

@@ -69,6 +69,7 @@ void FragileRagdoll::Awake() {
 
 void FragileRagdoll::SetupParts() {
   jointsOfHitPart.reserve(4);
+  stakeholders.reserve(JointMapper::DEFAULT_CAPACITY);
   rigidbodies.clear();
   parts.clear();
   jointToPartMap.clear();
@@ -147,6 +148,7 @@ void FragileRagdoll::OnDestroy() {
 // ------------------------------------------------------------------------------ every frame
 
 void FragileRagdoll::Update() {
+  EndSpeakingWhenDone();
   MonitorStress();
   if (IsKumiteTestOn()) CheckFalling();
   if (isKumiteMode && !(headActor && headActor->IsRagdollBody)) {
@@ -346,14 +348,19 @@ engine::Routine FragileRagdoll::CoTurn(Vec3 direction, float duration) {
   rotateCoroutine = {};
 }
 
-void FragileRagdoll::Speak(const std::string& word) { engine::StartRoutine(this, CoSpeak(word)); }
-
-engine::Routine FragileRagdoll::CoSpeak(std::string word) {
-  if (isSpeaking) co_return;
+void FragileRagdoll::Speak(const std::string& word) {
+  if (isSpeaking) return;
   isSpeaking = true;
+  speakFrame = engine::Time::frameCount;
+  speakStart = engine::Time::time;
   if (auto* main = Moldwork::MainSystem::Singleton()) main->PlaySE2("Enemy/" + Lower(word), VOICE_VOLUME, false, false);
-  co_await engine::WaitSeconds{SPEAK_SECONDS};
-  isSpeaking = false;
+}
+
+// Over on a later frame, with time running, once SPEAK_SECONDS of game time have passed.
+void FragileRagdoll::EndSpeakingWhenDone() {
+  if (isSpeaking && engine::Time::frameCount > speakFrame && engine::Time::timeScale > 0 &&
+      engine::Time::time - speakStart >= SPEAK_SECONDS - 1e-9)
+    isSpeaking = false;
 }
 
 void FragileRagdoll::HandleSoundEvent(const SoundEventData& data) {

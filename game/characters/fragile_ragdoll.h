@@ -156,6 +156,10 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   void BreakJoint(engine::Joint* joint);
   void BreakJoint(engine::Rigidbody* rigidbody);
   void BreakStakeholders(engine::Rigidbody* rigidbody);
+  // Calls `f` on each body of `body`'s piece, from a list whose storage is kept from hit to hit;
+  // a piece walked while another walk runs (a break reported inside it) gets a list of its own.
+  template <class F>
+  void ForEachStakeholder(engine::Rigidbody* body, F&& f);
   void BreakAllJoints();
   void HandleDead();
   void DoShock();
@@ -213,7 +217,7 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   void EmitShockedLook();
   void TurnTowards(const engine::Vec3& point);
   void Speak(const std::string& word);
-  engine::Routine CoSpeak(std::string word);
+  void EndSpeakingWhenDone();
   engine::Routine CoTurn(engine::Vec3 direction, float duration);
   engine::Routine CoImmediateRagdoll();
   engine::Routine CoFadeOut(float delay, float duration);
@@ -239,6 +243,10 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   JointMapper jointMapper;
   AnimationType chickenAnimationType = AnimationType::Surprised2;
   bool hasApplyBurn = false, hasSpark = false, hasChicken = false, isSpeaking = false, hasReach = false;
+  // When the word being spoken began (frame and game time): a figure speaks at breaks, so the
+  // pause after a word is timed here rather than by a routine that would reach the heap.
+  int64_t speakFrame = 0;
+  double speakStart = 0;
   bool hasRaisedRagdoll = false;
   engine::Ref<engine::GameObject> activeHair;
   Moldwork::Event<> onComplete;
@@ -248,7 +256,9 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   // their renderers.
   std::vector<std::vector<std::weak_ptr<engine::Material>>> glowMaterials;
   engine::RoutineHandle rotateCoroutine;
-  std::vector<engine::Joint*> jointsOfHitPart;  // BreakJoint(body)'s list, made with the parts
+  std::vector<engine::Joint*> jointsOfHitPart;   // BreakJoint(body)'s list, made with the parts
+  std::vector<engine::Rigidbody*> stakeholders;  // ForEachStakeholder's list, made with the parts
+  bool walkingStakeholders = false;
   Moldwork::EventEmitter::ListenerId soundListener = 0;
 };
 

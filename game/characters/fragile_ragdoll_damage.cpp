@@ -137,8 +137,23 @@ void FragileRagdoll::BreakJoint(engine::Rigidbody* body) {
   for (engine::Joint* j : joints) BreakJoint(j);
 }
 
+template <class F>
+void FragileRagdoll::ForEachStakeholder(engine::Rigidbody* body, F&& f) {
+  if (walkingStakeholders) {
+    for (engine::Rigidbody* s : jointMapper.GetStakeholders(body)) f(s);
+    return;
+  }
+  walkingStakeholders = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{walkingStakeholders};
+  jointMapper.GetStakeholders(body, stakeholders);
+  for (engine::Rigidbody* s : stakeholders) f(s);
+}
+
 void FragileRagdoll::BreakStakeholders(engine::Rigidbody* body) {
-  for (engine::Rigidbody* s : jointMapper.GetStakeholders(body)) BreakJoint(s);
+  ForEachStakeholder(body, [this](engine::Rigidbody* s) { BreakJoint(s); });
 }
 
 void FragileRagdoll::BreakAllJoints() {
@@ -233,13 +248,13 @@ void FragileRagdoll::PlayBreakEffect(const engine::Vec3& position) {
 // ------------------------------------------------------------------------------ burns and sparks
 
 void FragileRagdoll::Burn(engine::Rigidbody* body) {
-  for (engine::Rigidbody* s : jointMapper.GetStakeholders(body)) {
+  ForEachStakeholder(body, [this](engine::Rigidbody* s) {
     auto* rel = s->GetComponent<JointRelationships>();
-    if (!rel) continue;
+    if (!rel) return;
     for (auto& m : rel->Materials())
       if (m && m->HasProperty("_BurnProgress")) m->SetFloat("_BurnProgress", BURN_PROGRESS);
     if (IsImportant(s->gameObject())) HandleDead();
-  }
+  });
 }
 
 void FragileRagdoll::PlaySpark() {

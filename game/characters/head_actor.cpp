@@ -40,6 +40,28 @@ Quat HeadActor::ClampRotation(const Quat& rotation, const Transform* parent, con
   return LocalToWorld(engine::Euler(c), parent);
 }
 
+HeadActor::HeadActor() { WireTweens(); }
+
+void HeadActor::WireTweens() {
+  follow_.tween.OnCompleted() += [this] {
+    follow_.running = false;
+    currentPriority = 0;
+    IsSurprised = false;
+    StopLookAt(0.3f);
+  };
+  lookAt_.tween.OnUpdate() += [this] { lookAtRatio = lookAt_.tween.Value(); };
+  lookAt_.tween.OnCompleted() += [this] {
+    lookAtRatio = lookAt_.tween.to;
+    lookAt_.running = false;
+  };
+  shocked_.tween.OnUpdate() += [this] { shockedProgress = shockedCurve.Evaluate(shocked_.tween.Value()); };
+  shocked_.tween.OnCompleted() += [this] {
+    shockedProgress = 0;
+    IsShocked = false;
+    shocked_.running = false;
+  };
+}
+
 void HeadActor::Start() {
   if (isFirstLookAtCamera) {
     lookAtRatio = 0.9f;
@@ -54,13 +76,7 @@ void HeadActor::Start() {
 
 void HeadActor::HandleLookAt(const LookAtData& d) {
   if (d.Strength <= 0.2f || d.Priority < currentPriority) return;
-  followTween = std::make_shared<Moldwork::InstantTweenFloat>(0.f, 1.f, d.Duration);
-  followTween->OnCompleted() += [this] {
-    currentPriority = 0;
-    IsSurprised = false;
-    followTween.reset();
-    StopLookAt(0.3f);
-  };
+  follow_.Start(0.f, 1.f, d.Duration);
   currentPriority = d.Priority;
   lookTarget = d.Target;
   FollowPosition = d.Position;
@@ -71,15 +87,7 @@ void HeadActor::HandleLookAt(const LookAtData& d) {
   if (IsShocked) PlayShocked(d.Duration);
 }
 
-void HeadActor::TweenRatioTo(float to, float duration) {
-  lookAtTween = std::make_shared<Moldwork::InstantTweenFloat>(lookAtRatio, to, duration);
-  Moldwork::InstantTweenFloat* t = lookAtTween.get();
-  t->OnUpdate() += [this, t] { lookAtRatio = t->Value(); };
-  t->OnCompleted() += [this, to] {
-    lookAtRatio = to;
-    lookAtTween.reset();
-  };
-}
+void HeadActor::TweenRatioTo(float to, float duration) { lookAt_.Start(lookAtRatio, to, duration); }
 
 void HeadActor::StartLookAt(float duration) {
   if (lookAtRatio >= 1.f) return;
@@ -91,23 +99,13 @@ void HeadActor::StopLookAt(float duration) {
   TweenRatioTo(0.f, duration);
 }
 
-void HeadActor::PlayShocked(float duration) {
-  shockedTween = std::make_shared<Moldwork::InstantTweenFloat>(0.f, 1.f, duration);
-  Moldwork::InstantTweenFloat* t = shockedTween.get();
-  t->OnUpdate() += [this, t] { shockedProgress = shockedCurve.Evaluate(t->Value()); };
-  t->OnCompleted() += [this] {
-    shockedProgress = 0;
-    IsShocked = false;
-    shockedTween.reset();
-  };
-}
+void HeadActor::PlayShocked(float duration) { shocked_.Start(0.f, 1.f, duration); }
 
 void HeadActor::Update() {
   float now = static_cast<float>(engine::Time::time);
-  // Local copies: a completion may replace or drop the member while its tween runs.
-  if (Tween t = followTween) t->Update(now);
-  if (Tween t = lookAtTween) t->Update(now);
-  if (Tween t = shockedTween) t->Update(now);
+  follow_.Update(now);
+  lookAt_.Update(now);
+  shocked_.Update(now);
   if (lookTarget) FollowPosition = lookTarget->position();
 }
 
@@ -185,9 +183,7 @@ engine::Routine HeadActor::CoForceLookAtCamera() {
 }
 
 void HeadActor::OnDestroy() {
-  followTween.reset();
-  lookAtTween.reset();
-  shockedTween.reset();
+  follow_.running = lookAt_.running = shocked_.running = false;
   if (listener) Moldwork::EventEmitter::Singleton().Off<LookAtData>(listener);
   listener = 0;
 }

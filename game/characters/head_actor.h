@@ -9,8 +9,9 @@
 //   looking along a zero vector has no answer and must not throw the neck around.
 // - ForceLookAtCamera freezes the head body for 10 ms to face the camera and then gives the
 //   body back in the kinematic state it had, so a standing figure's head is not dropped.
-// - The tweens run on game time and are advanced in Update; completions may replace or drop
-//   the tween that completes, so each is held by a shared handle while it runs.
+// - The tweens run on game time and are advanced in Update. Each of the three is one tween the
+//   head keeps and restarts, with its listeners wired once: every look and every death starts
+//   them, and a figure's death must not reach the heap.
 #pragma once
 
 #include <memory>
@@ -83,8 +84,9 @@ class HeadActor : public engine::Behaviour {
   int CurrentPriority() const { return currentPriority; }
   float ShockedProgress() const { return shockedProgress; }
   engine::Quat CurrentRotation() const { return currentRotation; }
-  bool IsFollowing() const { return followTween != nullptr; }
+  bool IsFollowing() const { return follow_.running; }
 
+  HeadActor();
   void Start() override;
   void Update() override;
   void LateUpdate() override;
@@ -93,7 +95,19 @@ class HeadActor : public engine::Behaviour {
   const char* TypeName() const override { return "HeadActor"; }
 
  private:
-  using Tween = std::shared_ptr<Moldwork::InstantTweenFloat>;
+  // A tween the head restarts; it stops running when it completes.
+  struct Ease {
+    Moldwork::InstantTweenFloat tween{0.f, 0.f, 0.f};
+    bool running = false;
+    void Start(float from, float to, float duration) {
+      tween.Restart(from, to, duration);
+      running = true;
+    }
+    void Update(float now) {
+      if (running) tween.Update(now);
+    }
+  };
+  void WireTweens();
   void HandleLookAt(const LookAtData& d);
   void TweenRatioTo(float to, float duration);
   void UpdateLookAt();
@@ -101,7 +115,7 @@ class HeadActor : public engine::Behaviour {
   engine::Routine CoForceLookAtCamera();
 
   engine::Quat currentRotation{1, 0, 0, 0};
-  Tween followTween, lookAtTween, shockedTween;
+  Ease follow_, lookAt_, shocked_;
   int currentPriority = 0;
   float shockedProgress = 0;
   bool chickenPotential = false;

@@ -48,8 +48,13 @@ void JointMapper::Mapping(engine::Transform* root) {
 std::vector<engine::Rigidbody*> JointMapper::GetStakeholders(engine::Rigidbody* target) const {
   std::vector<engine::Rigidbody*> out;
   out.reserve(DEFAULT_CAPACITY);
-  Search(target, 0, out);
+  GetStakeholders(target, out);
   return out;
+}
+
+void JointMapper::GetStakeholders(engine::Rigidbody* target, std::vector<engine::Rigidbody*>& out) const {
+  out.clear();
+  Search(target, 0, out);
 }
 
 void JointMapper::Search(engine::Rigidbody* s, int depth, std::vector<engine::Rigidbody*>& out) const {

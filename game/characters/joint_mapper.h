@@ -42,6 +42,8 @@ class JointMapper {
   // The connected piece of `target`: itself, then its ancestors and their other descendants,
   // depth first, parent before children. Empty for an unmapped body.
   std::vector<engine::Rigidbody*> GetStakeholders(engine::Rigidbody* target) const;
+  // The same into `out` (cleared first), for callers that keep its storage from hit to hit.
+  void GetStakeholders(engine::Rigidbody* target, std::vector<engine::Rigidbody*>& out) const;
   void Insulation(engine::Joint* joint);
   void Dispose();
 

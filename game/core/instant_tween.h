@@ -41,6 +41,15 @@ class InstantTween {
   T Value() const { return value_; }
   void SetValue(const T& v) { value_ = v; }
   bool IsDone() const { return progress >= 1.f; }
+  // Runs again from the start towards a new end, as a fresh tween with the same curve and
+  // listeners would: an owner that tweens often keeps one and allocates nothing per run.
+  void Restart(T from_, T to_, float duration_) {
+    from = from_;
+    to = to_;
+    duration = duration_;
+    startTime = currentTime = elapsedTime = progress = 0;
+    value_ = from_;
+  }
   float GetCurvedProgress() const { return curve.Evaluate(progress); }
 
   void Update() { Update(static_cast<float>(engine::Time::time)); }

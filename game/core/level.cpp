@@ -12,7 +12,7 @@
 namespace Moldwork {
 
 void AbstractLevel::AddLevelCompleteCondition(ILevelCompleteCondition* condition) {
-  if (!condition) return;
+  if (!condition || !Counts(condition)) return;
   CompleteConditionCount += 1;
   engine::Ref<AbstractLevel> self(this);
   if (condition->IsEnemy()) {
@@ -26,6 +26,16 @@ void AbstractLevel::AddLevelCompleteCondition(ILevelCompleteCondition* condition
   condition->OnComplete().AddListener([self] {
     if (self) self->HandleAchievedLevelCompleteCondition();
   });
+}
+
+bool AbstractLevel::Counts(const ILevelCompleteCondition* condition) {
+  std::erase_if(counted_, [](const Counted& c) { return c.isComponent && !c.component; });
+  for (const Counted& c : counted_)
+    if (c.condition == condition) return false;
+  auto* component = dynamic_cast<const engine::Behaviour*>(condition);
+  counted_.push_back(
+      {condition, engine::Ref<engine::Behaviour>(const_cast<engine::Behaviour*>(component)), component != nullptr});
+  return true;
 }
 
 void AbstractLevel::Init(Moldwork::MainSystem* mainSystem) {

@@ -15,10 +15,14 @@
 // - Enemies among the completion conditions are also counted on their own, and each one beaten
 //   shows the number left on the HUD before the completion is counted, so the last one shows 0
 //   as the level ends.
+// - A condition counts once however often it is handed over: a crew switch hands the level its
+//   shown crew's condition before the set-up gathers the same one from the level's tree, and
+//   counted twice it would show one enemy as two on the HUD.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "game/core/event.h"
@@ -138,6 +142,17 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   void SetupNeedsLevelObjects(T* level) {
     for (auto* n : gameObject()->GetComponentsInChildren<INeedsLevel<T>>()) n->SetLevel(level);
   }
+
+ private:
+  // The conditions counted so far; one whose component has died is forgotten, so a new
+  // condition that comes to live at its address still counts.
+  struct Counted {
+    const ILevelCompleteCondition* condition = nullptr;
+    engine::Ref<engine::Behaviour> component;
+    bool isComponent = false;
+  };
+  bool Counts(const ILevelCompleteCondition* condition);
+  std::vector<Counted> counted_;
 };
 
 // A normal level. After its own set-up it hands itself to the objects under it that need a

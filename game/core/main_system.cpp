@@ -126,6 +126,7 @@ void MainSystem::Fail(const std::string& message) const {
 // ---------------------------------------------------------------- start-up
 
 void MainSystem::Start() {
+  WatchHitStop();
   try {
     SetupSingleton();
     SetupSubSystems();
@@ -216,7 +217,12 @@ void MainSystem::Update() {
   }
 }
 
-void MainSystem::OnDestroy() { destroyCts_.Cancel(); }
+void MainSystem::OnDestroy() {
+  destroyCts_.Cancel();
+  if (hitStopHook_) gameObject()->world()->RemoveHook(hitStopHook_);
+  hitStopHook_ = 0;
+  EndHitStop();
+}
 
 // ---------------------------------------------------------------- sound and vibration front
 
@@ -546,41 +552,46 @@ Awaitable MainSystem::PlayCompleteTimeline() {
   return Promise::PlayAsync(d, GetCancellationTokenOnDestroy());
 }
 
-void MainSystem::EmitHitStop(float duration, float interval, float timeScale) {
-  if (duration <= 0 || isInSlowMotion) return;
-  CoHitStop(duration, interval, timeScale);
+// Made at start so that the first break does not reach the heap.
+void MainSystem::WatchHitStop() {
+  // Before the animators: where a routine's wait, ticked just before, would have ended it.
+  if (!hitStopHook_)
+    hitStopHook_ = gameObject()->world()->AddHook(engine::Phase::Animation, -100, [this] { StepHitStop(); });
 }
 
-namespace {
-// Puts the time scale back and lifts the slow-motion flag however the hit stop ends.
-struct HitStopGuard {
-  float previous;
-  bool restored = false;
-  ~HitStopGuard() {
-    if (!restored) engine::Time::timeScale = previous;
-    MainSystem::isInSlowMotion = false;
-  }
-};
-}  // namespace
-
-Task MainSystem::CoHitStop(float duration, float interval, float timeScale) {
-  if (duration <= 0 || isInSlowMotion) co_return;
-  CancellationToken token = GetCancellationTokenOnDestroy();
-  Awaitable wait;
-  HitStopGuard guard{engine::Time::timeScale};
-  const int intervalMs = static_cast<int>(std::floor(interval * 1000.f * timeScale));
+void MainSystem::EmitHitStop(float duration, float interval, float timeScale) {
+  if (duration <= 0 || isInSlowMotion) return;
+  WatchHitStop();
+  hitStopPrevious_ = engine::Time::timeScale;
+  hitStopIntervalMs_ = static_cast<int>(std::floor(interval * 1000.f * timeScale));
   const int durationMs = static_cast<int>(std::floor(duration * 1000.f * timeScale));
   isInSlowMotion = true;
   engine::Time::timeScale = timeScale;
-  try {
-    wait = Promise::Delay(durationMs, token);
-    co_await wait;
-    engine::Time::timeScale = guard.previous;
-    guard.restored = true;
-    wait = Promise::Delay(intervalMs, token);
-    co_await wait;
-  } catch (...) {
+  hitStopPhase_ = HitStopPhase::Slow;
+  hitStopWait_ = {engine::Time::frameCount, engine::Time::time, static_cast<float>(durationMs) / 1000.f};
+}
+
+bool MainSystem::GameTimeWait::Over() const {
+  return engine::Time::frameCount > frame && engine::Time::timeScale > 0 &&
+         engine::Time::time - start >= seconds - 1e-9;
+}
+
+void MainSystem::StepHitStop() {
+  if (hitStopPhase_ == HitStopPhase::Idle || !hitStopWait_.Over()) return;
+  if (hitStopPhase_ == HitStopPhase::Slow) {
+    engine::Time::timeScale = hitStopPrevious_;
+    hitStopPhase_ = HitStopPhase::CoolDown;
+    hitStopWait_ = {engine::Time::frameCount, engine::Time::time, static_cast<float>(hitStopIntervalMs_) / 1000.f};
+    return;
   }
+  EndHitStop();
+}
+
+void MainSystem::EndHitStop() {
+  if (hitStopPhase_ == HitStopPhase::Idle) return;
+  if (hitStopPhase_ == HitStopPhase::Slow) engine::Time::timeScale = hitStopPrevious_;
+  hitStopPhase_ = HitStopPhase::Idle;
+  isInSlowMotion = false;
 }
 
 }  // namespace Moldwork

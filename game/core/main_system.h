@@ -8,8 +8,12 @@
 // - Singleton is a weak handle: it reads null once the main system is destroyed (a test world
 //   ending, a scene reload), so a later main system may start; a second live one fails.
 // - The long sequences are Tasks that catch everything and end quietly; destroying the main
-//   system cancels their waits through its destroy token. A hit stop that ends early that way
-//   still puts the time scale back.
+//   system cancels their waits through its destroy token.
+// - The hit stop is not a Task but a two-phase clock checked once a frame right after the
+//   routines have run (first in the animation phase): it starts at every joint break, and a
+//   routine's frame, waits and awaitable would reach the heap each time. Its waits end on the
+//   same frames, at the same point of the frame, as a routine's game-time waits would, so slow
+//   motion lasts exactly as long; destroying the main system mid-stop puts the time scale back.
 // - Loading disposes whatever currentLevel holds right before instantiating (waiting one frame
 //   after each dispose so the old level's destruction clears the event bus first), and only the
 //   newest load request instantiates: an older one still in its waits ends quietly. So two
@@ -203,7 +207,6 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   Task CoLoadLevel(int levelIndex);
   Task CoLoadKumiteLevel();
   Task CoGameEnd(bool isDebug, int levelIndexDiff, bool isKumite);
-  Task CoHitStop(float duration, float interval, float timeScale);
 
   CancellationToken GetCancellationTokenOnDestroy() const { return destroyCts_.Token(); }
 
@@ -231,12 +234,30 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   Task CoClearForLoad(int serial, CancellationToken token);
   ILevel* InstantiateLevel(const std::string& path, const std::string& notFoundMessage);
   void ReportLoadFailure(int levelIndex, const std::string& path, const std::string& message);
+  void WatchHitStop();
+  void StepHitStop();
+  void EndHitStop();
 
   static engine::Ref<MainSystem>& singletonRef();
   CancellationTokenSource destroyCts_;
   int loadSerial_ = 0;  // the newest load request
   // The normal level a running game end will store; empty outside one and once a kumite is next.
   std::optional<int> decidedLevelIndex_;
+
+  // A game-time wait, ended as a routine's would be: on a later frame, with time running, once
+  // `seconds` of game time have passed since `start`.
+  struct GameTimeWait {
+    int64_t frame = 0;
+    double start = 0;
+    double seconds = 0;
+    bool Over() const;
+  };
+  enum class HitStopPhase { Idle, Slow, CoolDown };
+  HitStopPhase hitStopPhase_ = HitStopPhase::Idle;
+  GameTimeWait hitStopWait_;
+  float hitStopPrevious_ = 1;  // the time scale the stop found, put back when the slow part ends
+  int hitStopIntervalMs_ = 0;
+  int hitStopHook_ = 0;
 };
 
 }  // namespace Moldwork

@@ -67,7 +67,9 @@ void ObjectSoundSource::HandleCollisionEnter(const engine::Collision& collision)
   const engine::Vec3 p = collision.contacts.front().point;
   Moldwork::MainSystem* main = Moldwork::MainSystem::Singleton();
   if (!main) return;
-  if (main->PlayAttenuationSE2(p, GetSoundName(type), VolumeOf(v, type), true, false) == -1) return;
+  // With the player's sound switched off the contact still happened: the scene hears it.
+  const bool muted = main->soundPlayer && !main->soundPlayer->SoundEnabled();
+  if (main->PlayAttenuationSE2(p, GetSoundName(type), VolumeOf(v, type), true, false) == -1 && !muted) return;
   Moldwork::EventEmitter::Singleton().Emit(
       SoundEventData{engine::Ref<engine::Transform>(transform()), p, std::min(v / 40.f, 1.f), 0});
 }

@@ -5,6 +5,9 @@
 // - SoundEventData is declared in the characters library, below this one, where its listeners
 //   live; ObjectSoundSource::SoundEventData names that same type, so both sides share one key.
 // - A contact with no contact point makes no sound (there is nowhere to play it).
+// - A sound the mixer refused tells the scene nothing, but one the player switched off does: the
+//   figures still turn to it and hop boxes still jump, so a level won by a loud crash stays
+//   winnable with the sound off.
 #pragma once
 
 #include <string>

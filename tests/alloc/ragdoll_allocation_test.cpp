@@ -4,9 +4,8 @@
 //
 // The figure goes ragdoll through a hit and two full-strength links tear one forearm off; the
 // frames after that first break are counted: a hit breaks a shin's joint, the links keep
-// pulling, the pieces fall and tumble. No frame may allocate, whether it breaks a joint or not.
-// The figure's hit stop is off: the main system's slow motion runs as a routine, which
-// allocates its frames.
+// pulling, the pieces fall and tumble, each break starting the main system's hit stop. No frame
+// may allocate, whether it breaks a joint or not.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "game/core/main_system.h"
 #include "tests/game/characters/ragdoll_fixture.h"
 
 namespace {
@@ -105,6 +105,37 @@ class TornFigure : public chartest::Ragdolls {
     j->SetAnchor(Vec3(0));
     j->SetConnectedAnchor(Vec3(0));
   }
+  // Tears the left forearm off with two links, then hits `part` and counts 180 frames.
+  void CountAfterTheFirstBreak(const char* part, float damage) {
+    figure = Spawn("Clerk", Vec3(0));
+    MakeMainSystem();
+    auto breaks = std::make_shared<int>(0);
+    for (auto& p : figure->Parts())
+      if (p.Joint)
+        p.Rigidbody->GetComponent<JointBreakEvent>()->OnJointBreakEvent() +=
+            [breaks](engine::Joint*, float) { ++*breaks; };
+    MakePhysical(figure);
+    PullApart(Part(figure, "LowerArm_L"));
+    ASSERT_TRUE(h->StepUntil([&] { return *breaks > 0; }, 120)) << "the links did not tear the arm";
+    h->Step();  // the frame of the first break runs to its end
+
+    long allocations = 0;
+    int breakFrames = 0, slowFrames = 0;
+    for (int i = 0; i < 180; ++i) {
+      const int before = *breaks;
+      CountAllocations n;
+      if (i == 0) figure->ReceiveAttack(Part(figure, part), damage, {});
+      h->Step();
+      allocations += n.count();
+      breakFrames += *breaks > before;
+      slowFrames += Moldwork::MainSystem::isInSlowMotion;
+    }
+    EXPECT_GE(breakFrames, 1) << "the counted frames broke nothing";
+    EXPECT_GE(slowFrames, 1) << "no break started a hit stop";
+    EXPECT_EQ(allocations, 0);
+  }
+  FragileRagdoll* figure = nullptr;
+
   void PullApart(engine::Rigidbody* limb) {
     const Vec3 at = limb->transform()->position();
     Link(limb, Post(at + Vec3(-1, kLinkLength - 0.15f, 0)));
@@ -112,33 +143,17 @@ class TornFigure : public chartest::Ragdolls {
   }
 };
 
+// A second hit lands after the first break, and the frames from it on are counted.
 TEST_F(TornFigure, FramesAfterTheFirstBreakAllocateNothing) {
-  // Without its hit stop: the main system's slow motion is a routine, started at every break.
-  FragileRagdoll* r = Spawn("Clerk", Vec3(0), {{"breakHitStopDuration", 0}});
-  MakeMainSystem();
-  auto breaks = std::make_shared<int>(0);
-  for (auto& p : r->Parts())
-    if (p.Joint)
-      p.Rigidbody->GetComponent<JointBreakEvent>()->OnJointBreakEvent() +=
-          [breaks](engine::Joint*, float) { ++*breaks; };
-  MakePhysical(r);
-  PullApart(Part(r, "LowerArm_L"));
-  ASSERT_TRUE(h->StepUntil([&] { return *breaks > 0; }, 120)) << "the links did not tear the arm";
-  h->Step();  // the frame of the first break runs to its end
+  CountAfterTheFirstBreak("LowerLeg_R", FragileRagdoll::SINGLE_JOINT_DAMAGE);
+  EXPECT_TRUE(figure->IsAlive);
+}
 
-  long allocations = 0;
-  int breakFrames = 0;
-  for (int i = 0; i < 180; ++i) {
-    const int before = *breaks;
-    CountAllocations n;
-    if (i == 0) r->ReceiveAttack(Part(r, "LowerLeg_R"), FragileRagdoll::SINGLE_JOINT_DAMAGE, {});
-    h->Step();
-    allocations += n.count();
-    breakFrames += *breaks > before;
-  }
-  ASSERT_GE(breakFrames, 1) << "the counted frames broke nothing";
-  EXPECT_TRUE(r->IsAlive);
-  EXPECT_EQ(allocations, 0);
+// The second hit takes the head: the frames run through the death, its longer hit stop and the
+// dead colours.
+TEST_F(TornFigure, ADeathAfterTheFirstBreakAllocatesNothing) {
+  CountAfterTheFirstBreak("Head", FragileRagdoll::WHOLE_PIECE_DAMAGE);
+  EXPECT_FALSE(figure->IsAlive);
 }
 
 }  // namespace

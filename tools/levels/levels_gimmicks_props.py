@@ -34,7 +34,8 @@ MATERIALS.update({
         "PropLightAir": transparent({"shader": "Unlit", "properties": {"_BaseColor": [0.55, 0.8, 1.0, 0.16]}}, 2990),
     "PropChevron": transparent({"shader": "Unlit", "properties": {"_BaseColor": [0.75, 0.92, 1.0, 0.55]}}, 2995),
     "PropPuff": {"shader": "Particle", "keywords": ["_ADDITIVE"],
-                 "properties": {"_BaseColor": [1, 0.95, 0.6, 1], "_BaseMap": "Textures/GumPuff"}},
+                 "properties": {"_BaseColor": [1, 0.95, 0.6, 1], "_BaseMap": "Textures/GumPuff",
+                                "_SrcBlend": {"int": 1}, "_DstBlend": {"int": 1}}},
 })
 
 

@@ -87,8 +87,10 @@ MATERIALS = {
     "GumPoint": lit([1.0, 0.45, 0.68, 1], smooth=0.8, specular=(0.5, 0.45, 0.5, 1), emission=(0.18, 0.04, 0.1, 1),
                     rim=(1, 0.85, 0.95, 0.6)),
     "GumParticle": {"shader": "Particle", "properties": {"_BaseColor": [1, 1, 1, 1], "_BaseMap": "Textures/GumPuff"}},
+    # Additive particles blend one to one, or the dark corners of their texture are drawn.
     "GumSpark": {"shader": "Particle", "keywords": ["_ADDITIVE"],
-                 "properties": {"_BaseColor": [1, 0.9, 0.7, 1], "_BaseMap": "Textures/GumPuff"}},
+                 "properties": {"_BaseColor": [1, 0.9, 0.7, 1], "_BaseMap": "Textures/GumPuff",
+                                "_SrcBlend": {"int": 1}, "_DstBlend": {"int": 1}}},
     # Level art.
     "LevelWall": lit([1, 1, 1, 1], smooth=0.1, specular=(0.04, 0.04, 0.04, 1), tex="Textures/LevelBackdrop"),
     "LevelGoalStar": lit([1.0, 0.82, 0.25, 1], smooth=0.8, specular=(0.6, 0.5, 0.3, 1), emission=(0.25, 0.16, 0.0, 1),

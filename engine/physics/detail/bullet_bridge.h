@@ -90,6 +90,10 @@ struct BodyState {
   btVector3 localInertia{1, 1, 1};
   std::vector<Collider*> children;  // non-trigger colliders, shape order
   std::vector<Collider*> triggers;  // trigger colliders riding on this body
+  // Joints whose constraint is built on this body, at either end: a standing figure's animated
+  // parts move every frame and wake their partners, and searching every joint for them cost more
+  // than the rest of the sync.
+  std::vector<Joint*> builtJoints;
   ObjectTag tag;
   uint64_t version = 0;
   int depth = 0;
@@ -162,6 +166,12 @@ struct PairSet {
   void Clear() {
     records.clear();
     points.clear();
+  }
+  // Room for a busy level's pairs from the first step: a figure torn apart in play meets more
+  // pairs than it did standing, and growing then would reach the heap mid-game.
+  void Reserve() {
+    records.reserve(256);
+    points.reserve(1024);
   }
 };
 

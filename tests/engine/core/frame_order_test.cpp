@@ -90,6 +90,34 @@ TEST_F(FrameOrder, ObjectCreatedInUpdateStartsBeforeItsFirstUpdate) {
   EXPECT_EQ(trace[1], "B.FixedUpdate");
 }
 
+// Starts skip a scene whose behaviours have all started; one that waited disabled or on an
+// inactive object still starts the frame it may run, in scene order with the others.
+TEST_F(FrameOrder, ABehaviourThatWaitedStartsWhenItMayRunInSceneOrder) {
+  World w;
+  auto* a = w.CreateObject("a")->AddComponent<Tracer>();
+  a->tag_ = "A";
+  a->SetEnabled(false);
+  GameObject* bObject = w.CreateObject("b");
+  auto* b = bObject->AddComponent<Tracer>();
+  b->tag_ = "B";
+  bObject->SetActive(false);
+  auto* c = w.CreateObject("c")->AddComponent<Tracer>();
+  c->tag_ = "C";
+  w.Frame(1.f / 60.f);
+  w.Frame(1.f / 60.f);  // settled: only C has started
+  trace.clear();
+  bObject->SetActive(true);
+  a->SetEnabled(true);
+  w.Frame(1.f / 60.f);
+  std::vector<std::string> starts;
+  for (const std::string& e : trace)
+    if (e.ends_with(".Start")) starts.push_back(e);
+  EXPECT_EQ(starts, (std::vector<std::string>{"A.Start", "B.Start"}));
+  trace.clear();
+  w.Frame(1.f / 60.f);
+  for (const std::string& e : trace) EXPECT_FALSE(e.ends_with(".Start")) << e;
+}
+
 TEST_F(FrameOrder, FixedStepsFollowScaledTime) {
   World w;
   int steps = 0;

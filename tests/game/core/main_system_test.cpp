@@ -531,6 +531,77 @@ TEST_F(MainSystemTest, HitStopSlowsTimeForItsRealDurationAndDoesNotStack) {
   s.main->EmitHitStop(0.f);
 }
 
+namespace {
+// Starts a hit stop from inside one of the frame's phases (a joint breaks in a physics step; a
+// hit lands in a per-frame step) and writes down each later frame's time scale as it began.
+class HitStopEmitter : public engine::Behaviour {
+ public:
+  enum class From { FixedUpdate, Update, LateUpdate };
+  From from = From::FixedUpdate;
+  float duration = 0.05f;
+  bool armed = true;
+  std::vector<float> scales;
+  void FixedUpdate() override { Emit(From::FixedUpdate); }
+  void Update() override {
+    scales.push_back(engine::Time::timeScale);
+    Emit(From::Update);
+  }
+  void LateUpdate() override { Emit(From::LateUpdate); }
+  const char* TypeName() const override { return "HitStopEmitter"; }
+
+ private:
+  void Emit(From phase) {
+    if (!armed || phase != from) return;
+    armed = false;
+    MainSystem::Singleton()->EmitHitStop(duration);
+  }
+};
+
+// Frames of slow motion, then frames of cool-down until the next stop may start.
+std::pair<int, int> SlowAndCoolDownFrames(const std::vector<float>& scales, const std::vector<bool>& slow) {
+  int slowed = 0, cooling = 0;
+  for (size_t i = 0; i < scales.size(); ++i) {
+    if (scales[i] < 1)
+      ++slowed;
+    else if (slow[i])
+      ++cooling;
+  }
+  return {slowed, cooling};
+}
+}  // namespace
+
+// The stop's two waits end on fixed frames: breaks land in physics steps, and a stop that ran a
+// frame longer or shorter would change every torn figure's fall.
+TEST_F(MainSystemTest, HitStopLastsTheSameFramesFromEveryPhaseOfTheFrame) {
+  struct Case {
+    HitStopEmitter::From from;
+    float duration;
+    int slowed, cooling;
+  };
+  const Case cases[] = {
+      {HitStopEmitter::From::FixedUpdate, 0.05f, 4, 1},
+      {HitStopEmitter::From::Update, 0.05f, 3, 2},
+      {HitStopEmitter::From::LateUpdate, 0.05f, 3, 2},
+      {HitStopEmitter::From::FixedUpdate, 0.3f, 19, 1},
+  };
+  Start();
+  for (const Case& c : cases) {
+    auto* e = h->world().CreateObject("Emitter")->AddComponent<HitStopEmitter>();
+    e->from = c.from;
+    e->duration = c.duration;
+    std::vector<bool> slow;
+    for (int i = 0; i < 60; ++i) {
+      h->Step();
+      slow.push_back(MainSystem::isInSlowMotion);
+    }
+    const auto [slowed, cooling] = SlowAndCoolDownFrames(e->scales, slow);
+    EXPECT_EQ(slowed, c.slowed);
+    EXPECT_EQ(cooling, c.cooling);
+    engine::Destroy(e->gameObject());
+    h->Step();
+  }
+}
+
 TEST_F(MainSystemTest, HitStopRestoresTheScaleItFoundAndZeroDurationDoesNothing) {
   Start();
   s.main->EmitHitStop(0);

@@ -32,11 +32,13 @@ class RecordingSoundPlayer : public Behaviour, public Moldwork::ISoundPlayer {
  public:
   std::vector<std::pair<std::string, float>> played;
   bool enabled = true;
+  bool refuse = false;  // every voice taken by a louder sound
   int PlaySe(const std::string& name, float volume, bool, bool, float, float, bool) override {
     played.emplace_back(name, volume);
     return 0;
   }
   int PlaySeIfLouder(const std::string& name, float volume, float, bool) override {
+    if (refuse) return -1;
     played.emplace_back(name, volume);
     return 0;
   }
@@ -174,22 +176,34 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"two of group -1 sound", 1, -1, -1, 40, "Lab/collision-metal", -6},
         SoundCase{"group 2 against a body with no material sounds", 1, 2, -2, 40, "Lab/collision-metal", -6}));
 
-TEST_F(Reactions, ARefusedSoundSendsNoSoundEvent) {
-  player->enabled = false;
+// A sound the mixer refuses tells the scene nothing; one the player has switched off still does,
+// so what listens for loud contacts (figures, hop boxes) works with the sound off.
+TEST_F(Reactions, ARefusedSoundSendsNoSoundEventButAMutedOneDoes) {
+  struct Case {
+    const char* what;
+    bool enabled, refuse;
+    size_t events;
+  } cases[] = {{"refused by the mixer", true, true, 0}, {"switched off", false, false, 1}, {"played", true, false, 1}};
   Rigidbody* ball = Body("Ball", {-1.05f, 0, 0}, Sounding(1, -1));
-  Body("Struck", {0, 0, 0});
   auto* probe = ball->gameObject()->AddComponent<ContactProbe>();
-  ball->SetVelocity({20, 0, 0});
-  ASSERT_TRUE(h->StepUntil([&] { return !probe->enters.empty(); }, 20));
-  h->Step(1);
-  EXPECT_TRUE(heard.empty());
-  player->enabled = true;
-  ball->transform()->SetPosition({-1.05f, 5, 0});
-  Body("Struck2", {0, 5, 0});
-  ball->SetVelocity({20, 0, 0});
-  ASSERT_TRUE(h->StepUntil([&] { return probe->enters.size() == 2; }, 20));
-  h->Step(1);
-  EXPECT_EQ(heard.size(), 1u) << "the same source is heard once its sound plays";
+  float y = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player->enabled = c.enabled;
+    player->refuse = c.refuse;
+    heard.clear();
+    ball->transform()->SetPosition({-1.05f, y, 0});
+    Body("Struck", {0, y, 0});
+    y += 5;
+    const size_t before = probe->enters.size();
+    ball->SetVelocity({20, 0, 0});
+    ASSERT_TRUE(h->StepUntil([&] { return probe->enters.size() > before; }, 20));
+    h->Step(1);
+    EXPECT_EQ(heard.size(), c.events);
+    if (!heard.empty()) {
+      EXPECT_FLOAT_EQ(heard[0].Strength, 0.5f);
+    }
+  }
 }
 
 struct DelayCase {

@@ -105,7 +105,7 @@ TEST_F(Variants, ASlotsChanceIsTheLevelsSeededDraw) {
 }
 
 // Without the lite test the common enemies play; the condition handed over is one that can fire
-// (an enemy left switched off in the version is passed by), so the level completes.
+// (an enemy left switched off in the version is passed by), counted once, so the level completes.
 TEST_F(Variants, TheLiteSwitchShowsOneVersionAndCountsOnlyAConditionThatCanFire) {
   World& w = h->world();
   GameObject* root = w.CreateObject("Level");
@@ -124,6 +124,7 @@ TEST_F(Variants, TheLiteSwitchShowsOneVersionAndCountsOnlyAConditionThatCanFire)
   level->Init(main);
   EXPECT_TRUE(common->activeInHierarchy());
   EXPECT_FALSE(lite->activeInHierarchy());
+  EXPECT_EQ(level->CompleteConditionCount, 1) << "handed over by the switch and gathered by the set-up, it counts once";
   liteFlag->onComplete.Invoke();
   EXPECT_FALSE(level->IsFinished);
   awake->onComplete.Invoke();

@@ -31,6 +31,7 @@
 #include "game/core/main_system.h"
 #include "game/gimmicks/explosives.h"
 #include "game/gimmicks/goal_zone.h"
+#include "game/gimmicks/level_variants.h"
 #include "game/gimmicks/object_sound_source.h"
 #include "game/links/links.h"
 #include "game/ui/ui_manager.h"
@@ -173,6 +174,13 @@ TEST(Levels, TheLinkPrefabIsACuttableLine) {
 
 class LevelPlay : public ::testing::TestWithParam<int> {};
 
+bool InHiddenCrew(const FragileRagdoll* f) {
+  for (FragileSwitch* sw : f->gameObject()->world()->FindObjectsOfType<FragileSwitch>())
+    for (GameObject* crew : {sw->common.get(), sw->lite.get()})
+      if (crew && !crew->activeSelf() && f->transform()->IsChildOf(crew->transform())) return true;
+  return false;
+}
+
 // Left alone, a level never completes: its goals need the player.
 TEST_P(LevelPlay, DoesNotCompleteWithoutInput) {
   LevelSession s(GetParam() - 1);
@@ -204,7 +212,9 @@ TEST_P(LevelPlay, TheSolvingScriptCompletesIt) {
       << "not complete " << result.framesAfter << " frames after the last gesture";
   EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
   // A level with figures is won by beating every one of them, counted down to 0 on the HUD.
+  // A crew switch's hidden crew does not play.
   auto figures = s.levelRoot()->gameObject()->GetComponentsInChildren<FragileRagdoll>(true);
+  std::erase_if(figures, [](FragileRagdoll* f) { return InHiddenCrew(f); });
   for (FragileRagdoll* f : figures) EXPECT_FALSE(f->IsAlive) << f->gameObject()->name() << " still stands";
   if (!figures.empty()) {
     auto* hud = dynamic_cast<UiManager*>(Moldwork::MainSystem::Singleton()->GetUiManager());
