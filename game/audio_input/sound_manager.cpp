@@ -454,6 +454,7 @@ void SoundManager::StopAll(bool immediately) {
 }
 
 bool SoundManager::BgmPlaying() const { return clipManager && CurrentBgm()->Busy(); }
+bool SoundManager::BgmSounding() const { return clipManager && CurrentBgm()->Playing; }
 bool SoundManager::BgmLooping() const { return clipManager && CurrentBgm()->Looping(); }
 std::string SoundManager::BgmName() const { return clipManager ? CurrentBgm()->ClipName() : std::string(); }
 

@@ -194,6 +194,9 @@ class SoundManager : public engine::Behaviour {
   void StopBgm(float fadeDuration = 0.5f);
   void StopAll(bool immediately = false);
   bool BgmPlaying() const;
+  // The track's clip has loaded and its source plays (BgmPlaying holds from the request on,
+  // while the clip may still be decoding).
+  bool BgmSounding() const;
   bool BgmLooping() const;
   std::string BgmName() const;
 

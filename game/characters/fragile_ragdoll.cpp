@@ -106,6 +106,17 @@ void FragileRagdoll::SetupPart(engine::Rigidbody* body) {
   if (PartSoundMaker) PartSoundMaker(g, !Contains(ignoreSoundParts, g));
 }
 
+bool FragileRagdoll::CanStillComplete(const Moldwork::PlayArea& area) const {
+  if (!IsAlive) return true;
+  bool anyPart = false;
+  for (const auto& body : rigidbodies) {
+    if (!body) continue;
+    anyPart = true;
+    if (area.Holds(body->position())) return true;
+  }
+  return !anyPart;
+}
+
 void FragileRagdoll::Start() {
   if (animationPlayer && animationPlayer->IsAfterLoad() && !isImmediateRagdoll) animationPlayer->Play(animationName);
   ScanNearbyRagdolls();

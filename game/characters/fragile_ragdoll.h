@@ -23,6 +23,8 @@
 //   instances are in place by then); a slot given another material later no longer glows.
 // - The material instances it writes are the renderers' own (JointRelationships::Materials,
 //   Renderer::material), so they go with the figure's renderers.
+// - A figure still alive can no longer be beaten once every one of its parts has left the
+//   level's play area: it fell off the screen whole.
 #pragma once
 
 #include <functional>
@@ -132,6 +134,7 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   engine::Transform* HeadTransform() const { return headActor ? headActor->HeadTransform() : nullptr; }
   Moldwork::Event<>& OnComplete() override { return onComplete; }
   bool IsEnemy() const override { return true; }
+  bool CanStillComplete(const Moldwork::PlayArea& area) const override;
 
   // Run time, readable by tests.
   const std::vector<engine::Ref<engine::Rigidbody>>& Rigidbodies() const { return rigidbodies; }

@@ -2,6 +2,7 @@
 
 #include "engine/assets/archive.h"
 #include "engine/core/time.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/platform/input.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -11,10 +12,21 @@
 
 namespace Moldwork {
 
+bool PlayArea::Holds(const engine::Vec3& world) const {
+  engine::Vec3 p = level ? level->InverseTransformPoint(world) : world;
+  return p.y >= bottom && p.x >= -halfWidth && p.x <= halfWidth;
+}
+
 void AbstractLevel::AddLevelCompleteCondition(ILevelCompleteCondition* condition) {
   if (!condition || !Counts(condition)) return;
   CompleteConditionCount += 1;
   engine::Ref<AbstractLevel> self(this);
+  const size_t slot = watched_.size();
+  auto* owner = dynamic_cast<engine::Behaviour*>(condition);
+  watched_.push_back({engine::Ref<engine::Behaviour>(owner), condition, owner != nullptr});
+  condition->OnComplete().AddListener([self, slot] {
+    if (self && slot < self->watched_.size()) self->watched_[slot].met = true;
+  });
   if (condition->IsEnemy()) {
     EnemyCount += 1;
     condition->OnComplete().AddListener([self] {
@@ -68,8 +80,45 @@ void AbstractLevel::HandleLevelFailed() {
   IsFinished = true;
 }
 
+void AbstractLevel::CheckLost() {
+  if (IsFinished) return;
+  CheckStall();
+  wasLost_ = wasLost_ || stalled_;
+  if (lost_) return;
+  playArea.level = transform();
+  for (const Watched& w : watched_) {
+    if (w.met) continue;
+    // A condition whose component is gone can no longer fire.
+    if ((w.owned && !w.owner) || !w.condition->CanStillComplete(playArea)) {
+      lost_ = wasLost_ = true;
+      return;
+    }
+  }
+}
+
+void AbstractLevel::CheckStall() {
+  GumManagerBase* gums = Gums();
+  const int live = gums ? gums->LiveGumCount() : 0;
+  hadGum_ = hadGum_ || live > 0;
+  if (engine::Input::GetMouseButton(0) || engine::Input::GetMouseButtonUp(0) || !hadGum_ || live > 0 || !AllAtRest()) {
+    still_ = 0;
+  } else {
+    still_ += engine::Time::deltaTime;
+  }
+  stalled_ = still_ >= stallSeconds;
+}
+
+bool AbstractLevel::AllAtRest() const {
+  for (engine::Rigidbody* b : gameObject()->GetComponentsInChildren<engine::Rigidbody>()) {
+    if (b->isKinematic() || b->IsSleeping()) continue;
+    if (glm::length(b->velocity()) > 0.05f || glm::length(b->angularVelocity()) > 0.2f) return false;
+  }
+  return true;
+}
+
 void AbstractLevel::OnUpdate() {
   if (IsFinished || !MainSystem || MainSystem->IsOpenSettingUi()) return;
+  CheckLost();
   UpdateTime();
   UpdtePointerData();
   UpdateDevelopment();
@@ -144,6 +193,7 @@ void LocalLevel::UpdateTouch() { UpdateGumTouch(gumManager.get()); }
 
 void LocalLevel::OnUpdate() {
   if (IsFinished || !MainSystem || MainSystem->IsOpenSettingUi()) return;
+  CheckLost();
   UpdateTime();
   UpdateTouch();
   UpdateDevelopment();
@@ -185,6 +235,7 @@ void PlayableLevel::UpdateTouch() {
 
 void PlayableLevel::OnUpdate() {
   if (IsFinished) return;
+  CheckLost();
   UpdateTime();
   UpdateTouch();
 }

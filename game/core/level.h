@@ -15,6 +15,17 @@
 // - Enemies among the completion conditions are also counted on their own, and each one beaten
 //   shows the number left on the HUD before the completion is counted, so the last one shows 0
 //   as the level ends.
+// - A level is lost when it can no longer be won: it failed (a fail condition fired), or one of
+//   its completion conditions not yet met can never be (each condition says so itself, mostly
+//   because a body it needs is gone or has left the play area). That stays lost until the level
+//   goes (the player restarts).
+// - A level is also lost while it has stalled: it has had a gum (made or authored), none is
+//   left, and every moving body has lain still for stallSeconds since the player's last touch,
+//   the level not won. It may still be winnable from there (a gum can be made again), so this
+//   ends with the next touch; a level nobody has linked yet never stalls. Measured on the shipped
+//   levels: no solving run has even half a second with no gum and every body still, so 3 s
+//   leaves a wide margin, while random play with the level solver stalls in every world but
+//   the enemies' (where gums stay on the figures). The HUD shows either kind the same way.
 // - A condition counts once however often it is handed over: a crew switch hands the level its
 //   shown crew's condition before the set-up gathers the same one from the level's tree, and
 //   counted twice it would show one enemy as two on the HUD.
@@ -50,12 +61,28 @@ class ILevel : public virtual ISceneObject {
   virtual void Init(MainSystem* mainSystem) = 0;
 };
 
+// Where a level's bodies may be: in the level's own space, between -halfWidth and halfWidth
+// across and above `bottom`. There is no top: a body thrown up falls back. The defaults leave a
+// margin of more than a body around the generator's content box (x within 4.6, floor top -7.5),
+// so a body off them is off the screen and still going.
+struct PlayArea {
+  float halfWidth = 6.5f;
+  float bottom = -10.f;
+  engine::Transform* level = nullptr;  // the level's root; null is the world's origin
+  bool Holds(const engine::Vec3& world) const;
+};
+
 class ILevelCompleteCondition {
  public:
   virtual ~ILevelCompleteCondition() = default;
   virtual Event<>& OnComplete() = 0;
   // An enemy to beat (counted down on the HUD), as opposed to a goal to reach.
   virtual bool IsEnemy() const { return false; }
+  // False once this condition, not yet met, can never be met in `area`.
+  virtual bool CanStillComplete(const PlayArea& area) const {
+    (void)area;
+    return true;
+  }
 };
 
 class ILevelFailCondition {
@@ -84,6 +111,8 @@ class GumManagerBase : public engine::Behaviour {
   engine::Vec3 CurrentMousePosition{0, 0, 0};
   // The settings window opened: end a touch in progress as if the finger were lifted.
   virtual void OpenSettingWindow() {}
+  // Gums on the screen now, the authored ones included.
+  virtual int LiveGumCount() const { return 0; }
 };
 
 class AbstractLevel : public engine::Behaviour, public ILevel {
@@ -102,6 +131,8 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   int BeatenEnemyCount = 0;
   bool IsFailed = false;
   bool IsFinished = false;
+  PlayArea playArea;
+  float stallSeconds = 3.f;
   bool IsDowned = false;
   engine::Vec2 RawScreenPosition{0, 0};
   float DownXRatio = 0, DownYRatio = 0;
@@ -112,6 +143,10 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   float LevelElapsedTime() const { return LevelCurrentTime - LevelStartTime; }
   bool IsCompleted() const { return CompletedCount >= CompleteConditionCount; }
   int EnemiesLeft() const { return EnemyCount - BeatenEnemyCount; }
+  // The level can no longer be won (see the header's decisions).
+  bool IsLost() const { return IsFailed || lost_ || stalled_; }
+  // The level has been lost at some moment of this try (stalled, or for good).
+  bool WasLost() const { return wasLost_ || IsLost(); }
 
   engine::GameObject* sceneObject() const override { return gameObject(); }
   engine::Transform* placement() const override { return transform(); }
@@ -137,6 +172,11 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   static engine::Vec2 PointerRatio(engine::Vec2 screenPosition, float w, float h);
 
  protected:
+  // Latches the lost state when a condition not yet met says it can no longer be, and follows
+  // the stall; run each frame.
+  void CheckLost();
+  // The link manager whose gums the stall counts; none by default.
+  virtual GumManagerBase* Gums() const { return nullptr; }
   // Serves every INeedsLevel<T> on the level object or its active descendants.
   template <class T>
   void SetupNeedsLevelObjects(T* level) {
@@ -144,6 +184,20 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
   }
 
  private:
+  struct Watched {
+    engine::Ref<engine::Behaviour> owner;  // the component that is the condition
+    ILevelCompleteCondition* condition = nullptr;
+    bool owned = false;  // a component (not a plain object) that may be destroyed
+    bool met = false;
+  };
+  void CheckStall();
+  bool AllAtRest() const;
+  std::vector<Watched> watched_;
+  bool lost_ = false;
+  bool stalled_ = false;
+  bool wasLost_ = false;
+  bool hadGum_ = false;
+  float still_ = 0;  // seconds the level has lain still with no gum, since the last touch
   // The conditions counted so far; one whose component has died is forgotten, so a new
   // condition that comes to live at its address still counts.
   struct Counted {
@@ -169,6 +223,7 @@ class LocalLevel : public AbstractLevel {
   const char* TypeName() const override { return "LocalLevel"; }
 
  protected:
+  GumManagerBase* Gums() const override { return gumManager.get(); }
   void UpdateTouch();
 };
 
@@ -186,6 +241,7 @@ class PlayableLevel : public AbstractLevel {
   const char* TypeName() const override { return "PlayableLevel"; }
 
  protected:
+  GumManagerBase* Gums() const override { return gumManager.get(); }
   void UpdateTouch();
 };
 

@@ -85,6 +85,11 @@ int MainSystem::LoopCount() const {
   return n == 0 ? 0 : CurrentLevelIndex / n;
 }
 
+bool MainSystem::CurrentLevelCompletedBefore() const {
+  int n = levelMasterData ? levelMasterData->Count() : 0;
+  return SavedLevelIndex() > (n == 0 ? CurrentLevelIndex : CurrentLevelIndex % n);
+}
+
 namespace {
 struct StartLevel {
   std::optional<int> index;

@@ -139,6 +139,9 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   engine::Vec2 ScreenPosition() const;
   engine::Vec2 NormalizedScreenPosition() const;
   int LoopCount() const;
+  // The level now played has been completed before: the stored level index is past its place in
+  // the level list (so a run that has looped the list has completed every level).
+  bool CurrentLevelCompletedBefore() const;
   static int SavedLevelIndex();
   static void SetSavedLevelIndex(int v);
   static int SavedKumiteIndex();

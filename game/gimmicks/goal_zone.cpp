@@ -58,6 +58,17 @@ void GoalZone::FixedUpdate() {
   }
 }
 
+bool GoalZone::CanStillComplete(const Moldwork::PlayArea& area) const {
+  if (fired_) return true;
+  int alive = 0;
+  for (const Hold& h : holds_) {
+    if (!h.body) continue;
+    ++alive;
+    if (!area.Holds(h.body->position())) return false;
+  }
+  return alive > 0 || holds_.empty();
+}
+
 int GoalZone::reachedCount() const {
   return static_cast<int>(std::count_if(holds_.begin(), holds_.end(),
                                         [this](const Hold& h) { return h.body && (h.held >= holdTime || fired_); }));

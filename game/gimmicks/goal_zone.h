@@ -16,6 +16,8 @@
 //   stretches it in real time as it does the bodies' fall.
 // - A destroyed target no longer counts; a zone whose targets are all gone never fires.
 // - Once fired the zone stays reached and full, whatever the targets do next.
+// - A zone not yet reached can no longer be once its targets are all gone, or once one of them
+//   has left the level's play area (nothing brings a body back from off the screen).
 #pragma once
 
 #include <vector>
@@ -34,6 +36,7 @@ class GoalZone : public engine::Behaviour, public Moldwork::ILevelCompleteCondit
   engine::Ref<engine::Transform> fill;
 
   Moldwork::Event<>& OnComplete() override { return onComplete; }
+  bool CanStillComplete(const Moldwork::PlayArea& area) const override;
   bool IsReached() const { return fired_; }
   // Targets whose hold is complete.
   int reachedCount() const;

@@ -111,6 +111,7 @@ class GumManager : public Moldwork::GumManagerBase {
   void Link(engine::Rigidbody* a, const engine::Vec3& pointA, engine::Rigidbody* b, const engine::Vec3& pointB,
             bool graduallyStrong, bool isTear);
   int liveLinkCount() const { return static_cast<int>(links.size()); }
+  int LiveGumCount() const override { return liveLinkCount(); }
 
   void Start() override;
   void Update() override;

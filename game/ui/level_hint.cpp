@@ -61,7 +61,8 @@ void LevelHint::ShowNow(TutorialUI* t) {
 
 void LevelHint::Update() {
   if (done_) return;
-  if (engine::Input::GetMouseButtonDown(0)) {
+  Moldwork::MainSystem* m = Moldwork::MainSystem::Singleton();
+  if (engine::Input::GetMouseButtonDown(0) || (m && m->CurrentLevelCompletedBefore())) {
     done_ = true;
     return;
   }

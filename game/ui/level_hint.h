@@ -1,6 +1,7 @@
 // A level's onboarding hint: placed on a level's root by the level generator, it shows the
 // HUD's instruction overlay with the one gesture that level teaches (a drag from one body to
-// another, or a tap on the gum between two bodies) until the player's first touch.
+// another, or a tap on the gum between two bodies) until the player's first touch, on every
+// try of that level until the player has completed it once.
 //
 // Decisions:
 // - Which levels teach what is level data, not code: a level that needs a new gesture carries
@@ -12,6 +13,10 @@
 //   instance (a golem's block) is named by a path of object names from the hint's object
 //   ("Golem/HeadBlock": the first "HeadBlock" below the first "Golem").
 // - The overlay is hidden again when the level goes, so it never outlives its level.
+// - "Completed once" is the progress the game already stores (the saved level index is past
+//   this level), not a record of gestures made: a player who made the gesture and still lost
+//   the level is shown it again on the next try, and a replay of a solved level shows nothing.
+//   With no main system (the playable build) the hint always shows.
 #pragma once
 
 #include <string>

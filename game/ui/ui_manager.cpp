@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/platform/input.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -73,6 +74,7 @@ void UiManager::OnDestroy() {
 void UiManager::Serialize(engine::Archive& ar) {
   engine::Behaviour::Serialize(ar);
   ar.Field("resetButton", resetButton);
+  ar.Field("resetGlow", resetGlow);
   ar.Field("settingButton", settingButton);
   ar.Field("levelUi", levelUi);
   ar.Field("tutorialUi", tutorialUi);
@@ -262,7 +264,31 @@ engine::Routine UiManager::CoOpenSettingWindow(engine::Ref<Moldwork::IVibrationP
   co_await open;
 }
 
+void UiManager::UpdateResetCall() {
+  Moldwork::MainSystem* m = Main();
+  auto* level = m ? dynamic_cast<Moldwork::AbstractLevel*>(m->currentLevel.get()) : nullptr;
+  const bool lost = level && level->IsLost() && resetButton && resetButton->activeInHierarchy();
+  const float now = static_cast<float>(engine::Time::unscaledTime);
+  if (lost && !calling_) callStart_ = now;
+  if (!lost && !calling_) return;
+  calling_ = lost;
+  SetShown(resetGlow, lost);
+  // 0 to 1 and back, a beat every 0.9 s, starting from rest.
+  const float beat = lost ? 0.5f - 0.5f * std::cos((now - callStart_) * 6.2831853f / 0.9f) : 0.f;
+  // The button's pivot is its corner: the icon, centred, throbs instead of the whole button.
+  if (engine::Transform* icon = resetButton ? resetButton->transform()->Find("Icon") : nullptr)
+    icon->SetLocalScale(engine::Vec3(1.f + 0.15f * beat));
+  if (!resetGlow) return;
+  resetGlow->transform()->SetLocalScale(engine::Vec3(1.15f + 0.35f * beat));
+  if (auto* img = resetGlow->GetComponent<engine::Image>()) {
+    engine::Color c = img->color();
+    c.a = 0.9f - 0.5f * beat;
+    img->SetColor(c);
+  }
+}
+
 void UiManager::Update() {
+  UpdateResetCall();
   if (!engine::Input::GetKeyDown("Escape")) return;
   if (isOpeningSettingWindow) {
     if (settingWindow_ && settingWindow_->IsOpen()) settingWindow_->Close();

@@ -19,6 +19,9 @@
 //   (pausing the game) when nothing is. While the window is still popping up, Esc waits. The
 //   level-load error panel is closed by Esc the way its one button closes it (a retry): closed
 //   any other way it would leave the player with no level and no way to ask for one.
+// - A level that can no longer be won makes the reset button call for a press: a glow ring
+//   behind it swells and fades and the button's icon throbs, on real time, until the level goes. Only
+//   scales and colours change, so nothing else on the HUD moves.
 #pragma once
 
 #include <functional>
@@ -44,6 +47,7 @@ class UiSettingWindow;
 class UiManager : public engine::Behaviour, public Moldwork::IHud {
  public:
   engine::Ref<engine::GameObject> resetButton;
+  engine::Ref<engine::GameObject> resetGlow;  // behind the reset button, shown while the level is lost
   engine::Ref<engine::GameObject> settingButton;
   engine::Ref<engine::Text> levelUi;
   engine::Ref<TutorialUI> tutorialUi;
@@ -71,6 +75,8 @@ class UiManager : public engine::Behaviour, public Moldwork::IHud {
 
   TutorialUI* GetTutorialUI() const { return tutorialUi.get(); }
   bool IsOpeningSettingWindow() const override { return isOpeningSettingWindow; }
+  // The reset button is calling for a press (the current level is lost).
+  bool IsResetCalling() const { return calling_; }
   engine::Canvas* Canvas() const { return canvas_.get(); }
   void SetCanvas(engine::Canvas* c);
 
@@ -109,9 +115,12 @@ class UiManager : public engine::Behaviour, public Moldwork::IHud {
   Moldwork::MainSystem* Main() const;
   void StopTimer();
   static void SetShown(const engine::Ref<engine::GameObject>& go, bool shown);
+  void UpdateResetCall();
 
   engine::Ref<engine::Canvas> canvas_;
   engine::Ref<UiSettingWindow> settingWindow_;  // the open one, if any
   std::function<void()> retry_;
   int wiredReset_ = 0, wiredSetting_ = 0, wiredRetry_ = 0;
+  bool calling_ = false;
+  float callStart_ = 0;
 };

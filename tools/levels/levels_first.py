@@ -60,10 +60,12 @@ def level4():
     L = Level("Around the Saw", "The saw tears a straight gum: hang the ball on the high peg, link it across, snip the first gum.")
     L.ledge("Ledge", -4.6, -2.0, -1.2)
     ball = L.ball("Ball", (-3.4, -1.2 + 0.66))
-    L.peg("HighPeg", (0.0, 5.6))
+    high = L.peg("HighPeg", (0.0, 5.6))
     L.peg("GoalPeg", (3.4, -0.4))
     L.goal("Goal", (3.4, -0.4), (2.4, 2.4), [ball])
     L.saw("Saw", (0.0, -0.8), radius=0.95)
+    # The first saw: the finger shows the way round it, up to the high peg first.
+    L.hint_drag(ball, high)
     # Low enough that a ball lying on it stays below the goal: a ball dropped from the high peg
     # glances off the saw onto it and must not count as hung on the goal peg.
     L.ledge("Shelf", 2.0, 4.6, -3.2)
@@ -103,8 +105,10 @@ def level5():
     L.init_link(ball, (0, 0.5, -0.5), keeper, (0, -0.5, -0.5))
     L.saw("Saw", (-0.9, -5.0), radius=0.7)
     inner = L.cup("Box", -4.6, -1.7, -7.5, 2.6)
-    L.peg("BoxPeg", (-2.5, -6.6), radius=0.34)
+    box_peg = L.peg("BoxPeg", (-2.5, -6.6), radius=0.34)
     L.goal_in("Goal", inner, ["ball"])
+    # The first hinge: the finger pulls the plank's free end, not its middle, which would not turn.
+    L.hint_drag(L.anchor_point(plank, (-0.45, 0, 0), name="HintEnd"), box_peg)
     L.wait(40)
     L.link("Seesaw", "BoxPeg", a_at=(-0.45, 0, 0))
     L.wait(40)
@@ -126,9 +130,11 @@ def level6():
     # guard stands is held against it, and the falling weight swings to the tower instead of
     # into the pit; the guard linked to the weight falls into the pit with it and clears the way.
     # It stands taller than the star, so a star dragged at it cannot ride over it.
-    L.crate("Guard", (-1.85, y + 3 * size + 0.3), size=0.8, material="LevelCratePlain", held=True, scale=(0.8, 2.0, 1.0))
+    guard = L.crate("Guard", (-1.85, y + 3 * size + 0.3), size=0.8, material="LevelCratePlain", held=True, scale=(0.8, 2.0, 1.0))
     inner = L.cup("Pit", 1.1, 4.6, -7.5, 2.6)
     L.goal_in("Goal", inner, [star])
+    # The first held weight: the finger ties the guard to it.
+    L.hint_drag(guard, weight)
     L.wait(50)
     L.link("Guard", "Weight")
     L.wait(90)

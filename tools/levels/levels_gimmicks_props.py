@@ -165,8 +165,8 @@ def peg_spawner(L, name, pos):
 
 def rails():
     L = Level("On the Rails", "The peg rides its rail: hang the ball on it, and snip when it rests over the cup.")
-    hung_ball(L, "Ball", (-3.8, 3.4), (-3.8, 6.9))
-    rail_peg(L, "RailPeg", (-3.2, 5.6), 6.4, 3.0)
+    ball = hung_ball(L, "Ball", (-3.8, 3.4), (-3.8, 6.9))
+    L.hint_drag(ball, rail_peg(L, "RailPeg", (-3.2, 5.6), 6.4, 3.0))
     inner = L.cup("Cup", 2.0, 4.4, -7.5, 2.4)
     L.goal_in("Goal", inner, ["ball"])
     L.wait(40)
@@ -180,8 +180,8 @@ def rails():
 def light_lift():
     L = Level("Light Air", "The air is light here. Ride the lift's peg up, hang the ball on the cup's peg, then snip the lift's gum.")
     light_air(L)
-    hung_ball(L, "Ball", (-3.4, -4.2), (-3.4, -1.6))
-    rail_peg(L, "LiftPeg", (-1.6, -4.6), (0.0, 10.8), 3.5, start_delay=1.0, delay1=0.5, delay2=2.5)
+    ball = hung_ball(L, "Ball", (-3.4, -4.2), (-3.4, -1.6))
+    L.hint_drag(ball, rail_peg(L, "LiftPeg", (-1.6, -4.6), (0.0, 10.8), 3.5, start_delay=1.0, delay1=0.5, delay2=2.5))
     L.ledge("Shelf", 1.0, 4.6, 2.4)
     inner = L.cup("Cup", 1.8, 4.2, 2.4, 1.4)
     L.peg("CupPeg", (3.0, 2.9), radius=0.32)
@@ -199,8 +199,9 @@ def light_lift():
 def treasure():
     L = Level("Treasure Chest", "The chest is shut: pull its lid open to the peg, then pull the ball into the chest.")
     hung_ball(L, "Ball", (-3.2, 3.6), (-3.2, 7.0))
-    L.peg("LidPeg", (3.8, 4.6))
+    lid_peg = L.peg("LidPeg", (3.8, 4.6))
     inner, lid = chest(L, "Chest", -1.3, 1.3, -7.1, 2.4)
+    L.hint_drag(lid, lid_peg)
     L.box("ChestStand", (0, -7.3), (3.4, 0.4), "LevelLedge")
     L.peg("ChestPeg", (0.0, -6.4), radius=0.32)
     L.goal_in("Goal", inner, ["ball"])
@@ -218,7 +219,8 @@ def lever_peg():
     spawner = peg_spawner(L, "PegSpawner", (2.8, 4.2))
     lever(L, "Lever", (-0.6, -2.2), 3.4, [spawner])
     L.box("LeverPost", (-0.6, -4.9), (0.3, 5.2), "LevelMount", collider=False)
-    L.peg("KnobPeg", (1.6, -5.2), radius=0.34)
+    # The finger pulls the knob at the lever's tip: its middle is the pivot.
+    L.hint_drag("Lever/Knob", L.peg("KnobPeg", (1.6, -5.2), radius=0.34))
     L.goal("Goal", (2.8, 4.2), (2.6, 2.6), ["ball"])
     L.wait(30)
     L.link("Lever", "KnobPeg", a_at=(0, 0, 0.42))

@@ -27,7 +27,7 @@ def walkers1():
     # The goal lies under its peg: a ball held by both gums sits between the pegs, above it,
     # and drops in only once the first gum is snipped.
     # Its star stands right of the peg, clear of it.
-    L.peg("GoalPeg", (2.6, 2.6))
+    L.hint_drag(ball, L.peg("GoalPeg", (2.6, 2.6)))
     L.goal("Goal", (3.5, 0.9), (2.6, 2.0), [ball])
     L.wait(40)
     L.link("Ball", "GoalPeg")

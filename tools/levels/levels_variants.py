@@ -147,13 +147,14 @@ def cannon_season():
                                "beside the two men and blasts them off their ledge.")
     # Low on the screen: the blast throws what is left of the men high.
     top = -3.2
-    L.ledge("Ledge", -4.6, -0.2, top)
+    # The far man stands a stride from the edge, so a stumble does not drop him on the spikes.
+    L.ledge("Ledge", -4.6, 0.5, top)
     slot(L, "Slot", (-3.9, top + 0.72), [CANNON, BOMB])
     near = L.enemy("Near", (-2.3, top), kind="Punk")
     far = L.enemy("Far", (-0.8, top))
     lone = L.enemy("Lone", (-0.8, top), kind="Clerk")
     no_walk(L, "NoWalk", -2.8, -0.3, top)
-    spikes(L, "Spikes", -0.2, 4.6, FLOOR)
+    spikes(L, "Spikes", 0.5, 4.6, FLOOR)
     L.peg("Peg", (-3.9, 3.6))
     L.ball("Iron", (2.8, 2.4), radius=0.7, mass=3.0, material="LevelIron", held=True)
     crew_switch(L, crew(L, "Crew", [near, far]), crew(L, "LiteCrew", [lone]))

@@ -6,6 +6,11 @@ scripts, and says how hard each one is.
                                  [--samples 100] [--seed 1] [--png FILE] [--json FILE]
     tools/levels/solve_levels.py --bars [--jobs N]
 
+The difficulty picture and table of the whole level list, in one command (17 minutes on three
+workers for 40 levels; see tools/levels/README.md):
+
+    tools/levels/solve_levels.py --png docs/difficulty.png --json difficulty.json
+
 For every level it reads the bodies a press can hold and the gums on screen, then tries
 sequences of one to --depth gestures (link two bodies, snip a gum, wait), shortest first, until
 one completes the level. It also plays --samples random sequences of each length and counts the
@@ -23,14 +28,23 @@ per batch of sequences, --jobs of them at once (all cores but one by default).
 
 Decisions:
 - A link presses the body that can move and lets go on the other; two fixed pegs are never
-  linked (nothing would move). The search presses a body's middle, and a long one (a plank)
-  at either end as well, since its middle may be the one point that does nothing. A snip taps the k-th gum on screen; a wait lets 120 frames pass.
+  linked (nothing would move). The search presses the handles the solver lists for a body (its
+  middle, each collider's middle, both ends of a long collider: a lever's knob end, since its
+  middle may be the one point that does nothing), one off-middle handle per link at most, so
+  the choices grow with the handles, not with their square. A snip taps the k-th gum on screen;
+  a wait lets 120 frames pass.
   The exhaustive search never ends on a wait (the settling after the last gesture covers it) and
   never waits twice in a row. Every gesture comes 30 frames after the one before.
+- A body that comes in during a run (the peg a tipped lever drops in) joins the choices of the
+  longer sequences once a shorter one has brought it: the solver numbers it on from the level's
+  own bodies, the same in every run.
 - A sequence counts as a solution of its length only if none of its gestures missed (a press
   that held nothing, a gum no longer there): with a miss it is really a shorter sequence.
-- Beyond two gestures the sequences to try grow as the cube of the bodies: the third length is
-  tried on at most --budget sequences, drawn at random, and the table says when it was sampled.
+- The sequences of a length grow as the bodies to the power of the length: a length with more
+  than --budget of them is tried on --budget drawn at random (by number, never listed in full),
+  and the table says when it was sampled. The search of a length stops at the first solution in
+  its order, so the solution shown is the first found, not the quickest, and the same on any
+  number of workers.
 - A random gesture is drawn from the same choices with a random moment (20 to 90 frames after the
   last), drag speed and press and release points anywhere on the bodies: what a player poking at
   the screen does. Random draws come from --seed and the level's number only, so the same level
@@ -54,6 +68,7 @@ GAP = 30
 WAIT = 120
 TWO_MINUTES = 120 * 60  # frames at the game's fixed 60 Hz
 TUTORIAL_LEVELS = 3
+MOST_APPEARED = 4  # bodies that come in during a run and join the search, at most
 RANDOM_LINK_BAR = 0.05
 # Levels let off the random-link bar for now, by title (numbers move as worlds are added), each
 # with what wins them by chance. --bars still measures and prints them; take a level out of here
@@ -72,6 +87,23 @@ def title_of(name):
             return json.load(f).get("title", "")
     except OSError:
         return ""
+
+
+def worlds(count):
+    """(name, number of levels) of each world in the generator's order, for the picture's bands;
+    None when they do not add up to the level list (a generator edited and not yet rerun)."""
+    sys.path.insert(0, HERE)
+    try:
+        import make_levels
+    except Exception as e:  # the picture does without the bands
+        print(f"solve_levels: no worlds for the picture ({e})", file=sys.stderr)
+        return None
+    out = []
+    for world in make_levels.WORLDS:
+        # Each world's module opens with "The <name> world: ..." or "The <name> world. ...".
+        name = (world.__doc__ or world.__name__).split(":")[0].split(".")[0].strip()
+        out.append((name[4:] if name.startswith("The ") else name, len(world.LEVELS)))
+    return out if sum(k for _, k in out) == count else None
 
 
 def parse_levels(text, count):
@@ -152,7 +184,26 @@ class Solver:
         def results():
             out = [r for f in futures for r in f.result()]
             return sorted(out, key=lambda r: r["id"])
+        results.batches = futures
+        results.sizes = [len(numbered[i:i + size]) for i in range(0, len(numbered), size)]
         return results
+
+
+def first_win(results, progress):
+    """Waits for the batches in order until one holds a solution without a miss; cancels the rest.
+    Returns the results read and that solution (None when there is none): the first in the
+    batches' order, so the same on any number of workers."""
+    read = []
+    for k, batch in enumerate(results.batches):
+        out = sorted(batch.result(), key=lambda r: r["id"])
+        read += out
+        wins = [r for r in out if r.get("solved") and r.get("missed", 0) == 0]
+        if wins:
+            for later, size in zip(results.batches[k + 1:], results.sizes[k + 1:]):
+                if later.cancel():
+                    progress.tick(size)
+            return read, wins[0]
+    return read, None
 
 
 # ---------------------------------------------------------------- gestures
@@ -162,30 +213,38 @@ def fixed(b):
     return b["kinematic"] and not b["held"]
 
 
-def press_points(body):
-    """Where a press lands on a body: its middle, and on a long body (a plank) both ends too."""
-    w, h = body.get("size", (1, 1))
-    if w > 2.5 * h:
-        return [None, [-1, 0], [1, 0]]
-    if h > 2.5 * w:
-        return [None, [0, -1], [0, 1]]
-    return [None]
+def handles(body):
+    """Where a press lands on a body, as handle numbers (None for its middle): on a fixed peg only
+    its middle, since nothing there moves; on any other body every handle the solver lists."""
+    if fixed(body):
+        return [None]
+    return [None] + list(range(1, len(body.get("handles", ["middle"]))))
 
 
 def link_choices(bodies):
+    """One link per pair of bodies and handle: the middle of both, then each other handle of one
+    with the middle of the other (not every handle with every handle, which would square the
+    choices on a level of planks for little: where the gum holds the second body matters less
+    than which point of the first it pulls)."""
     out = []
     for i in range(len(bodies)):
         for j in range(i + 1, len(bodies)):
             if fixed(bodies[i]) and fixed(bodies[j]):
                 continue
             a, b = (j, i) if fixed(bodies[i]) else (i, j)
-            for pa in press_points(bodies[a]):
-                for pb in press_points(bodies[b]):
-                    step = {"link": [a, b], "before": GAP}
-                    if pa or pb:
-                        step["at"] = [pa, pb]
-                    out.append(step)
+            ats = [(pa, None) for pa in handles(bodies[a])] + [(None, pb) for pb in handles(bodies[b])[1:]]
+            for pa, pb in ats:
+                step = {"link": [a, b], "before": GAP}
+                if pa or pb:
+                    step["at"] = [pa, pb]
+                out.append(step)
     return out
+
+
+def appeared(known, results):
+    """The bodies that came in during a level's runs (a peg a lever drops in), which the solver
+    numbers on from the level's own: the longest such list any run has seen, `known` included."""
+    return max([known] + [r.get("appeared", []) for r in results], key=len)[:MOST_APPEARED]
 
 
 def choices(links, gums, last_was_wait):
@@ -199,18 +258,50 @@ def gums_after(start, step):
     return start + (1 if "link" in step else 0)
 
 
-def all_sequences(links, gums, depth):
-    """Every sequence of exactly `depth` gestures, in a fixed order."""
-    def grow(prefix, g, left):
-        last_wait = bool(prefix) and "wait" in prefix[-1]
-        for step in choices(links, g, last_wait):
-            if left == 1 and "wait" in step:
-                continue
-            if left == 1:
-                yield prefix + [step]
+class Sequences:
+    """Every sequence of exactly `depth` gestures, in a fixed order (links, snips, the wait at each
+    step), counted and drawn by number without listing them all: the third length of a level of
+    figures has billions."""
+
+    def __init__(self, links, gums, depth):
+        self.links, self.gums, self.depth = links, gums, depth
+        self.memo = {}
+        self.total = self.count(gums, False, depth)
+
+    def count(self, g, last_wait, left):
+        """Sequences of `left` gestures from a state of g gums, after a wait or not."""
+        if left == 0:
+            return 1
+        key = (g, last_wait, left)
+        if key not in self.memo:
+            waits = 0 if last_wait or left == 1 else self.count(g, True, left - 1)
+            self.memo[key] = (len(self.links) * self.count(g + 1, False, left - 1) +
+                              g * self.count(g, False, left - 1) + waits)
+        return self.memo[key]
+
+    def __getitem__(self, index):
+        seq, g, last_wait = [], self.gums, False
+        for left in range(self.depth, 0, -1):
+            per_link, per_snip = self.count(g + 1, False, left - 1), self.count(g, False, left - 1)
+            if index < len(self.links) * per_link:
+                seq.append(self.links[index // per_link])
+                index, g, last_wait = index % per_link, g + 1, False
+            elif index - len(self.links) * per_link < g * per_snip:
+                index -= len(self.links) * per_link
+                seq.append({"snip": index // per_snip, "before": GAP})
+                index, last_wait = index % per_snip, False
             else:
-                yield from grow(prefix + [step], gums_after(g, step), left - 1)
-    yield from grow([], gums, depth)
+                index -= len(self.links) * per_link + g * per_snip
+                seq.append({"wait": WAIT})
+                last_wait = True
+        return seq
+
+    def pick(self, budget, rng):
+        """All of them when they are no more than `budget`, else `budget` of them drawn with rng,
+        in their order."""
+        if self.total <= budget:
+            return [self[i] for i in range(self.total)]
+        return [self[i] for i in sorted(rng.sample(range(self.total), budget))]
 
 
 def randomise(step, rng):
@@ -262,41 +353,40 @@ def errors_in(results):
 
 
 def solve(solver, levels, names, args):
-    found = {}
+    found, pending, bodies = {}, {}, {}
     for n in levels:
         found[n] = {"level": names[n - 1], "title": title_of(names[n - 1]), "bodies": solver.bodies(n)}
-    pending = {}
-    for n in levels:
-        b = found[n]["bodies"]
-        links, gums = link_choices(b["bodies"]), b["gums"]
+        bodies[n] = found[n]["bodies"]["bodies"]
         rng = random.Random(args.seed * 100003 + n)
-        pending[n] = {
-            "link1": solver.submit(n, random_links(pairs(links), args.samples, rng), f"{names[n - 1]} random links"),
-            "random": [solver.submit(n, [random_sequence(pairs(links), gums, k, rng) for _ in range(args.samples)],
-                                     f"{names[n - 1]} random x{k}") for k in range(1, args.depth + 1)],
-        }
+        # Random single links come first, before anything can have appeared.
+        pending[n] = {"rng": rng, "link1": solver.submit(n, random_links(pairs(link_choices(bodies[n])), args.samples, rng),
+                                                         f"{names[n - 1]} random links")}
     searching = {n: True for n in levels}
     for depth in range(1, args.depth + 1):
         batch = {}
         for n in levels:
             if not searching[n]:
                 continue
-            b = found[n]["bodies"]
-            seqs = list(all_sequences(link_choices(b["bodies"]), b["gums"], depth))
-            total = len(seqs)
-            if len(seqs) > args.budget:
-                seqs = random.Random(args.seed * 7919 + n * 31 + depth).sample(seqs, args.budget)
-            batch[n] = (seqs, total, solver.submit(n, seqs, f"{names[n - 1]} all of {depth}"))
+            every = Sequences(link_choices(bodies[n]), found[n]["bodies"]["gums"], depth)
+            seqs = every.pick(args.budget, random.Random(args.seed * 7919 + n * 31 + depth))
+            batch[n] = (seqs, every.total, solver.submit(n, seqs, f"{names[n - 1]} all of {depth}"))
         for n, (seqs, total, results) in batch.items():
-            res = results()
+            res, best = first_win(results, solver.progress)
             f = found[n]
             f["searched"] = f.get("searched", []) + [{"length": depth, "tried": len(seqs), "of": total}]
             f.setdefault("errors", []).extend(errors_in(res))
-            wins = [r for r in res if r.get("solved") and r.get("missed", 0) == 0]
-            if wins:
-                best = min(wins, key=lambda r: r["frame"])
+            f["appeared"] = appeared(f.get("appeared", []), res)
+            bodies[n] = f["bodies"]["bodies"] + f["appeared"]
+            if best:
                 f["shortest"] = {"length": depth, "gestures": best["did"], "frame": best["frame"]}
                 searching[n] = False
+        if depth == 1:
+            # Random sequences draw from every body the single gestures brought in as well.
+            for n in levels:
+                links, gums, rng = pairs(link_choices(bodies[n])), found[n]["bodies"]["gums"], pending[n]["rng"]
+                pending[n]["random"] = [
+                    solver.submit(n, [random_sequence(links, gums, k, rng) for _ in range(args.samples)],
+                                  f"{names[n - 1]} random x{k}") for k in range(1, args.depth + 1)]
     for n in levels:
         f, p = found[n], pending[n]
         link1 = p["link1"]()
@@ -322,6 +412,9 @@ def print_table(rows, depth):
         print(f"{f['level']:<10} {f['title'][:22]:<22} {length:>8} {100 * f['randomLinkShare']:5.1f}% {pct}  {how}")
         for e in f["errors"][:3]:
             print(f"{'':<10} error: {e}")
+    if any(not f.get("shortest") for f in rows):
+        print(f">{depth}: needs more than {depth} gestures (>{depth}*: none among the sequences of {depth} "
+              f"tried); --depth {depth + 1} tries one more")
     if any(t["tried"] < t["of"] for f in rows for t in f["searched"]):
         print("* the longest length was sampled (--budget), not tried in full")
 
@@ -406,7 +499,7 @@ def main(argv):
             json.dump(rows, f, indent=1)
     if args.png:
         import solve_plot
-        solve_plot.write(args.png, rows, args.depth)
+        solve_plot.write(args.png, rows, args.depth, worlds(len(names)))
         print("wrote", args.png)
     return 0
 

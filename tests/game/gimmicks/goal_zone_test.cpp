@@ -175,3 +175,25 @@ TEST_F(Goal, TheFillAndTintShowTheHold) {
   EXPECT_NEAR(fill->localScale().y, 0.8f, 1e-4f);
   EXPECT_NEAR(r->material()->GetColor("_BaseColor").g, 1.f, 1e-3f);
 }
+
+// A zone not yet reached can still be while its targets are in the play area; a target that
+// falls off it, or all of them gone, and it never can. Once reached it stays possible.
+TEST_F(Goal, ATargetOffThePlayAreaOrAllGoneCannotCompleteAnyMore) {
+  Moldwork::PlayArea area;  // the world's origin: 6.5 either side, down to -10
+  Rigidbody* a = Ball("A", {-3, 6, 0});
+  Rigidbody* b = Ball("B", {3, 6, 0});
+  h->Step(1);
+  EXPECT_TRUE(zone->CanStillComplete(area));
+  b->transform()->SetPosition({8, 6, 0});
+  h->Step(1);
+  EXPECT_FALSE(zone->CanStillComplete(area)) << "a target beyond the side";
+  b->transform()->SetPosition({3, -11, 0});
+  h->Step(1);
+  EXPECT_FALSE(zone->CanStillComplete(area)) << "a target below the bottom";
+  h->world().Destroy(b->gameObject());
+  h->Step(1);
+  EXPECT_TRUE(zone->CanStillComplete(area)) << "the live target alone may still come in";
+  h->world().Destroy(a->gameObject());
+  h->Step(1);
+  EXPECT_FALSE(zone->CanStillComplete(area)) << "every target gone";
+}

@@ -71,10 +71,11 @@ void RegisterAll() {
   gumlab::RegisterEverything();
 }
 
-LevelSession::LevelSession(int levelIndex, IVec2 screen) {
+LevelSession::LevelSession(int levelIndex, IVec2 screen, std::optional<int> storedLevelIndex) {
   RegisterAll();
   Prefs::ResetForTest();
-  Prefs::SetInt("LevelIndex", levelIndex);
+  Prefs::SetInt("LevelIndex", storedLevelIndex.value_or(levelIndex));
+  if (storedLevelIndex) Moldwork::MainSystem::StartAtLevel(levelIndex, true);
   Random::InitState(1);
   Moldwork::EventEmitter::Singleton().Clear();
   Moldwork::MainSystem::isInSlowMotion = false;
@@ -93,6 +94,7 @@ LevelSession::LevelSession(int levelIndex, IVec2 screen) {
 
 LevelSession::~LevelSession() {
   h_.reset();
+  Moldwork::MainSystem::ClearStartLevel();
   Log::Unsubscribe(logId_);
 }
 

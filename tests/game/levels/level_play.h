@@ -61,7 +61,10 @@ std::string ScratchDir();
 class LevelSession {
  public:
   // `screen`: the headless screen's size in pixels (the harness's default when zero).
-  explicit LevelSession(int levelIndex, engine::IVec2 screen = {0, 0});
+  // `storedLevelIndex`: the player's stored progress, when it is not this level (the run then
+  // starts at this level as `gumlab --level N --save-level` would, and stores its progress).
+  explicit LevelSession(int levelIndex, engine::IVec2 screen = {0, 0},
+                        std::optional<int> storedLevelIndex = std::nullopt);
   ~LevelSession();
   engine::testing::Harness& harness() { return *h_; }
   // Steps until the level is in the scene (its link manager started); false if it never came.

@@ -181,17 +181,19 @@ bool InHiddenCrew(const FragileRagdoll* f) {
   return false;
 }
 
-// Left alone, a level never completes: its goals need the player.
+// Left alone, a level never completes: its goals need the player. Nor is it lost.
 TEST_P(LevelPlay, DoesNotCompleteWithoutInput) {
   LevelSession s(GetParam() - 1);
   ASSERT_TRUE(s.WaitForLevel());
   s.harness().Step(600);
   EXPECT_EQ(s.completed(), 0);
+  EXPECT_FALSE(s.levelRoot()->GetComponent<Moldwork::LocalLevel>()->WasLost());
   EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
   for (GoalZone* g : s.harness().world().FindObjectsOfType<GoalZone>()) EXPECT_EQ(g->reachedCount(), 0);
 }
 
-// The solving script completes the level, every gesture doing what its plan step says.
+// The solving script completes the level, every gesture doing what its plan step says, and
+// the level never says it is lost on the way.
 TEST_P(LevelPlay, TheSolvingScriptCompletesIt) {
   const int n = GetParam();
   const bool write = std::getenv("GUMLAB_WRITE_SOLUTIONS") != nullptr;
@@ -210,6 +212,7 @@ TEST_P(LevelPlay, TheSolvingScriptCompletesIt) {
   EXPECT_EQ(s.completed(), 0) << "completed before the last gesture";
   EXPECT_TRUE(s.harness().StepUntil([&] { return s.completed() >= 1; }, result.framesAfter))
       << "not complete " << result.framesAfter << " frames after the last gesture";
+  EXPECT_FALSE(s.levelRoot()->GetComponent<Moldwork::LocalLevel>()->WasLost()) << "lost on its solving run";
   EXPECT_EQ(s.errors(), 0) << s.errorLines().front();
   // A level with figures is won by beating every one of them, counted down to 0 on the HUD.
   // A crew switch's hidden crew does not play.

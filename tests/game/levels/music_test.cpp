@@ -30,6 +30,17 @@ struct Music : ::testing::Test {
   void TearDown() override { AudioDevice::Close(); }
 };
 
+// The music's file is decoded off the frame: how many frames that takes depends on the machine's
+// load, so the tests wait for the track to be really playing rather than for a frame count.
+bool TrackPlays(LevelSession& s) {
+  return s.harness().StepUntil(
+      [] {
+        Corvel::SoundManager* sm = Corvel::SoundManager::Instance.get();
+        return sm && sm->BgmSounding();
+      },
+      1200);
+}
+
 Moldwork::LocalLevel* LevelOnScreen(LevelSession& s) {
   auto all = s.harness().world().FindObjectsOfType<Moldwork::LocalLevel>();
   return all.empty() ? nullptr : all.front();
@@ -43,7 +54,8 @@ TEST_F(Music, TheLevelLoopsItsWorldsTrackUntilSoundIsTurnedOff) {
   Moldwork::LocalLevel* level = LevelOnScreen(s);
   ASSERT_TRUE(level);
   ASSERT_FALSE(level->music.empty()) << "the first level names no music";
-  s.harness().Step(60);
+  ASSERT_TRUE(TrackPlays(s)) << "the track never started";
+  s.harness().Step(60);  // past the fade-in
   Corvel::SoundManager* sm = Corvel::SoundManager::Instance.get();
   ASSERT_TRUE(sm);
   EXPECT_TRUE(sm->BgmPlaying());
@@ -65,8 +77,8 @@ TEST_F(Music, TheLevelLoopsItsWorldsTrackUntilSoundIsTurnedOff) {
 
   main->soundPlayer->HandleToggleSound();
   ASSERT_TRUE(main->soundPlayer->SoundEnabled());
+  EXPECT_TRUE(TrackPlays(s)) << "the track did not start again";
   s.harness().Step(60);
-  EXPECT_TRUE(sm->BgmPlaying());
   EXPECT_EQ(sm->BgmName(), level->music);
   ListenRms();
   EXPECT_GT(ListenRms(), 0.003f) << "the music did not come back with sound on";
@@ -79,14 +91,15 @@ TEST_F(Music, TheNextLevelOfTheWorldGoesOnWithTheSameTrack) {
   Json plan = levels::LoadJson(levels::PlanPath(1));
   auto result = levels::RunPlan(s, plan, nullptr);
   ASSERT_TRUE(result.problems.empty()) << result.problems.front();
+  ASSERT_TRUE(TrackPlays(s)) << "the track never started";
   Corvel::SoundManager* sm = Corvel::SoundManager::Instance.get();
-  ASSERT_TRUE(sm && sm->BgmPlaying());
   const std::string track = sm->BgmName();
   // A track started over takes the other music channel, and the next one flips.
   const int nextChannel = sm->nextBgmChannelIndex;
   ASSERT_TRUE(s.harness().StepUntil([&] { return s.completed() >= 1; }, result.framesAfter));
-  Moldwork::LocalLevel* first = LevelOnScreen(s);
-  ASSERT_TRUE(s.harness().StepUntil([&] { return LevelOnScreen(s) && LevelOnScreen(s) != first; }, 600))
+  // Told apart by its index: the next level may well be allocated where the first one was.
+  ASSERT_TRUE(s.harness().StepUntil(
+      [&] { return LevelOnScreen(s) && Moldwork::MainSystem::Singleton()->CurrentLevelIndex == 1; }, 600))
       << "the next level never came";
   s.harness().Step(30);
   Moldwork::LocalLevel* next = LevelOnScreen(s);
