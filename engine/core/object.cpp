@@ -205,6 +205,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     w->RemoveRoot(gameObject());
   }
   parent_ = p;
+  ++reparentCount_;
   if (p)
     p->children_.push_back(this);
   else

@@ -273,6 +273,9 @@ class Transform final : public Component {
   // Bumped on every change of any transform (of any world): a system that has seen this count
   // knows that no transform moved since, without visiting them.
   static uint64_t changeCount() { return changeCount_; }
+  // Bumped whenever any transform changes parent: a lookup along the parent chain made since
+  // still holds.
+  static uint64_t reparentCount() { return reparentCount_; }
 
  private:
   friend class GameObject;
@@ -294,6 +297,7 @@ class Transform final : public Component {
   mutable float worldUniformScale_ = 1.f;
   mutable uint64_t version_ = 1;
   static inline uint64_t changeCount_ = 0;
+  static inline uint64_t reparentCount_ = 0;
 };
 
 class GameObject final : public Object {

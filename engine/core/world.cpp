@@ -151,6 +151,7 @@ void World::DestroyNow(GameObject* go) {
     auto& s = p->children_;
     s.erase(std::find(s.begin(), s.end(), go->transform()));
     go->transform_->parent_ = nullptr;
+    ++Transform::reparentCount_;
   } else {
     RemoveRoot(go);
   }

@@ -1,5 +1,7 @@
 #include "engine/physics/joints.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -148,18 +150,51 @@ btScalar SpringSolver::solveGroupCacheFriendlyFinish(btCollisionObject**, int, c
   return 0.f;
 }
 
+// A joint's rows come one after another: its feedback sums stay in registers over a run of its rows
+// and are stored once, each row's terms in Bullet's order ((n i) f) / h and ((r f) i) / h, where
+// / h is Bullet's * (1 / h), so the sums are bit for bit the ones it would write.
 void SpringSolver::WriteBackJoints(const btContactSolverInfo& info) {
-  for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
-    const btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
-    auto* c = static_cast<btTypedConstraint*>(row.m_originalContactPoint);
-    if (btJointFeedback* fb = c->getJointFeedback()) {
-      const btRigidBody& b = c->getRigidBodyB();
-      fb->m_appliedForceBodyB += row.m_contactNormal2 * row.m_appliedImpulse * b.getLinearFactor() / info.m_timeStep;
-      fb->m_appliedTorqueBodyB +=
-          row.m_relpos2CrossNormal * b.getAngularFactor() * row.m_appliedImpulse / info.m_timeStep;
+  const btScalar invH = btScalar(1) / info.m_timeStep;
+  const int n = m_tmpSolverNonContactConstraintPool.size();
+  for (int j = 0; j < n;) {
+    auto* c = static_cast<btTypedConstraint*>(m_tmpSolverNonContactConstraintPool[j].m_originalContactPoint);
+    btJointFeedback* fb = c->getJointFeedback();
+    const btRigidBody& b = c->getRigidBodyB();
+#if defined(__SSE__)
+    const __m128 lin = _mm_loadu_ps(b.getLinearFactor().m_floats), ang = _mm_loadu_ps(b.getAngularFactor().m_floats);
+    const __m128 inv = _mm_set1_ps(invH);
+    __m128 force = fb ? _mm_loadu_ps(fb->m_appliedForceBodyB.m_floats) : _mm_setzero_ps();
+    __m128 torque = fb ? _mm_loadu_ps(fb->m_appliedTorqueBodyB.m_floats) : _mm_setzero_ps();
+#endif
+    for (; j < n && m_tmpSolverNonContactConstraintPool[j].m_originalContactPoint == c; ++j) {
+      const btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
+      if (fb) {
+#if defined(__SSE__)
+        const __m128 impulse = _mm_set1_ps(row.m_appliedImpulse);
+        force = _mm_add_ps(
+            force, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(row.m_contactNormal2.m_floats), impulse), lin), inv));
+        torque = _mm_add_ps(
+            torque,
+            _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(row.m_relpos2CrossNormal.m_floats), ang), impulse), inv));
+#else
+        fb->m_appliedForceBodyB += row.m_contactNormal2 * row.m_appliedImpulse * b.getLinearFactor() / info.m_timeStep;
+        fb->m_appliedTorqueBodyB +=
+            row.m_relpos2CrossNormal * b.getAngularFactor() * row.m_appliedImpulse / info.m_timeStep;
+#endif
+      }
+      c->internalSetAppliedImpulse(row.m_appliedImpulse);
+      if (btFabs(row.m_appliedImpulse) >= c->getBreakingImpulseThreshold()) c->setEnabled(false);
     }
-    c->internalSetAppliedImpulse(row.m_appliedImpulse);
-    if (btFabs(row.m_appliedImpulse) >= c->getBreakingImpulseThreshold()) c->setEnabled(false);
+#if defined(__SSE__)
+    if (fb) {
+      // setValue keeps the unused fourth lane at zero, as the step's setZero left it.
+      alignas(16) float f[4], t[4];
+      _mm_store_ps(f, force);
+      _mm_store_ps(t, torque);
+      fb->m_appliedForceBodyB.setValue(f[0], f[1], f[2]);
+      fb->m_appliedTorqueBodyB.setValue(t[0], t[1], t[2]);
+    }
+#endif
   }
 }
 

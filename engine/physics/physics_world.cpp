@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +155,80 @@ bool physics_detail::PairAllowed(const ObjectTag* a, const ObjectTag* b) {
   return a->dynamic || b->dynamic;
 }
 
+// ------------------------------------------------------------------------------ broadphase
+
+void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                         btDispatcher* dispatcher) {
+  auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+  if (m_deferedcollide || !census_.PairsWithNothing(TagOf(static_cast<btCollisionObject*>(proxy->m_clientObject))))
+    return btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+  // Bullet's own move with its walk deferred; whether it would have walked shows in the clean-up
+  // flag, which a walk always sets.
+  const bool cleanup = m_needcleanup;
+  m_needcleanup = false;
+  m_deferedcollide = true;
+  btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+  m_deferedcollide = false;
+  const bool walked = m_needcleanup;
+  m_needcleanup = cleanup || walked;
+  if (!walked) return;
+  CountOverlaps(m_sets[FIXED_SET].m_root, proxy->leaf);
+  CountOverlaps(m_sets[DYNAMIC_SET].m_root, proxy->leaf);
+}
+
+namespace {
+
+// Bullet's Intersect as one comparison of all three axes, unordered (NaN) bounds meeting nothing
+// as there.
+inline bool Meets(const btDbvtVolume& a, const btDbvtVolume& b) {
+#if defined(__SSE__)
+  const __m128 apart = _mm_or_ps(_mm_cmpnle_ps(_mm_load_ps(a.Mins().m_floats), _mm_load_ps(b.Maxs().m_floats)),
+                                 _mm_cmpnge_ps(_mm_load_ps(a.Maxs().m_floats), _mm_load_ps(b.Mins().m_floats)));
+  return (_mm_movemask_ps(apart) & 7) == 0;
+#else
+  return Intersect(a, b);
+#endif
+}
+
+}  // namespace
+
+// The clean-up after the step checks min(pairs, max(counted overlaps, a tenth of the pairs)) pairs,
+// so a count that has reached the number of pairs cannot change it: every later overlap that adds
+// a pair also adds to the count. Past that the walk is not needed.
+void Broadphase::CountOverlaps(const btDbvtNode* root, const btDbvtNode* leaf) {
+  const int pairs = m_paircache->getNumOverlappingPairs();
+  if (!root || m_newpairs >= pairs) return;
+  const btDbvtVolume& volume = leaf->volume;
+  // Depth-first, the nearer child at once; nodes waiting go on a short stack of its own, and
+  // past its end (a tree this deep is rare) on the kept one.
+  constexpr int kShort = 64;
+  const btDbvtNode* waiting[kShort];
+  int top = 0;
+  stack_.resize(0);
+  const btDbvtNode* n = root;
+  for (;;) {
+    if (n != leaf && Meets(n->volume, volume)) {
+      if (n->isinternal()) {
+        if (top < kShort)
+          waiting[top++] = n->childs[1];
+        else
+          stack_.push_back(n->childs[1]);
+        n = n->childs[0];
+        continue;
+      }
+      if (++m_newpairs >= pairs) return;
+    }
+    if (top > 0) {
+      n = waiting[--top];
+    } else if (stack_.size() > 0) {
+      n = stack_[stack_.size() - 1];
+      stack_.pop_back();
+    } else {
+      return;
+    }
+  }
+}
+
 std::unique_ptr<btDiscreteDynamicsWorld> physics_detail::MakeDynamicsWorld(btCollisionDispatcher* d,
                                                                            btBroadphaseInterface* b,
                                                                            btConstraintSolver* s,
@@ -178,7 +253,7 @@ WorldImpl::WorldImpl(World& w, PhysicsWorld& p) : world(w), pw(p) {
   dispatcher->registerCollisionCreateFunc(
       SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
       config->getCollisionAlgorithmCreateFunc(CONVEX_SHAPE_PROXYTYPE, CONVEX_SHAPE_PROXYTYPE));
-  broadphase = std::make_unique<btDbvtBroadphase>();
+  broadphase = std::make_unique<Broadphase>(census);
   filter = std::make_unique<Filter>();
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
   solver = std::make_unique<SpringSolver>();
@@ -211,6 +286,7 @@ void WorldImpl::AddBody(Rigidbody* rb) {
   rb->state_ = std::move(st);
   InsertBySerial(bodies, rb);
   bodyOf_.try_emplace(rb->gameObject(), rb);
+  NewAttachEpoch();
   orderDirty_ = true;
   AttachmentsChanged();
   MarkJointsOf(rb);
@@ -278,7 +354,7 @@ void WorldImpl::RemoveCollider(Collider* c) {
 }
 
 void WorldImpl::AddJoint(Joint* j) {
-  j->state_ = std::make_unique<JointState>();
+  j->state_ = std::make_unique<JointState>(j->kind() == Joint::Kind::Spring);
   InsertBySerial(joints, j);
   pending_ = true;
 }
@@ -330,6 +406,7 @@ void WorldImpl::ForgetBodyOf(Rigidbody* rb) {
   auto it = bodyOf_.find(g);
   if (it == bodyOf_.end() || it->second != rb) return;
   bodyOf_.erase(it);
+  NewAttachEpoch();
   for (Rigidbody* other : bodies)
     if (other != rb && other->gameObject() == g) {
       bodyOf_.emplace(g, other);
@@ -398,6 +475,7 @@ void WorldImpl::RefreshTag(Rigidbody* rb) {
   t.empty = st->children.empty();
   t.single = st->children.size() == 1 ? st->children[0] : nullptr;
   t.children = st->children.size() > 1 ? &st->children : nullptr;
+  census.Add(t);
 }
 
 void WorldImpl::RefreshTag(Collider* c) {
@@ -411,6 +489,7 @@ void WorldImpl::RefreshTag(Collider* c) {
   t.empty = false;
   t.layers = 1u << st->layer;
   t.collidesWith = PhysicsSettings::CollisionMask(st->layer);
+  census.Add(t);
 }
 
 void WorldImpl::PlaceColliderObject(Collider* c) {
@@ -628,6 +707,13 @@ void WorldImpl::Refilter() {
       RefreshTag(rb);
       ReAdd(rb->state()->rb.get());
     }
+  RetakeCensus();
+}
+
+void WorldImpl::RetakeCensus() {
+  census = {};
+  for (Collider* c : colliders) census.Add(c->state()->tag);
+  for (Rigidbody* rb : bodies) census.Add(rb->state()->tag);
 }
 
 void WorldImpl::Reattach() {
@@ -662,6 +748,7 @@ void WorldImpl::Reattach() {
     bs->triggers = std::move(trig);
   }
   for (Collider* c : colliders) GiveOwnObject(c);
+  RetakeCensus();  // layers of colliders that left
   orderDirty_ = true;
 }
 
@@ -806,8 +893,16 @@ void WorldImpl::SyncBodies() {
   }
 }
 
+void WorldImpl::NewAttachEpoch() {
+  if (++attachEpoch_ == 0) attachEpoch_ = 1;  // 0 stays "never checked"
+}
+
 bool WorldImpl::SyncColliders() {
   bool again = false;
+  if (reparentsSeen_ != Transform::reparentCount()) {
+    reparentsSeen_ = Transform::reparentCount();
+    NewAttachEpoch();
+  }
   for (Collider* c : colliders) {
     ColliderState* cs = c->state();
     Transform* t = c->transform();
@@ -815,10 +910,15 @@ bool WorldImpl::SyncColliders() {
     int layer = LayerOf(c);
     if (v == cs->version && layer == cs->layer) continue;
     cs->version = v;
-    if (FindBody(c) != cs->body) {
-      structureDirty_ = true;
-      again = true;
-      continue;
+    // Most moves keep the parent chain and the bodies on it: the lookup is made again only
+    // when either may have changed.
+    if (cs->bodyCheckedEpoch != attachEpoch_) {
+      if (FindBody(c) != cs->body) {
+        structureDirty_ = true;
+        again = true;
+        continue;
+      }
+      cs->bodyCheckedEpoch = attachEpoch_;
     }
     if (t->lossyScale() != cs->scale) {
       cs->shapeDirty = true;
@@ -877,7 +977,7 @@ void WorldImpl::TensionInertia(float dt) {
   };
   for (Joint* j : joints) {
     JointState* js = j->state();
-    if (!js->c || j->kind() != Joint::Kind::Spring) continue;
+    if (!js->c || !js->spring) continue;
     float tension = Magnitude(js->force);
     gather(js->builtOwn, js->frameOwn, tension);
     gather(js->builtConnected, js->frameConnected, tension);
@@ -906,7 +1006,7 @@ void WorldImpl::PreStep(float dt) {
     JointState* js = j->state();
     js->fb.m_appliedForceBodyB.setZero();
     js->fb.m_appliedTorqueBodyB.setZero();
-    if (js->c && j->kind() == Joint::Kind::Spring) {
+    if (js->c && js->spring) {
       auto* s = static_cast<SpringLinkConstraint*>(js->c.get());
       auto* sj = static_cast<SpringJoint*>(j);
       if (s->spring != sj->spring() || s->damper != sj->damper() || s->minDistance != sj->minDistance() ||
@@ -934,12 +1034,15 @@ void WorldImpl::PreStep(float dt) {
   }
 }
 
-void WorldImpl::WriteBack() {
+// Bodies still pulled are kept awake first, each just before its own pose goes back: one pass
+// over the bodies for both.
+void WorldImpl::WriteBack(float dt) {
   std::vector<Rigidbody*>& moved = moved_;
   moved.clear();
   for (Rigidbody* rb : writeOrder) {
     if (rb->isKinematic_) continue;
     BodyState* st = rb->state();
+    KeepPulledAwake(st, dt);
     Transform* t = rb->transform();
     if (!st->rb->isActive() && t->version() == st->version) continue;
     btTransform p = st->Pivot();
@@ -962,13 +1065,11 @@ void WorldImpl::WriteBack() {
 // more than this over the step is still pulled, and its sleep timer starts again.
 constexpr float kSleepAcceleration = 0.25f;  // m/s^2
 
-void WorldImpl::KeepPulledAwake(float dt) {
-  for (Rigidbody* rb : bodies) {
-    btRigidBody* b = rb->state()->rb.get();
-    if (rb->isKinematic_ || !b->isActive()) continue;
-    if ((b->getLinearVelocity() - rb->state()->velBefore).length2() > kSleepAcceleration * kSleepAcceleration * dt * dt)
-      b->activate();
-  }
+void WorldImpl::KeepPulledAwake(BodyState* st, float dt) {
+  btRigidBody* b = st->rb.get();
+  if (!b->isActive()) return;
+  if ((b->getLinearVelocity() - st->velBefore).length2() > kSleepAcceleration * kSleepAcceleration * dt * dt)
+    b->activate();
 }
 
 namespace {
@@ -1223,8 +1324,7 @@ void WorldImpl::Step(float dt) {
   stepping = false;
   ++steps;
   RestoreInertia();
-  KeepPulledAwake(dt);
-  WriteBack();
+  WriteBack(dt);
   ReadJoints();
   CollectPairs();
   Dispatch();

@@ -67,11 +67,12 @@ import kumite_stages  # noqa: E402
 import levels_gimmicks_power  # noqa: E402
 import levels_machines  # noqa: E402
 import levels_variants  # noqa: E402
+import levels_power_enemies  # noqa: E402
 
 # The level list, world by world, in the order a player meets them. A level's number (and so
 # its file name Level_NNN) is its place in this list.
 WORLDS = [levels_first, levels_golems, levels_gimmicks_props, levels_npcs, levels_enemies, levels_gimmicks_power,
-          levels_machines, levels_variants]
+          levels_machines, levels_variants, levels_power_enemies]
 # The music loops (content/Sounds/Music, made by tools/sounds/generate.sh): a world plays the
 # one its module names as MUSIC, else the loops in turn, world by world.
 MUSIC = ["Music/World1", "Music/World2", "Music/World3", "Music/World4"]

@@ -47,6 +47,38 @@ struct ObjectTag {
 
 bool PairAllowed(const ObjectTag* a, const ObjectTag* b);
 
+// The layers on the world's collision objects and the layers they collide with, as a superset:
+// every tag written adds its bits, and they are cleared only when every tag is read again. An
+// object whose own bits meet neither can pair with nothing in the world (PairAllowed says no to
+// every partner, in either order).
+struct LayerCensus {
+  uint32_t layers = 0, collidesWith = 0;
+  void Add(const ObjectTag& t) {
+    layers |= t.layers;
+    collidesWith |= t.collidesWith;
+  }
+  bool PairsWithNothing(const ObjectTag* t) const {
+    return !t || t->empty || ((t->layers & collidesWith) == 0 && (t->collidesWith & layers) == 0);
+  }
+};
+
+// Bullet's broadphase with one walk left out: an object that pairs with nothing (a link's line
+// where nothing cuts, moved every frame) is moved without walking both trees for partners, a walk
+// whose every find the filter would refuse. The walk's one trace, the overlaps Bullet counts to
+// size its pair clean-up, is counted without it, so the pair cache is the same, pair for pair and
+// in the same order, as with the walk.
+class Broadphase final : public btDbvtBroadphase {
+ public:
+  explicit Broadphase(const LayerCensus& census) : census_(census) {}
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+
+ private:
+  void CountOverlaps(const btDbvtNode* root, const btDbvtNode* leaf);
+  const LayerCensus& census_;
+  btAlignedObjectArray<const btDbvtNode*> stack_;
+};
+
 // Spring link: a point-to-point constraint whose rows the solver rewrites into an implicit
 // spring. Its positional error is the stretch outside [minDistance, maxDistance].
 class SpringLinkConstraint : public btPoint2PointConstraint {
@@ -115,6 +147,7 @@ struct ColliderState {
   std::unique_ptr<btCollisionShape> shape;
   Rigidbody* body = nullptr;
   int childIndex = -1;
+  uint32_t bodyCheckedEpoch = 0;                 // the world's attach epoch when FindBody last agreed with `body`
   btTransform rel = btTransform::getIdentity();  // shape frame in the body's pivot frame
   std::unique_ptr<btCollisionObject> object;     // triggers and body-less colliders
   ObjectTag tag;
@@ -128,7 +161,9 @@ struct ColliderState {
 };
 
 struct JointState {
+  explicit JointState(bool isSpring) : spring(isSpring) {}
   std::unique_ptr<btTypedConstraint> c;
+  const bool spring;  // a SpringJoint: its kind, read every step without a virtual call
   btJointFeedback fb;
   bool framesValid = false;
   btTransform frameConnected;  // joint frame in the connected body's pivot frame (or world)
@@ -186,7 +221,8 @@ struct WorldImpl {
   PhysicsWorld& pw;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  LayerCensus census;  // read by the broadphase, so declared before it
+  std::unique_ptr<Broadphase> broadphase;
   std::unique_ptr<SpringSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dyn;
   std::unique_ptr<btOverlapFilterCallback> filter;
@@ -243,8 +279,9 @@ struct WorldImpl {
 
  private:
   // Flush parts, in their order.
-  void Refilter();  // the layer matrix changed
-  void Reattach();  // colliders to bodies, children to compounds, own collision objects
+  void Refilter();      // the layer matrix changed
+  void RetakeCensus();  // from every tag, dropping the layers no object carries any more
+  void Reattach();      // colliders to bodies, children to compounds, own collision objects
   void GiveOwnObject(Collider* c);
   void RemakeShapes();                                     // colliders whose shape changed
   void PlaceObjects(const std::vector<Collider*>& which);  // own collision objects into the world at their place
@@ -257,8 +294,8 @@ struct WorldImpl {
   void PreStep(float dt);
   void TensionInertia(float dt);
   void RestoreInertia();
-  void WriteBack();
-  void KeepPulledAwake(float dt);
+  void WriteBack(float dt);  // keeps pulled bodies awake too
+  void KeepPulledAwake(BodyState* st, float dt);
   void ReadJoints();
   void CollectPairs();
   void Dispatch();
@@ -268,6 +305,10 @@ struct WorldImpl {
   bool orderDirty_ = true;
   uint64_t syncedChanges_ = ~0ull;                            // Transform::changeCount() when Sync last looked
   std::unordered_map<const GameObject*, Rigidbody*> bodyOf_;  // registered bodies by object
+  // Bumped whenever a collider's body may have changed: bodies registered or dropped, or any
+  // transform given another parent (seen through Transform::reparentCount).
+  uint32_t attachEpoch_ = 1;
+  uint64_t reparentsSeen_ = 0;
   // The step before's pairs while this step's are sent (then kept for their storage), this
   // step's breaks.
   PairSet contactsBefore_, triggersBefore_;
@@ -277,6 +318,7 @@ struct WorldImpl {
   Collision collision_;              // the one a contact event hands out, kept for its storage
   bool dispatching_ = false;
   void ForgetBodyOf(Rigidbody* rb);
+  void NewAttachEpoch();
   void SortAndMerge(PairSet& set);
   void SendContact(int kind, const PairSet& set, const PairRecord& r);
   void SendTrigger(int kind, const PairRecord& r);

@@ -386,5 +386,37 @@ TEST_F(Bodies, KinematicBodyTurnedByScriptReportsItsTurnRate) {
     }
 }
 
+// A collider's body is looked up again only when a parent or the set of bodies changes: each kind
+// of change must still move the collider to the body it now rides on.
+TEST_F(Bodies, ColliderFollowsItsObjectToAnotherBody) {
+  Rigidbody* a = BodyBox("A", Vec3(-3, 1, 0));
+  Rigidbody* b = BodyBox("B", Vec3(3, 1, 0));
+  for (Rigidbody* rb : {a, b}) rb->SetUseGravity(false);
+  GameObject* part = Make("Part", Vec3(-3, 3, 0), a->transform());
+  part->AddComponent<SphereCollider>()->SetRadius(0.4f);
+  auto bodyHit = [&] {
+    Vec3 from = part->transform()->position() + Vec3(0, 0, -5);
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast(from, Vec3(0, 0, 1), &hit));
+    return hit.rigidbody.get();
+  };
+  Run(2);
+  part->transform()->SetPosition(Vec3(-3, 3.2f, 0));  // a move on the same body: the lookup is kept
+  Run(2);
+  EXPECT_EQ(bodyHit(), a);
+  part->transform()->SetParent(b->transform());
+  part->transform()->SetPosition(Vec3(3, 3, 0));
+  Run(2);
+  EXPECT_EQ(bodyHit(), b) << "moved under another body";
+  auto* own = part->AddComponent<Rigidbody>();
+  own->SetUseGravity(false);
+  Run(2);
+  EXPECT_EQ(bodyHit(), own) << "a body of its own";
+  world->Destroy(own);
+  part->transform()->SetPosition(Vec3(3, 3.5f, 0));
+  Run(2);
+  EXPECT_EQ(bodyHit(), b) << "back on its parent's body once its own is gone";
+}
+
 }  // namespace
 }  // namespace engine::testing_physics
