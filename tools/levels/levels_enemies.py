@@ -15,8 +15,14 @@ Decisions:
   beside the 1.3 unit balls. Their heads are the handle: plans link the head (`Name/Head`).
 - Pegs a figure is pulled to hang out from under its ledge: pulled into the ledge's edge a limp
   figure lies on the ledge instead of going over it.
-- Standing figures are kinematic and spikes, saws and weights are static, kinematic or held
-  until linked, so nothing touches a figure until the player moves something.
+- Standing figures are kinematic and spikes, saws and weights are static, kinematic, held
+  until linked or hung from a gum until it is snipped, so nothing touches a figure until the
+  player moves something.
+- Every level takes two gestures or more, and no single gum ends every figure: a figure has
+  eleven bodies a gum can take, so whatever one gum on a figure can do, a random link does in a
+  quarter to a half of all tries. The footing is wide, the killers stand behind something the
+  player removes first (a lid, a gate, a wall, a saw across the straight line), and the weights
+  hang out of the gum's reach (README.md, "Enemies").
 """
 import math
 
@@ -135,26 +141,57 @@ def link(L, a, b, **kw):
 
 
 def spike_bed():
-    L = Level("Spike Bed", "Link the man on the ledge to the peg over the spikes: the gum pulls him down onto them.")
-    L.ledge("Ledge", -4.6, -1.6, -1.0)
-    L.enemy("Guard", (-3.1, -1.0))
-    spikes(L, "Spikes", 0.2, 4.6, -7.5)
-    peg = L.peg("Peg", (2.4, -5.4))
+    L = Level("Spike Bed", "Pull the man off his ledge to the peg over the spikes, then snip the gum: he drops onto them.")
+    # A wide ledge: a man knocked down on it stays on it.
+    L.ledge("Ledge", -4.6, -0.9, -1.0)
+    L.enemy("Guard", (-3.2, -1.0))
+    spikes(L, "Spikes", 0.0, 4.6, -7.5)
+    # High enough over the teeth that he hangs from it whole, by his head or by his foot.
+    peg = L.peg("Peg", (2.4, -2.4))
     # The first enemy: the finger shows that a gum takes hold of a man as of any body.
     L.hint_drag(head("Guard"), peg)
     L.wait(40)
     link(L, head("Guard"), "Peg")
+    L.wait(150)
+    L.snip(head("Guard"), "Peg")
     L.frames = 420
     return L
 
 
+def hung_weight(L, name, pos, hook_name, radius=0.8, gum=0.5):
+    """An iron weight hanging from its own gum under a steel hook, neither of which the gum can
+    take hold of: only snipping that gum drops it. A weight or hook a player could link would
+    bring the weight down on any man linked to it, wherever he stood.
+
+    A fresh gum is soft (it grows from about 100 to 3000 over 15 s), so the weight is light, half
+    a plain ball, and hits hard for its mass: it hangs a unit lower at first instead of halfway
+    to the floor, and dropped from a few units it still breaks what it lands on."""
+    hook = L.peg(hook_name, (pos[0], pos[1] + radius + gum))
+    L.find(hook)["layer"] = "Ignore Raycast"
+    # Steel, not a peg's purple: nothing here for a gum to take.
+    for c in L.find(hook)["components"]:
+        if c["type"] == "MeshRenderer":
+            c["material"] = "Materials/LevelMount"
+    id = weight(L, name, pos, radius=radius, mass=0.5, held=False)
+    for c in L.find(id)["components"]:
+        if c["type"] == "DamageSource":
+            c["attack"] = 2
+    L.find(id)["layer"] = "Ignore Raycast"
+    L.init_link(id, (0, 0.5, 0), hook, (0, -0.5, 0))
+    return id
+
+
 def heavy_drop():
-    L = Level("Heavy Drop", "Link the held iron weight to the man below: it falls on him.")
-    L.enemy("Guard", (0.0, -7.5))
-    weight(L, "Weight", (0.0, 3.0))
-    L.peg("Peg", (3.4, 4.4))
+    L = Level("Heavy Drop", "A weight hangs over the middle, the man stands aside: pull him under it, then snip its gum.")
+    L.ledge("Ledge", -4.6, -1.6, -3.6)
+    L.enemy("Guard", (-3.4, -3.6))
+    hung_weight(L, "Weight", (1.4, 2.4), "Hook")
+    # Low and just past the weight: pulled to it he lies on the floor right under the iron.
+    L.peg("Peg", (2.7, -6.9))
     L.wait(40)
-    link(L, "Weight", head("Guard"))
+    link(L, head("Guard"), "Peg")
+    L.wait(120)
+    L.snip("Weight", "Hook")
     L.frames = 360
     return L
 
@@ -174,28 +211,37 @@ def off_the_ledge():
 
 
 def tied_together():
-    L = Level("Tied Together", "Link the two men on the high ledges to each other: they fall together onto the spikes.")
-    L.ledge("LedgeLeft", -4.6, -2.8, 1.6)
-    L.ledge("LedgeRight", 2.8, 4.6, 1.6)
-    L.enemy("Left", (-3.7, 1.6), kind="Punk")
-    L.enemy("Right", (3.7, 1.6), kind="Clerk")
-    spikes(L, "Spikes", -2.4, 2.4, -7.5)
+    L = Level("Tied Together", "Tie the two men on the pillars to each other: they fall into the shaft between, where the weight's drop breaks both.")
+    # Wide pillar tops, so a man knocked down on his own stays up there; the shaft between
+    # keeps two men pulled into it in one heap under the weight.
+    top = -1.6
+    pillars(L, top, 2.8)
+    L.enemy("Left", (-3.2, top), kind="Punk")
+    L.enemy("Right", (3.2, top), kind="Clerk")
+    hung_weight(L, "Weight", (0.0, 4.6), "Hook", radius=0.95)
     L.wait(40)
     link(L, head("Left"), head("Right"))
-    L.frames = 480
+    L.wait(150)
+    L.snip("Weight", "Hook")
+    L.frames = 420
     return L
 
 
 def saw_swing():
-    L = Level("Saw Swing", "Link the man to the low peg past the saw: the gum clears the blade, he does not.")
-    L.ledge("Ledge", -4.6, -1.8, -1.2)
-    L.enemy("Guard", (-2.6, -1.2))
-    killer_saw(L, "Saw", (-0.6, -3.0))
-    L.peg("Peg", (3.2, -4.6))
-    L.peg("HighPeg", (2.8, 4.4))
-    L.ledge("Shelf", 1.6, 4.6, -6.4)
+    L = Level("Saw Swing", "A straight gum to the low peg runs into the saw: hang the man on the high peg, link him across, snip the first gum: the gum clears the blade, he does not.")
+    L.ledge("Ledge", -4.6, -2.2, -2.0)
+    L.enemy("Guard", (-3.4, -2.0))
+    # On the line from the man on his ledge to the low peg, so that gum is cut as it is made;
+    # from the high peg the line runs just over it, and the man hanging under his head does not.
+    killer_saw(L, "Saw", (0.6, -3.9))
+    L.peg("Peg", (4.0, -6.2))
+    L.peg("HighPeg", (-1.5, 1.5))
     L.wait(40)
+    link(L, head("Guard"), "HighPeg")
+    L.wait(120)
     link(L, head("Guard"), "Peg")
+    L.wait(30)
+    L.snip(head("Guard"), "HighPeg")
     L.frames = 420
     return L
 
@@ -217,40 +263,64 @@ def two_weights():
     return L
 
 
+def pillars(L, top, gap):
+    """Two wide pillars from the floor up to `top`, the shaft between them `gap` wide."""
+    for name, side in (("PillarLeft", -1), ("PillarRight", 1)):
+        x0 = gap / 2
+        L.box(name, (side * (x0 + 4.6) / 2, (top - 7.5) / 2), (4.6 - x0, top + 7.5), "LevelLedge", top="LevelLedgeTop")
+
+
 def saw_pit():
-    L = Level("Saw Pit", "Tie the two men across the pit together: they meet over the saw and fall into it.")
-    L.ledge("LedgeLeft", -4.6, -1.4, -2.0)
-    L.ledge("LedgeRight", 1.4, 4.6, -2.0)
-    L.enemy("Left", (-2.3, -2.0), kind="Clerk")
-    L.enemy("Right", (2.3, -2.0), kind="Punk")
-    killer_saw(L, "Saw", (0.0, -5.4), radius=1.0)
+    L = Level("Saw Pit", "Tie the two men on the pillars together: they meet on the lid over the saw; then pull the lid away.")
+    top = 0.0
+    pillars(L, top, 3.6)
+    L.enemy("Left", (-3.2, top), kind="Clerk")
+    L.enemy("Right", (3.2, top), kind="Punk")
+    killer_saw(L, "Saw", (0.0, -5.6), radius=1.1)
+    # A lid held in the shaft until it is linked: two men tied together land on it whole, and
+    # one man linked to it goes down with it alone. It lies deep enough that they end up down
+    # on it, not lying across the shaft from pillar to pillar.
+    L.crate("Lid", (0.0, top - 1.8), held=True, material="LevelWood", scale=(3.5, 0.4, 1.0), mass=1.0)
+    # High over the right pillar: its gum lifts the lid by one end and out of the shaft, and
+    # the men slide off it into the saw.
+    L.peg("LidPeg", (3.0, 3.4))
     L.wait(40)
     link(L, head("Left"), head("Right"))
+    L.wait(150)
+    link(L, "Lid", "LidPeg", a_at=(0.42, 0, 0))
     L.frames = 420
     return L
 
 
 def wrecking_ball():
-    L = Level("Head Height", "Pull the iron ball back to the peg and snip the gum: it swings into the man's head.")
+    L = Level("Head Height", "Pull the gate down out of the way, pull the iron ball back to the peg and snip the gum: it swings into the man's head.")
     pivot = (-0.8, 6.6)
     arm = 4.5
     s = 2 * 0.7
     ball = weight(L, "WreckingBall", (pivot[0], pivot[1] - arm), radius=0.7, mass=3.0, held=False)
-    b = L.find(ball)["components"]
-    for c in b:
+    for c in L.find(ball)["components"]:
         if c["type"] == "Rigidbody":
             c["drag"], c["angularDrag"] = 0.05, 0.05
     L.component(ball, {"type": "HingeJoint", "anchor": r3((0, arm / s, 0)), "axis": [0, 0, 1]})
     L.child(ball, obj("Arm", pos=(0, arm / 2 / s, 0.0), scale=(0.12 / s, arm / 2 / s, 0.12 / s),
                       comps=visual("Builtin/Cylinder", "LevelMount")))
     L.add(obj("Pivot", pos=(pivot[0], pivot[1], 0), scale=(0.5, 0.5, 0.5), comps=visual("Builtin/Sphere", "LevelSawHub")))
-    L.peg("PullPeg", (-4.6, 1.6))
-    # Where the swing is fastest and the ball's underside at head height.
-    L.ledge("Ledge", -0.1, 2.4, 0.4)
-    L.enemy("Guard", (0.5, 0.4))
+    # High: from there the ball comes down fast enough to break a head.
+    L.peg("PullPeg", (-4.6, 5.5))
+    # Well up the swing's rise, so only a ball let go from high reaches his head (a ball a
+    # gum has knocked swings short of him), its underside at head height.
+    L.ledge("Ledge", 0.45, 3.0, 1.05)
+    L.enemy("Guard", (1.8, 1.05))
+    # A tall held gate by the ledge's end, between the hanging ball and the man: whatever a gum
+    # does to one of them, they meet only through it, and a man yanked up it goes over the top
+    # far above the ball. Pulled straight down by its gum to the low peg, it clears the swing.
+    L.crate("Gate", (0.25, 3.2), held=True, material="LevelWood", scale=(0.2, 5.8, 1.0), mass=0.5)
+    L.peg("GatePeg", (0.25, -6.2))
     L.wait(40)
+    link(L, "Gate", "GatePeg")
+    L.wait(60)
     link(L, "WreckingBall", "PullPeg")
-    L.wait(160)
+    L.wait(240)
     L.snip("WreckingBall", "PullPeg")
     L.frames = 420
     return L
@@ -258,11 +328,14 @@ def wrecking_ball():
 
 def two_ways():
     L = Level("Two Ways", "One man under a weight, one over the spikes: each needs his own gum.")
-    L.enemy("Left", (-3.0, -7.5), kind="Punk")
-    weight(L, "Weight", (-3.0, 3.4))
+    L.enemy("Left", (-3.5, -7.5), kind="Punk")
+    weight(L, "Weight", (-3.5, 3.4))
+    # The wall keeps the two apart: tied to each other, the man on the floor is pulled against
+    # it, not over the spikes with the other.
+    L.box("Wall", (-1.65, -4.25), (0.5, 6.5), "LevelLedge", top="LevelLedgeTop")
     L.ledge("Ledge", 1.6, 4.6, 2.0)
     L.enemy("Right", (3.6, 2.0), kind="Clerk")
-    spikes(L, "Spikes", -0.8, 4.6, -7.5)
+    spikes(L, "Spikes", -1.2, 4.6, -7.5)
     # Out from under the ledge, so the gum pulls him off its edge, not into it.
     L.peg("Peg", (0.6, -5.4))
     L.wait(40)
@@ -290,16 +363,19 @@ def tug_of_war():
 
 
 def which_peg():
-    L = Level("Which Peg", "Two pegs hang low, only one over the spikes: pull the man off his perch to the right one.")
-    L.ledge("Perch", -1.2, 1.2, 3.0)
+    L = Level("Which Peg", "Two pegs hang low, only one over the spikes: hang the man from the right one, then snip him down.")
+    # Wide: a man knocked down up here stays up here.
+    L.ledge("Perch", -2.0, 2.0, 3.0)
     L.enemy("Guard", (0.0, 3.0), kind="Punk")
     spikes(L, "Spikes", -4.6, -1.6, -7.5)
-    L.peg("PegLeft", (-3.1, -5.4))
-    # The safe peg hangs just over a shelf, high enough that the man lands on it whole.
-    L.peg("PegRight", (3.1, -2.4))
-    L.ledge("Shelf", 1.6, 4.6, -3.6)
+    # Both pegs high enough over the floor that a man hangs from either whole; dropped from
+    # the right-hand one he lands on the bare floor.
+    L.peg("PegLeft", (-3.1, 0.6))
+    L.peg("PegRight", (3.1, 0.6))
     L.wait(40)
     link(L, head("Guard"), "PegLeft")
+    L.wait(150)
+    L.snip(head("Guard"), "PegLeft")
     L.frames = 420
     return L
 

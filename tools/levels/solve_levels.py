@@ -74,10 +74,6 @@ RANDOM_LINK_BAR = 0.05
 # with what wins them by chance. --bars still measures and prints them; take a level out of here
 # once its world makes it pass.
 RANDOM_LINK_WAIVED = {}
-# The enemy world, measured at 16 to 50 %: a link between almost any two parts of the figures
-# tips one onto its spikes or saw, or starts tearing it.
-RANDOM_LINK_WAIVED.update({title: "most links on a figure send it to its end" for title in (
-    "Spike Bed", "Heavy Drop", "Tied Together", "Saw Swing", "Saw Pit", "Head Height", "Two Ways", "Which Peg")})
 
 
 def level_list():

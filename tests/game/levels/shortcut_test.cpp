@@ -3,8 +3,10 @@
 // straight to the goal peg through the saw, or hung from the high peg and dropped), on the seesaw
 // (the ball straight to the box, or the plank tilted with the ball still held) and on the topple
 // (the star linked to the weight with its guard standing) leave the level unsolved, while its own
-// plan (played by the level tests) solves it; so do the half measures on the levels with enemies
-// (the safe peg, one of two weights).
+// plan (played by the level tests) solves it; so do the half measures on the levels with enemies:
+// the first of their two gestures alone (a man hung over the spikes, two men tied together), the
+// second without the first (the weight dropped, the ball swung with the gate up), the straight
+// gum through the saw, the safe peg, one of two weights.
 //
 // Each case plays a made-up plan in the main scene and then lets the level run for ten seconds.
 #include <fmt/format.h>
@@ -59,10 +61,39 @@ const Shortcut kShortcuts[] = {
      R"([{"wait": 40}, {"link": [{"body": "Seesaw", "local": [-0.45, 0, 0]}, {"body": "BoxPeg"}]}])", "Seesaw"},
     // The star to the weight while the guard still stands: the weight swings to the tower.
     {0, "StarToTheWeightPastTheGuard", R"([{"wait": 50}, {"link": [{"body": "Star"}, {"body": "Weight"}]}])", "Topple"},
-    // The peg over the shelf lets the man down on it, whole.
+    // Dropped from the peg over the bare floor, the man lands whole.
     {0, "TheSafePeg", R"([{"wait": 40}, {"link": [{"body": "Guard/Head", "local": [0, 0.25, 0]}, {"body": "PegRight"}],
-                           "dragFrames": 33}])",
+                           "dragFrames": 33}, {"wait": 150}, {"snip": ["Guard/Head", "PegRight"]}])",
      "Which Peg"},
+    // Hung over the spikes, the man stays whole until his gum is snipped.
+    {0, "HungOverTheSpikes",
+     R"([{"wait": 40}, {"link": [{"body": "Guard/Head", "local": [0, 0.25, 0]}, {"body": "Peg"}],
+                                 "dragFrames": 33}])",
+     "Spike Bed"},
+    // The weight dropped before the man is under it lands on the bare floor.
+    {0, "WeightFirst", R"([{"wait": 40}, {"snip": ["Weight", "Hook"]}])", "Heavy Drop"},
+    // Tied together, the two men lie in the shaft whole until the weight comes down.
+    {0, "TiedOnly", R"([{"wait": 40}, {"link": [{"body": "Left/Head", "local": [0, 0.25, 0]},
+                                                {"body": "Right/Head", "local": [0, 0.25, 0]}], "dragFrames": 33}])",
+     "Tied Together"},
+    // Straight from the ledge to the low peg: the saw cuts the gum as it is made.
+    {0, "StraightToTheLowPeg",
+     R"([{"wait": 40}, {"link": [{"body": "Guard/Head", "local": [0, 0.25, 0]}, {"body": "Peg"}],
+                                   "dragFrames": 33}])",
+     "Saw Swing"},
+    // Tied together, the two men land on the lid over the saw, whole.
+    {0, "TiedOntoTheLid", R"([{"wait": 40}, {"link": [{"body": "Left/Head", "local": [0, 0.25, 0]},
+                                                      {"body": "Right/Head", "local": [0, 0.25, 0]}], "dragFrames": 33}])",
+     "Saw Pit"},
+    // With the gate still up, the swing ends against it.
+    {0, "SwingIntoTheGate",
+     R"([{"wait": 40}, {"link": [{"body": "WreckingBall"}, {"body": "PullPeg"}], "dragFrames": 33},
+                                {"wait": 240}, {"snip": ["WreckingBall", "PullPeg"]}])",
+     "Head Height"},
+    // Tied to each other, the man on the floor is held back by the wall: at most one dies.
+    {0, "TheTwoTiedTogether", R"([{"wait": 40}, {"link": [{"body": "Right/Head", "local": [0, 0.25, 0]},
+                                                          {"body": "Left/Head", "local": [0, 0.25, 0]}], "dragFrames": 33}])",
+     "Two Ways"},
     // One weight beats one man; the other still stands.
     {0, "OneWeight", R"([{"wait": 40}, {"link": [{"body": "WeightLeft"}, {"body": "Left/Head", "local": [0, 0.25, 0]}],
                           "dragFrames": 33}])",
