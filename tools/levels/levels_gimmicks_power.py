@@ -319,6 +319,7 @@ def blast_off():
     peg = L.peg("Peg", (-3.7, 3.0))
     bomb = gimmick(L, "Bomb", "Bomb", (-3.7, 1.2))
     hang(L, bomb, peg)
+    L.hint_tap(bomb, peg)
     inner = L.cup("Cup", 1.2, 4.2, -7.5, 1.6)
     L.goal_in("Goal", inner, [crate])
     L.wait(40)
