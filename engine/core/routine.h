@@ -198,6 +198,11 @@ class ChildWait final : public Wait {
 };
 }  // namespace detail
 
+// A game-time wait held by value, for code that times itself without a routine (one started
+// at every joint break would reach the heap each time): Ready() holds from the frame on which a
+// WaitSeconds of the same length, begun at the same moment, would end.
+using GameTimeWait = detail::ScaledWait;
+
 inline auto NextFrame::operator co_await() const {
   return WaitAwaiter<NextFrame>{std::make_unique<detail::NextFrameWait>()};
 }

@@ -362,16 +362,12 @@ engine::Routine FragileRagdoll::CoTurn(Vec3 direction, float duration) {
 void FragileRagdoll::Speak(const std::string& word) {
   if (isSpeaking) return;
   isSpeaking = true;
-  speakFrame = engine::Time::frameCount;
-  speakStart = engine::Time::time;
+  speakWait = engine::GameTimeWait(SPEAK_SECONDS);
   if (auto* main = Moldwork::MainSystem::Singleton()) main->PlaySE2("Enemy/" + Lower(word), VOICE_VOLUME, false, false);
 }
 
-// Over on a later frame, with time running, once SPEAK_SECONDS of game time have passed.
 void FragileRagdoll::EndSpeakingWhenDone() {
-  if (isSpeaking && engine::Time::frameCount > speakFrame && engine::Time::timeScale > 0 &&
-      engine::Time::time - speakStart >= SPEAK_SECONDS - 1e-9)
-    isSpeaking = false;
+  if (isSpeaking && speakWait.Ready()) isSpeaking = false;
 }
 
 void FragileRagdoll::HandleSoundEvent(const SoundEventData& data) {

@@ -246,10 +246,9 @@ class FragileRagdoll : public engine::Behaviour, public IReceiveAttack, public M
   JointMapper jointMapper;
   AnimationType chickenAnimationType = AnimationType::Surprised2;
   bool hasApplyBurn = false, hasSpark = false, hasChicken = false, isSpeaking = false, hasReach = false;
-  // When the word being spoken began (frame and game time): a figure speaks at breaks, so the
-  // pause after a word is timed here rather than by a routine that would reach the heap.
-  int64_t speakFrame = 0;
-  double speakStart = 0;
+  // The pause after a word: a figure speaks at breaks, so it is timed here rather than by a
+  // routine that would reach the heap.
+  engine::GameTimeWait speakWait{0};
   bool hasRaisedRagdoll = false;
   engine::Ref<engine::GameObject> activeHair;
   Moldwork::Event<> onComplete;

@@ -40,13 +40,9 @@ void AbstractLevel::AddLevelCompleteCondition(ILevelCompleteCondition* condition
   });
 }
 
-bool AbstractLevel::Counts(const ILevelCompleteCondition* condition) {
-  std::erase_if(counted_, [](const Counted& c) { return c.isComponent && !c.component; });
-  for (const Counted& c : counted_)
-    if (c.condition == condition) return false;
-  auto* component = dynamic_cast<const engine::Behaviour*>(condition);
-  counted_.push_back(
-      {condition, engine::Ref<engine::Behaviour>(const_cast<engine::Behaviour*>(component)), component != nullptr});
+bool AbstractLevel::Counts(const ILevelCompleteCondition* condition) const {
+  for (const Watched& w : watched_)
+    if (w.condition == condition && (!w.owned || w.owner)) return false;
   return true;
 }
 
@@ -108,8 +104,11 @@ void AbstractLevel::CheckStall() {
   stalled_ = still_ >= stallSeconds;
 }
 
-bool AbstractLevel::AllAtRest() const {
-  for (engine::Rigidbody* b : gameObject()->GetComponentsInChildren<engine::Rigidbody>()) {
+bool AbstractLevel::AllAtRest() {
+  // Asked every frame once the last gum has gone: the list keeps its storage.
+  resting_.clear();
+  gameObject()->GetComponentsInChildren(resting_);
+  for (engine::Rigidbody* b : resting_) {
     if (b->isKinematic() || b->IsSleeping()) continue;
     if (glm::length(b->velocity()) > 0.05f || glm::length(b->angularVelocity()) > 0.2f) return false;
   }

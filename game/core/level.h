@@ -191,22 +191,17 @@ class AbstractLevel : public engine::Behaviour, public ILevel {
     bool met = false;
   };
   void CheckStall();
-  bool AllAtRest() const;
+  bool AllAtRest();
   std::vector<Watched> watched_;
   bool lost_ = false;
   bool stalled_ = false;
   bool wasLost_ = false;
   bool hadGum_ = false;
   float still_ = 0;  // seconds the level has lain still with no gum, since the last touch
-  // The conditions counted so far; one whose component has died is forgotten, so a new
-  // condition that comes to live at its address still counts.
-  struct Counted {
-    const ILevelCompleteCondition* condition = nullptr;
-    engine::Ref<engine::Behaviour> component;
-    bool isComponent = false;
-  };
-  bool Counts(const ILevelCompleteCondition* condition);
-  std::vector<Counted> counted_;
+  // Not counted yet: no live entry of watched_ is this condition. One whose component has died
+  // does not match, so a new condition that comes to live at its address still counts.
+  bool Counts(const ILevelCompleteCondition* condition) const;
+  std::vector<engine::Rigidbody*> resting_;  // AllAtRest's list, kept from frame to frame
 };
 
 // A normal level. After its own set-up it hands itself to the objects under it that need a

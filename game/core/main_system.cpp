@@ -573,20 +573,15 @@ void MainSystem::EmitHitStop(float duration, float interval, float timeScale) {
   isInSlowMotion = true;
   engine::Time::timeScale = timeScale;
   hitStopPhase_ = HitStopPhase::Slow;
-  hitStopWait_ = {engine::Time::frameCount, engine::Time::time, static_cast<float>(durationMs) / 1000.f};
-}
-
-bool MainSystem::GameTimeWait::Over() const {
-  return engine::Time::frameCount > frame && engine::Time::timeScale > 0 &&
-         engine::Time::time - start >= seconds - 1e-9;
+  hitStopWait_ = engine::GameTimeWait(static_cast<float>(durationMs) / 1000.f);
 }
 
 void MainSystem::StepHitStop() {
-  if (hitStopPhase_ == HitStopPhase::Idle || !hitStopWait_.Over()) return;
+  if (hitStopPhase_ == HitStopPhase::Idle || !hitStopWait_.Ready()) return;
   if (hitStopPhase_ == HitStopPhase::Slow) {
     engine::Time::timeScale = hitStopPrevious_;
     hitStopPhase_ = HitStopPhase::CoolDown;
-    hitStopWait_ = {engine::Time::frameCount, engine::Time::time, static_cast<float>(hitStopIntervalMs_) / 1000.f};
+    hitStopWait_ = engine::GameTimeWait(static_cast<float>(hitStopIntervalMs_) / 1000.f);
     return;
   }
   EndHitStop();

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/routine.h"
 #include "engine/ui/event_system.h"
 #include "game/core/async.h"
 #include "game/core/interfaces.h"
@@ -247,17 +248,9 @@ class MainSystem : public engine::Behaviour, public engine::IPointerDownHandler,
   // The normal level a running game end will store; empty outside one and once a kumite is next.
   std::optional<int> decidedLevelIndex_;
 
-  // A game-time wait, ended as a routine's would be: on a later frame, with time running, once
-  // `seconds` of game time have passed since `start`.
-  struct GameTimeWait {
-    int64_t frame = 0;
-    double start = 0;
-    double seconds = 0;
-    bool Over() const;
-  };
   enum class HitStopPhase { Idle, Slow, CoolDown };
   HitStopPhase hitStopPhase_ = HitStopPhase::Idle;
-  GameTimeWait hitStopWait_;
+  engine::GameTimeWait hitStopWait_{0};
   float hitStopPrevious_ = 1;  // the time scale the stop found, put back when the slow part ends
   int hitStopIntervalMs_ = 0;
   int hitStopHook_ = 0;
