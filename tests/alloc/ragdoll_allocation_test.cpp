@@ -75,8 +75,7 @@ namespace {
 
 using engine::Vec3;
 
-constexpr float kFullStrength = 3100;  // N/m, the gum at full strength
-constexpr float kLinkLength = 3.6f;    // m: just below a joint's limit per link
+constexpr float kLinkLength = 3.6f;  // m: just below a joint's limit per link
 
 TEST(CountAllocations, SeesAnAllocationOfAnyLibrary) {
   CountAllocations n;
@@ -87,24 +86,6 @@ TEST(CountAllocations, SeesAnAllocationOfAnyLibrary) {
 
 class TornFigure : public chartest::Ragdolls {
  protected:
-  engine::Rigidbody* Post(Vec3 at) {
-    engine::GameObject* g = Make("Post");
-    g->transform()->SetPosition(at);
-    g->AddComponent<engine::SphereCollider>()->SetRadius(0.1f);
-    auto* rb = g->AddComponent<engine::Rigidbody>();
-    rb->SetIsKinematic(true);
-    return rb;
-  }
-  void Link(engine::Rigidbody* from, engine::Rigidbody* to) {
-    auto* j = from->gameObject()->AddComponent<engine::SpringJoint>();
-    j->SetConnectedBody(to);
-    j->SetAutoConfigureConnectedAnchor(false);
-    j->SetEnableCollision(true);
-    j->SetSpring(kFullStrength);
-    j->SetDamper(0.1f);
-    j->SetAnchor(Vec3(0));
-    j->SetConnectedAnchor(Vec3(0));
-  }
   // Tears the left forearm off with two links, then hits `part` and counts 180 frames.
   void CountAfterTheFirstBreak(const char* part, float damage) {
     figure = Spawn("Clerk", Vec3(0));

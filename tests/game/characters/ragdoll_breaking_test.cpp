@@ -15,33 +15,11 @@ using engine::Vec3;
 
 namespace {
 
-constexpr float kFullStrength = 3100;  // N/m
-constexpr float kLinkDamper = 0.1f;    // the link manager's damper
-constexpr float kLinkLength = 3.6f;    // m: 11.2 kN at full strength
+constexpr float kLinkLength = 3.6f;  // m: 11.2 kN at full strength
 constexpr float kFrames20s = 20 * 60;
 
 class Breaking : public chartest::Ragdolls {
  protected:
-  // A kinematic post at `at` for links to pull towards.
-  engine::Rigidbody* Post(Vec3 at) {
-    engine::GameObject* g = Make("Post");
-    g->transform()->SetPosition(at);
-    g->AddComponent<engine::SphereCollider>()->SetRadius(0.1f);
-    auto* rb = g->AddComponent<engine::Rigidbody>();
-    rb->SetIsKinematic(true);
-    return rb;
-  }
-  engine::SpringJoint* Link(engine::Rigidbody* from, engine::Rigidbody* to) {
-    auto* j = from->gameObject()->AddComponent<engine::SpringJoint>();
-    j->SetConnectedBody(to);
-    j->SetAutoConfigureConnectedAnchor(false);
-    j->SetEnableCollision(true);
-    j->SetSpring(kFullStrength);
-    j->SetDamper(kLinkDamper);
-    j->SetAnchor(Vec3(0));
-    j->SetConnectedAnchor(Vec3(0));
-    return j;
-  }
   // Which parts lost their joint, in which frame, and where every part ended (as float bits), for
   // one scripted tearing in a fresh world: an immediate ragdoll kicked by the seeded random
   // numbers, two links on each of two limbs, then a hit that detaches the other arm.

@@ -18,7 +18,9 @@ namespace chartest {
 
 using engine::Vec3;
 
-inline constexpr float kBreakForce = 11500;  // maxBreakForce 10000 x 1.15
+inline constexpr float kBreakForce = 11500;   // maxBreakForce 10000 x 1.15
+inline constexpr float kFullStrength = 3100;  // N/m, the gum at full strength
+inline constexpr float kLinkDamper = 0.1f;    // the link manager's damper
 
 class Ragdolls : public chartest::CharacterWorld {
  protected:
@@ -47,6 +49,27 @@ class Ragdolls : public chartest::CharacterWorld {
     engine::GameObject* holder = engine::InstantiateOrThrow(t);
     h->Step();
     return holder->transform()->GetChild(0)->GetComponent<FragileRagdoll>();
+  }
+  // A kinematic post at `at` for links to pull towards.
+  engine::Rigidbody* Post(Vec3 at) {
+    engine::GameObject* g = Make("Post");
+    g->transform()->SetPosition(at);
+    g->AddComponent<engine::SphereCollider>()->SetRadius(0.1f);
+    auto* rb = g->AddComponent<engine::Rigidbody>();
+    rb->SetIsKinematic(true);
+    return rb;
+  }
+  // A link at full strength between the two bodies' origins, as the link manager would make it.
+  engine::SpringJoint* Link(engine::Rigidbody* from, engine::Rigidbody* to) {
+    auto* j = from->gameObject()->AddComponent<engine::SpringJoint>();
+    j->SetConnectedBody(to);
+    j->SetAutoConfigureConnectedAnchor(false);
+    j->SetEnableCollision(true);
+    j->SetSpring(kFullStrength);
+    j->SetDamper(kLinkDamper);
+    j->SetAnchor(Vec3(0));
+    j->SetConnectedAnchor(Vec3(0));
+    return j;
   }
   static engine::Rigidbody* Part(FragileRagdoll* r, const std::string& name) {
     for (auto& p : r->Parts())
